@@ -1,0 +1,35 @@
+// What one fill of a window (a viewer's opening, one click, one conversion) needs to
+// read the current file: a reader on CurrentFile with a block cache, and the address
+// map whose out-of-range notice is the message box owned by MainWindow.
+#pragma once
+
+#include "app/shared_state.h"
+#include "image/address_map.h"
+#include "image/file_reader.h"
+
+enum class NoticePolicy {
+  kOncePerSession,  // a listing: the first failed translation shows the notice, the rest are silent
+  kEveryTime,       // a conversion: every failed translation shows it
+};
+
+// Construct only while FileIsOpen(). Lives for one fill; reads the file afresh.
+class ImageSession {
+ public:
+  explicit ImageSession(NoticePolicy policy);
+  ~ImageSession();
+  ImageSession(const ImageSession&) = delete;
+  ImageSession& operator=(const ImageSession&) = delete;
+
+  orv::FileReader& File();
+  orv::AddressMap& Map();
+  int NoticesShown() const;
+
+  // True while any session's notice box is open: a window that must not start a
+  // second fill inside the first (the import viewer's upper list, the calculator's
+  // convert button) ignores its command then.
+  static bool NoticeOpen();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};

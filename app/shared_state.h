@@ -1,0 +1,25 @@
+// The process-wide state that the windows share. Touched only on the user-interface
+// thread; every item starts zero, null or empty.
+#pragma once
+
+#ifndef UNICODE
+#error "Orvaldin is built wide: define UNICODE"
+#endif
+
+#include <windows.h>
+
+#include <cstdint>
+
+// The module instance handle, stored by the entry point before anything else.
+extern HINSTANCE Instance;
+// The main window; set once when it initialises, valid until the program ends.
+extern HWND MainWindow;
+// The open image file, or INVALID_HANDLE_VALUE. Opened and closed by the shell alone.
+extern HANDLE CurrentFile;
+// The path last chosen in the open-file dialog.
+extern wchar_t CurrentPath[MAX_PATH];
+// ImageBase and TimeDateStamp of the last image whose header summary was shown.
+extern uint32_t CurrentImageBase;
+extern uint32_t CurrentTimeStamp;
+
+inline bool FileIsOpen() { return CurrentFile != INVALID_HANDLE_VALUE; }

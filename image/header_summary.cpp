@@ -1,0 +1,55 @@
+#include "header_summary.h"
+
+#include "layout.h"
+#include "text.h"
+
+namespace orv {
+
+const std::array<HeaderField, 16> kHeaderFields = {{
+    {"AddressOfEntryPoint", u"入口点:"},
+    {"ImageBase", u"镜像基址:"},
+    {"SizeOfImage", u"镜像大小:"},
+    {"BaseOfCode", u"代码基址:"},
+    {"BaseOfData", u"数据基址:"},
+    {"SectionAlignment", u"块对齐:"},
+    {"FileAlignment", u"文件块对齐:"},
+    {"Magic", u"标志字:"},
+    {"Subsystem", u"子系统:"},
+    {"NumberOfSections", u"区段数目:"},
+    {"TimeDateStamp", u"日期时间标志:"},
+    {"SizeOfHeaders", u"首部大小:"},
+    {"Characteristics", u"特征值:"},
+    {"CheckSum", u"校验和:"},
+    {"SizeOfOptionalHeader", u"可选头大小:"},
+    {"NumberOfRvaAndSizes", u"RVA数及大小:"},
+}};
+
+HeaderSummary ReadHeaderSummary(FileReader& file) {
+  HeaderSummary summary;
+  IMAGE_DOS_HEADER dos = ReadDosHeader(file);
+  if (dos.e_magic != kDosSignature) {
+    summary.check = SignatureCheck::kNoMz;
+    return summary;
+  }
+  IMAGE_NT_HEADERS32 nt = ReadNtHeaders(file, dos.e_lfanew);
+  if (nt.Signature != kNtSignature) {
+    summary.check = SignatureCheck::kNoPe;
+    return summary;
+  }
+  const IMAGE_FILE_HEADER& f = nt.FileHeader;
+  const IMAGE_OPTIONAL_HEADER32& o = nt.OptionalHeader;
+  summary.check = SignatureCheck::kOk;
+  summary.texts = {
+      Hex8(o.AddressOfEntryPoint), Hex8(o.ImageBase),     Hex8(o.SizeOfImage),
+      Hex8(o.BaseOfCode),          Hex8(o.BaseOfData),    Hex8(o.SectionAlignment),
+      Hex8(o.FileAlignment),       Hex4(o.Magic),         Hex4(o.Subsystem),
+      Hex4(f.NumberOfSections),    Hex8(f.TimeDateStamp), Hex8(o.SizeOfHeaders),
+      Hex4(f.Characteristics),     Hex8(o.CheckSum),      Hex4(f.SizeOfOptionalHeader),
+      Hex8(o.NumberOfRvaAndSizes),
+  };
+  summary.image_base = o.ImageBase;
+  summary.time_stamp = f.TimeDateStamp;
+  return summary;
+}
+
+}  // namespace orv

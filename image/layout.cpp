@@ -1,0 +1,71 @@
+#include "layout.h"
+
+#include <algorithm>
+
+namespace orv {
+
+IMAGE_DOS_HEADER ReadDosHeader(FileReader& file) {
+  uint8_t bytes[kDosHeaderSize];
+  ReadZeroFilled(file, 0, bytes, sizeof bytes);
+  return ParseDosHeader(bytes);
+}
+
+IMAGE_NT_HEADERS32 ReadNtHeaders(FileReader& file, uint32_t e_lfanew) {
+  uint8_t bytes[kNtHeadersSize];
+  ReadZeroFilled(file, e_lfanew, bytes, sizeof bytes);
+  return ParseNtHeaders(bytes);
+}
+
+void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, IMAGE_NT_HEADERS32& nt) {
+  dos = ReadDosHeader(file);
+  nt = ReadNtHeaders(file, dos.e_lfanew);
+}
+
+uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos) { return dos.e_lfanew + kNtHeadersSize; }
+
+SectionWalk::SectionWalk(FileReader& file, uint32_t table_offset)
+    : file_(file), next_offset_(table_offset) {}
+
+void SectionWalk::Refill() {
+  // Blocks grow so that a short table costs one small read and a long one few reads.
+  size_t headers = block_.empty() ? 16 : std::min<size_t>(block_.size() / kSectionHeaderSize * 4, 4096);
+  block_.assign(headers * kSectionHeaderSize, 0);
+  file_.ReadAt(next_offset_, block_.data(), block_.size());
+  next_offset_ += block_.size();
+  block_pos_ = 0;
+}
+
+bool SectionWalk::NextSectionHeader(IMAGE_SECTION_HEADER& header) {
+  if (block_pos_ >= block_.size()) Refill();
+  const uint8_t* bytes = block_.data() + block_pos_;
+  block_pos_ += kSectionHeaderSize;
+  std::copy(bytes, bytes + kSectionHeaderSize, raw_);
+  header = ParseSectionHeader(bytes);
+  return std::any_of(bytes, bytes + kSectionHeaderSize, [](uint8_t b) { return b != 0; });
+}
+
+std::u16string WidenBytes(const uint8_t* bytes, size_t count) {
+  std::u16string text(count, u'\0');
+  for (size_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(bytes[i]);
+  return text;
+}
+
+std::u16string ReadSectionName(const IMAGE_SECTION_HEADER& header) {
+  size_t length = 0;
+  while (length < header.Name.size() && header.Name[length] != 0) ++length;
+  return WidenBytes(header.Name.data(), length);
+}
+
+bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry) {
+  return entry.VirtualAddress != 0 || entry.Size != 0;
+}
+
+std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset) {
+  uint8_t bytes[kMaxNarrowString];
+  ReadZeroFilled(file, offset, bytes, sizeof bytes);
+  size_t length = 0;
+  while (length < kMaxNarrowString && bytes[length] != 0) ++length;
+  return WidenBytes(bytes, length);
+}
+
+}  // namespace orv

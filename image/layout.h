@@ -1,0 +1,61 @@
+// Finding and reading the structures of an image in the open file. Nothing here
+// reports an error: bytes that are not in the file read as zero.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_reader.h"
+#include "pe_format.h"
+
+namespace orv {
+
+// Strings from the file hold at most this many characters.
+inline constexpr size_t kMaxNarrowString = 255;
+
+// The first step of ReadImageHeaders: the 64-byte DOS header at offset 0.
+IMAGE_DOS_HEADER ReadDosHeader(FileReader& file);
+// The NT header block of 248 bytes at e_lfanew (the second step).
+IMAGE_NT_HEADERS32 ReadNtHeaders(FileReader& file, uint32_t e_lfanew);
+// Both steps: the DOS header, then the NT header block at its e_lfanew.
+void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, IMAGE_NT_HEADERS32& nt);
+
+// e_lfanew + 248 as a 32-bit sum; SizeOfOptionalHeader is never consulted.
+uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos);
+
+// A walk of the section table, header after header from its first offset, up to the
+// first 40 all-zero bytes. The file is read in large blocks; the headers are the same
+// as if each were read on its own.
+class SectionWalk {
+ public:
+  SectionWalk(FileReader& file, uint32_t table_offset);
+  // Reads the next header; false at the end of the table (an all-zero header).
+  bool NextSectionHeader(IMAGE_SECTION_HEADER& header);
+  // The raw 40 bytes of the header last read, all-zero or not.
+  const uint8_t* LastRaw() const { return raw_; }
+
+ private:
+  void Refill();
+
+  FileReader& file_;
+  uint64_t next_offset_;
+  std::vector<uint8_t> block_;
+  size_t block_pos_ = 0;
+  uint8_t raw_[kSectionHeaderSize] = {};
+};
+
+// Name bytes up to the first zero and at most eight, widened byte by byte.
+std::u16string ReadSectionName(const IMAGE_SECTION_HEADER& header);
+
+// True unless both VirtualAddress and Size are zero.
+bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry);
+
+// The zero-terminated 8-bit string at `offset`, widened byte by byte, cut after
+// 255 characters; it ends at a zero byte or at the end of the file.
+std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset);
+
+// Each byte becomes the UTF-16 code unit of equal value (0x80..0xFF stay as they are).
+std::u16string WidenBytes(const uint8_t* bytes, size_t count);
+
+}  // namespace orv

@@ -1,0 +1,18 @@
+// Texts that the system shows to the user, shared by the windows and the dump tool.
+#pragma once
+
+namespace orv {
+
+inline constexpr char16_t kTitle[] = u"Orvaldin";
+inline constexpr char16_t kNoticeCaption[] = u"提示信息";
+inline constexpr char16_t kOutOfRangeText[] = u"地址超出范围了:-)";
+inline constexpr char16_t kCannotOpenText[] = u"无法打开选定的文件！";
+inline constexpr char16_t kNoMzText[] = u"该文件不是有效的PE文件！(找不到MZ)";
+inline constexpr char16_t kNoPeText[] = u"该文件不是有效的PE文件！(找不到PE)";
+inline constexpr char16_t kNoLocationText[] = u"无法定位地址";
+inline constexpr char16_t kOrdinalHintText[] = u"序号";
+inline constexpr char16_t kExportedByOrdinalText[] = u"序号导出";
+inline constexpr char16_t kFormatErrorText[] = u"数据格式错误！";
+inline constexpr char16_t kWarningCaption[] = u"警告";
+
+}  // namespace orv

@@ -1,0 +1,97 @@
+#include "import_listing.h"
+
+#include <algorithm>
+
+#include "image/layout.h"
+#include "image/messages.h"
+#include "image/text.h"
+
+namespace orv {
+
+const std::array<ColumnSpec, 6> kImportDescriptorColumns = {{
+    {u"DllName", 100},
+    {u"OriginalFirstThunk", 100},
+    {u"TimeDateStamp", 100},
+    {u"ForwarderChain", 100},
+    {u"Name", 75},
+    {u"FirstThunk", 75},
+}};
+
+const std::array<ColumnSpec, 5> kImportThunkColumns = {{
+    {u"Thunk RVA", 90},
+    {u"Thunk Offset", 90},
+    {u"Thunk Value", 90},
+    {u"Hint", 90},
+    {u"Function", 190},
+}};
+
+namespace {
+
+// The file offset of the import directory, or false when entry 1 is absent.
+bool FindImportDirectory(FileReader& file, AddressMap& map, uint32_t& offset) {
+  IMAGE_DOS_HEADER dos;
+  IMAGE_NT_HEADERS32 nt;
+  ReadImageHeaders(file, dos, nt);
+  const IMAGE_DATA_DIRECTORY& entry = nt.OptionalHeader.DataDirectory[kDirectoryImport];
+  if (!DirectoryPresent(entry)) return false;
+  offset = map.RvaToOffset(entry.VirtualAddress);
+  return true;
+}
+
+// The descriptor at `offset`; false when its 20 bytes are all zero.
+bool ReadDescriptor(FileReader& file, uint64_t offset, IMAGE_IMPORT_DESCRIPTOR& descriptor) {
+  uint8_t bytes[kImportDescriptorSize];
+  ReadZeroFilled(file, offset, bytes, sizeof bytes);
+  descriptor = ParseImportDescriptor(bytes);
+  return std::any_of(bytes, bytes + sizeof bytes, [](uint8_t b) { return b != 0; });
+}
+
+}  // namespace
+
+void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper) {
+  uint32_t directory = 0;
+  if (!FindImportDirectory(file, map, directory)) return;
+  IMAGE_IMPORT_DESCRIPTOR d{};
+  for (int row = 0; upper.WantsMoreRows(); ++row) {
+    if (!ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d))
+      return;
+    upper.InsertRow(row, ReadNarrowStringAt(file, map.RvaToOffset(d.Name)));
+    upper.SetCell(row, 1, Hex8(d.OriginalFirstThunk));
+    upper.SetCell(row, 2, Hex8(d.TimeDateStamp));
+    upper.SetCell(row, 3, Hex8(d.ForwarderChain));
+    upper.SetCell(row, 4, Hex8(d.Name));
+    upper.SetCell(row, 5, Hex8(d.FirstThunk));
+  }
+}
+
+void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lower) {
+  uint32_t directory = 0;
+  if (row < 0 || !FindImportDirectory(file, map, directory)) return;
+  IMAGE_IMPORT_DESCRIPTOR d{};
+  ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d);
+  // FirstThunk is never followed, not even when OriginalFirstThunk is zero.
+  uint64_t thunk = map.RvaToOffset(d.OriginalFirstThunk);
+  lower.DeleteAllRows();
+  for (int k = 0; lower.WantsMoreRows(); ++k, thunk += 4) {
+    uint8_t bytes[4];
+    ReadZeroFilled(file, thunk, bytes, sizeof bytes);
+    uint32_t value = LoadU32(bytes);
+    if (value == 0) return;
+    uint32_t offset = static_cast<uint32_t>(thunk);
+    lower.InsertRow(k, Hex8(map.OffsetToRva(offset)));
+    lower.SetCell(k, 1, Hex8(offset));
+    lower.SetCell(k, 2, Hex8(value));
+    if (value & kOrdinalFlag32) {
+      lower.SetCell(k, 3, kOrdinalHintText);
+      lower.SetCell(k, 4, Hex4(value & ~kOrdinalFlag32));
+    } else {
+      uint32_t entry = map.RvaToOffset(value);
+      uint8_t hint[2];
+      ReadZeroFilled(file, entry, hint, sizeof hint);
+      lower.SetCell(k, 3, Hex4(LoadU16(hint)));
+      lower.SetCell(k, 4, ReadNarrowStringAt(file, uint64_t{entry} + 2));
+    }
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,26 @@
+// What a listing writes into: a report list with a running row index. The windows put
+// a list view behind it, the dump tool a printer.
+#pragma once
+
+#include <string_view>
+
+namespace orv {
+
+struct ColumnSpec {
+  const char16_t* header;
+  int width;  // pixels
+};
+
+class ReportList {
+ public:
+  virtual ~ReportList() = default;
+  // Row `row` (the running count: 0, 1, 2, ...) with the text of column 0.
+  virtual void InsertRow(int row, std::u16string_view column0) = 0;
+  // The text of column `column` (1 and up) of a row already inserted.
+  virtual void SetCell(int row, int column, std::u16string_view text) = 0;
+  virtual void DeleteAllRows() = 0;
+  // Asked before every row; a printer with a row limit says no, and the listing ends.
+  virtual bool WantsMoreRows() { return true; }
+};
+
+}  // namespace orv

@@ -1,0 +1,30 @@
+#include "section_listing.h"
+
+#include "image/layout.h"
+#include "image/text.h"
+
+namespace orv {
+
+const std::array<ColumnSpec, 6> kSectionColumns = {{
+    {u"名称", 75},
+    {u"VOffset", 75},
+    {u"VSize", 75},
+    {u"ROffset", 75},
+    {u"RSize", 75},
+    {u"标志", 75},
+}};
+
+void ListSections(FileReader& file, ReportList& list) {
+  SectionWalk walk(file, SectionTableOffset(ReadDosHeader(file)));
+  IMAGE_SECTION_HEADER header{};
+  for (int row = 0; list.WantsMoreRows() && walk.NextSectionHeader(header); ++row) {
+    list.InsertRow(row, ReadSectionName(header));
+    list.SetCell(row, 1, Hex8(header.VirtualAddress));
+    list.SetCell(row, 2, Hex8(header.VirtualSize));
+    list.SetCell(row, 3, Hex8(header.PointerToRawData));
+    list.SetCell(row, 4, Hex8(header.SizeOfRawData));
+    list.SetCell(row, 5, Hex8(header.Characteristics));
+  }
+}
+
+}  // namespace orv
