@@ -24,10 +24,11 @@ class ImageSession {
   orv::AddressMap& Map();
   int NoticesShown() const;
 
-  // True while any session's notice box is open: a window that must not start a
+  // True while a session lives, that is while a fill is under way. Only a notice's
+  // nested message loop can deliver a command then; a window that must not start a
   // second fill inside the first (the import viewer's upper list, the calculator's
-  // convert button) ignores its command then.
-  static bool NoticeOpen();
+  // convert button) ignores the command.
+  static bool Active();
 
  private:
   struct Impl;
