@@ -22,4 +22,6 @@ extern wchar_t CurrentPath[MAX_PATH];
 extern uint32_t CurrentImageBase;
 extern uint32_t CurrentTimeStamp;
 
-inline bool FileIsOpen() { return CurrentFile != INVALID_HANDLE_VALUE; }
+inline bool FileIsOpen() {
+  return CurrentFile != INVALID_HANDLE_VALUE;
+}

@@ -104,7 +104,9 @@ uint32_t AddressMap::OffsetToVa(uint32_t offset) {
   return offset - s.PointerToRawData + s.VirtualAddress + image_base_;
 }
 
-uint32_t AddressMap::OffsetToRva(uint32_t offset) { return OffsetToVa(offset) - image_base_; }
+uint32_t AddressMap::OffsetToRva(uint32_t offset) {
+  return OffsetToVa(offset) - image_base_;
+}
 
 uint32_t AddressMap::VaToOffset(uint32_t va) {
   Load();
@@ -120,7 +122,9 @@ uint32_t AddressMap::VaToOffset(uint32_t va) {
   return va - image_base_ - s.VirtualAddress + s.PointerToRawData;
 }
 
-uint32_t AddressMap::RvaToOffset(uint32_t rva) { return VaToOffset(rva + image_base_); }
+uint32_t AddressMap::RvaToOffset(uint32_t rva) {
+  return VaToOffset(rva + image_base_);
+}
 
 std::u16string AddressMap::DescribeLocation(uint32_t rva) {
   Load();

@@ -12,8 +12,8 @@ namespace orv {
 enum class SignatureCheck { kOk, kNoMz, kNoPe };
 
 struct HeaderField {
-  const char* key;         // the PE/COFF field name
-  const char16_t* label;   // the main window's label
+  const char* key;        // the PE/COFF field name
+  const char16_t* label;  // the main window's label
 };
 // In the order in which the values are set; the i-th fills the main window's value
 // field 1001 + i.

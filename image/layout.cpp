@@ -21,14 +21,17 @@ void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, IMAGE_NT_HEADERS3
   nt = ReadNtHeaders(file, dos.e_lfanew);
 }
 
-uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos) { return dos.e_lfanew + kNtHeadersSize; }
+uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos) {
+  return dos.e_lfanew + kNtHeadersSize;
+}
 
 SectionWalk::SectionWalk(FileReader& file, uint32_t table_offset)
     : file_(file), next_offset_(table_offset) {}
 
 void SectionWalk::Refill() {
   // Blocks grow so that a short table costs one small read and a long one few reads.
-  size_t headers = block_.empty() ? 16 : std::min<size_t>(block_.size() / kSectionHeaderSize * 4, 4096);
+  size_t headers =
+      block_.empty() ? 16 : std::min<size_t>(block_.size() / kSectionHeaderSize * 4, 4096);
   block_.assign(headers * kSectionHeaderSize, 0);
   file_.ReadAt(next_offset_, block_.data(), block_.size());
   next_offset_ += block_.size();

@@ -13,7 +13,7 @@ inline constexpr uint32_t kNtHeadersSize = 248;  // Signature, file header, PE32
 inline constexpr uint32_t kSectionHeaderSize = 40;
 inline constexpr uint32_t kImportDescriptorSize = 20;
 inline constexpr uint32_t kExportDirectorySize = 40;
-inline constexpr uint16_t kDosSignature = 0x5A4D;  // "MZ"
+inline constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
 inline constexpr uint32_t kNtSignature = 0x00004550;  // "PE\0\0"
 inline constexpr uint32_t kOrdinalFlag32 = 0x80000000;
 inline constexpr int kDirectoryExport = 0;
@@ -131,7 +131,9 @@ struct IMAGE_EXPORT_DIRECTORY {
   uint32_t AddressOfNameOrdinals;
 };
 
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t LoadU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);

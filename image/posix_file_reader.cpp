@@ -29,7 +29,8 @@ bool PosixFileReader::Open(const std::string& path) {
 size_t PosixFileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   size_t delivered = 0;
   while (fd_ >= 0 && delivered < size && offset + delivered < size_) {
-    ssize_t got = pread(fd_, out + delivered, size - delivered, static_cast<off_t>(offset + delivered));
+    ssize_t got =
+        pread(fd_, out + delivered, size - delivered, static_cast<off_t>(offset + delivered));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     delivered += static_cast<size_t>(got);

@@ -43,8 +43,8 @@ uint64_t EntriesInFile(uint64_t file_size, uint64_t offset, uint64_t entry_size,
 // For each function index below `functions` (an ordinal entry is 16 bits, so at most
 // 65,536 of them can be named), the lowest name index whose ordinal entry equals it.
 // One pass over the ordinal table, which ends where the file ends.
-std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinals,
-                                              uint32_t names, uint64_t functions) {
+std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinals, uint32_t names,
+                                              uint64_t functions) {
   std::vector<uint32_t> first(static_cast<size_t>(std::min<uint64_t>(functions, 0x10000)), kNoName);
   uint64_t entries = EntriesInFile(file.Size(), ordinals, 2, names);
   std::vector<uint8_t> block(64 * 1024);

@@ -53,7 +53,8 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
   if (!FindImportDirectory(file, map, directory)) return;
   IMAGE_IMPORT_DESCRIPTOR d{};
   for (int row = 0; upper.WantsMoreRows(); ++row) {
-    if (!ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d))
+    if (!ReadDescriptor(
+            file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d))
       return;
     upper.InsertRow(row, ReadNarrowStringAt(file, map.RvaToOffset(d.Name)));
     upper.SetCell(row, 1, Hex8(d.OriginalFirstThunk));
