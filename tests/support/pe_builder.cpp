@@ -1,0 +1,199 @@
+#include "tests/support/pe_builder.h"
+
+#include <cstring>
+
+namespace orv::test {
+
+namespace {
+constexpr uint32_t kNtHeaderBlock = 248;
+constexpr uint32_t kSectionHeader = 40;
+constexpr uint32_t kDescriptor = 20;
+constexpr uint32_t kExportDirectory = 40;
+constexpr uint32_t kOrdinalFlag = 0x80000000;
+}  // namespace
+
+PeBuilder::PeBuilder(size_t file_size) : bytes_(file_size, 0) {
+  PutU16(0, 0x5A4D);
+  SetLfanew(0x80);
+  WriteNtDefaults();
+  SetImageBase(0x00400000);
+}
+
+void PeBuilder::SetLfanew(uint32_t e_lfanew) {
+  lfanew_ = e_lfanew;
+  PutU32(0x3C, e_lfanew);
+}
+
+void PeBuilder::WriteNtDefaults() {
+  PutU32(lfanew_, 0x00004550);
+  SetNtU16(kNtMachine, 0x014C);
+  SetNtU16(kNtSizeOfOptionalHeader, 224);
+  SetMagic(0x010B);
+  SetNtU32(kNtNumberOfRvaAndSizes, 16);
+}
+
+void PeBuilder::SetDirectory(int index, uint32_t rva, uint32_t size) {
+  const uint32_t entry = kNtDataDirectory + 8 * static_cast<uint32_t>(index);
+  SetNtU32(entry, rva);
+  SetNtU32(entry + 4, size);
+}
+
+uint32_t PeBuilder::SectionHeaderOffset(size_t index) const {
+  return lfanew_ + kNtHeaderBlock + kSectionHeader * static_cast<uint32_t>(index);
+}
+
+size_t PeBuilder::AddSection(const std::string& name, uint32_t virtual_size,
+                             uint32_t virtual_address, uint32_t size_of_raw_data,
+                             uint32_t pointer_to_raw_data, uint32_t characteristics) {
+  const size_t index = sections_.size();
+  const uint32_t at = SectionHeaderOffset(index);
+  uint8_t header[kSectionHeader] = {};
+  std::memcpy(header, name.data(), name.size() < 8 ? name.size() : 8);
+  PutBytes(at, header, sizeof header);
+  PutU32(at + 8, virtual_size);
+  PutU32(at + 12, virtual_address);
+  PutU32(at + 16, size_of_raw_data);
+  PutU32(at + 20, pointer_to_raw_data);
+  PutU32(at + 36, characteristics);
+  sections_.push_back({virtual_address, pointer_to_raw_data});
+  SetNtU16(kNtNumberOfSections, static_cast<uint16_t>(sections_.size()));
+  return index;
+}
+
+void PeBuilder::Reserve(size_t end) {
+  if (bytes_.size() < end) bytes_.resize(end, 0);
+}
+
+void PeBuilder::PutU8(size_t offset, uint8_t value) {
+  Reserve(offset + 1);
+  bytes_[offset] = value;
+}
+
+void PeBuilder::PutU16(size_t offset, uint16_t value) {
+  Reserve(offset + 2);
+  bytes_[offset] = static_cast<uint8_t>(value);
+  bytes_[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PeBuilder::PutU32(size_t offset, uint32_t value) {
+  Reserve(offset + 4);
+  for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PeBuilder::PutBytes(size_t offset, const void* data, size_t size) {
+  Reserve(offset + size);
+  if (size != 0) std::memcpy(bytes_.data() + offset, data, size);
+}
+
+void PeBuilder::PutString(size_t offset, const std::string& text) {
+  PutBytes(offset, text.data(), text.size());
+  PutU8(offset + text.size(), 0);
+}
+
+uint32_t PeBuilder::SectionFileOffset(size_t index, uint32_t offset_in_section) const {
+  return sections_[index].pointer_to_raw_data + offset_in_section;
+}
+
+uint32_t PeBuilder::SectionRva(size_t index, uint32_t offset_in_section) const {
+  return sections_[index].virtual_address + offset_in_section;
+}
+
+ImportLayout PeBuilder::LayoutImports(size_t section, uint32_t offset_in_section,
+                                      const std::vector<ImportLibrary>& libraries) {
+  ImportLayout layout;
+  uint32_t cursor = offset_in_section;
+  // Hands out room inside the section, returning the offset within it.
+  auto take = [&cursor](uint32_t size) {
+    const uint32_t at = cursor;
+    cursor += (size + 3) & ~3u;
+    return at;
+  };
+  const uint32_t count = static_cast<uint32_t>(libraries.size());
+  const uint32_t descriptors = take(kDescriptor * (count + 1));
+  layout.descriptors_rva = SectionRva(section, descriptors);
+  for (uint32_t i = 0; i < count; ++i) {
+    const ImportLibrary& library = libraries[i];
+    const uint32_t thunk_bytes = 4 * static_cast<uint32_t>(library.thunks.size() + 1);
+    const uint32_t original = take(thunk_bytes);
+    const uint32_t first = take(thunk_bytes);
+    for (size_t t = 0; t < library.thunks.size(); ++t) {
+      const ImportThunk& thunk = library.thunks[t];
+      uint32_t value;
+      if (thunk.by_ordinal) {
+        value = kOrdinalFlag | (thunk.ordinal & 0x7FFFFFFF);
+      } else {
+        const uint32_t entry = take(static_cast<uint32_t>(2 + thunk.name.size() + 1));
+        PutU16(SectionFileOffset(section, entry), thunk.hint);
+        PutString(SectionFileOffset(section, entry + 2), thunk.name);
+        value = SectionRva(section, entry);
+      }
+      PutU32(SectionFileOffset(section, original + 4 * static_cast<uint32_t>(t)), value);
+      PutU32(SectionFileOffset(section, first + 4 * static_cast<uint32_t>(t)), value);
+    }
+    const uint32_t name = take(static_cast<uint32_t>(library.name.size() + 1));
+    PutString(SectionFileOffset(section, name), library.name);
+
+    const uint32_t at = SectionFileOffset(section, descriptors + kDescriptor * i);
+    PutU32(at, SectionRva(section, original));
+    PutU32(at + 4, library.time_date_stamp);
+    PutU32(at + 8, library.forwarder_chain);
+    PutU32(at + 12, SectionRva(section, name));
+    PutU32(at + 16, SectionRva(section, first));
+    layout.original_first_thunk_rva.push_back(SectionRva(section, original));
+    layout.first_thunk_rva.push_back(SectionRva(section, first));
+    layout.name_rva.push_back(SectionRva(section, name));
+  }
+  // The terminating descriptor must read as zero even over earlier bytes.
+  const uint8_t zero[kDescriptor] = {};
+  PutBytes(SectionFileOffset(section, descriptors + kDescriptor * count), zero, kDescriptor);
+  SetDirectory(1, layout.descriptors_rva, kDescriptor * (count + 1));
+  return layout;
+}
+
+ExportLayout PeBuilder::LayoutExports(size_t section, uint32_t offset_in_section,
+                                      const ExportSpec& spec) {
+  ExportLayout layout;
+  uint32_t cursor = offset_in_section;
+  auto take = [&cursor](uint32_t size) {
+    const uint32_t at = cursor;
+    cursor += (size + 3) & ~3u;
+    return at;
+  };
+  const uint32_t functions = static_cast<uint32_t>(spec.functions.size());
+  const uint32_t names = static_cast<uint32_t>(spec.names.size());
+  const uint32_t directory = take(kExportDirectory);
+  const uint32_t dll_name = take(static_cast<uint32_t>(spec.dll_name.size() + 1));
+  const uint32_t function_table = take(4 * functions);
+  const uint32_t name_table = take(4 * names);
+  const uint32_t ordinal_table = take(2 * names);
+  PutString(SectionFileOffset(section, dll_name), spec.dll_name);
+  for (uint32_t i = 0; i < functions; ++i) {
+    PutU32(SectionFileOffset(section, function_table + 4 * i), spec.functions[i]);
+  }
+  for (uint32_t i = 0; i < names; ++i) {
+    const uint32_t text = take(static_cast<uint32_t>(spec.names[i].name.size() + 1));
+    PutString(SectionFileOffset(section, text), spec.names[i].name);
+    PutU32(SectionFileOffset(section, name_table + 4 * i), SectionRva(section, text));
+    PutU16(SectionFileOffset(section, ordinal_table + 2 * i), spec.names[i].ordinal_index);
+  }
+
+  layout.directory_rva = SectionRva(section, directory);
+  layout.name_rva = SectionRva(section, dll_name);
+  layout.functions_rva = SectionRva(section, function_table);
+  layout.names_rva = SectionRva(section, name_table);
+  layout.ordinals_rva = SectionRva(section, ordinal_table);
+
+  const uint32_t at = SectionFileOffset(section, directory);
+  PutU32(at, spec.characteristics);
+  PutU32(at + 12, layout.name_rva);
+  PutU32(at + 16, spec.base);
+  PutU32(at + 20, functions);
+  PutU32(at + 24, names);
+  PutU32(at + 28, layout.functions_rva);
+  PutU32(at + 32, layout.names_rva);
+  PutU32(at + 36, layout.ordinals_rva);
+  SetDirectory(0, layout.directory_rva, cursor - directory);
+  return layout;
+}
+
+}  // namespace orv::test

@@ -1,0 +1,150 @@
+// A small builder of PE32 images in memory, for tests that need a file with exactly the
+// bytes that show a fault. It writes the structures field by field at their offsets and
+// never checks that the result makes sense: damaged images are the point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+// Offsets of NT header fields from e_lfanew.
+inline constexpr uint32_t kNtMachine = 4;
+inline constexpr uint32_t kNtNumberOfSections = 6;
+inline constexpr uint32_t kNtTimeDateStamp = 8;
+inline constexpr uint32_t kNtSizeOfOptionalHeader = 20;
+inline constexpr uint32_t kNtCharacteristics = 22;
+inline constexpr uint32_t kNtMagic = 24;
+inline constexpr uint32_t kNtAddressOfEntryPoint = 40;
+inline constexpr uint32_t kNtBaseOfCode = 44;
+inline constexpr uint32_t kNtBaseOfData = 48;
+inline constexpr uint32_t kNtImageBase = 52;
+inline constexpr uint32_t kNtSectionAlignment = 56;
+inline constexpr uint32_t kNtFileAlignment = 60;
+inline constexpr uint32_t kNtSizeOfImage = 80;
+inline constexpr uint32_t kNtSizeOfHeaders = 84;
+inline constexpr uint32_t kNtCheckSum = 88;
+inline constexpr uint32_t kNtSubsystem = 92;
+inline constexpr uint32_t kNtNumberOfRvaAndSizes = 116;
+inline constexpr uint32_t kNtDataDirectory = 120;
+
+// One thunk of an imported library: by name (with its hint) or by ordinal.
+struct ImportThunk {
+  static ImportThunk ByName(uint16_t hint, std::string name) {
+    return ImportThunk{false, 0, hint, std::move(name)};
+  }
+  static ImportThunk ByOrdinal(uint32_t ordinal) { return ImportThunk{true, ordinal, 0, {}}; }
+
+  bool by_ordinal;
+  uint32_t ordinal;  // the low 31 bits go into the thunk
+  uint16_t hint;
+  std::string name;
+};
+
+struct ImportLibrary {
+  std::string name;
+  std::vector<ImportThunk> thunks;
+  uint32_t time_date_stamp = 0;
+  uint32_t forwarder_chain = 0;
+};
+
+// Where LayoutImports put things, as RVAs.
+struct ImportLayout {
+  uint32_t descriptors_rva = 0;
+  std::vector<uint32_t> original_first_thunk_rva;  // per library
+  std::vector<uint32_t> first_thunk_rva;
+  std::vector<uint32_t> name_rva;
+};
+
+struct ExportName {
+  std::string name;
+  uint16_t ordinal_index;  // the entry of the name ordinal table: an index into the functions
+};
+
+struct ExportSpec {
+  std::string dll_name;
+  uint32_t characteristics = 0;
+  uint32_t base = 1;
+  std::vector<uint32_t> functions;  // the export address table
+  std::vector<ExportName> names;    // in name table order
+};
+
+// Where LayoutExports put things, as RVAs.
+struct ExportLayout {
+  uint32_t directory_rva = 0;
+  uint32_t name_rva = 0;
+  uint32_t functions_rva = 0;
+  uint32_t names_rva = 0;
+  uint32_t ordinals_rva = 0;
+};
+
+class PeBuilder {
+ public:
+  // "MZ", e_lfanew 0x80, "PE\0\0", machine 0x014C, magic 0x010B, 16 directory entries,
+  // ImageBase 0x00400000, and a file of `file_size` bytes (grown by later writes).
+  explicit PeBuilder(size_t file_size = 0x400);
+
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  void Resize(size_t size) { bytes_.resize(size); }
+
+  // Writes e_lfanew only; the NT header fields written after it go to the new place.
+  void SetLfanew(uint32_t e_lfanew);
+  uint32_t Lfanew() const { return lfanew_; }
+  // Writes the signature, machine, magic and directory count at e_lfanew.
+  void WriteNtDefaults();
+
+  void SetNtU16(uint32_t field, uint16_t value) { PutU16(lfanew_ + field, value); }
+  void SetNtU32(uint32_t field, uint32_t value) { PutU32(lfanew_ + field, value); }
+  void SetImageBase(uint32_t value) { SetNtU32(kNtImageBase, value); }
+  void SetTimeDateStamp(uint32_t value) { SetNtU32(kNtTimeDateStamp, value); }
+  void SetMagic(uint16_t value) { SetNtU16(kNtMagic, value); }
+  void SetDirectory(int index, uint32_t rva, uint32_t size);
+
+  // The offset of section header `index`: e_lfanew + 248 + 40 * index.
+  uint32_t SectionHeaderOffset(size_t index) const;
+  // Appends a section header (name: its bytes, at most 8, not terminated when 8) and
+  // counts it in NumberOfSections. Returns its index.
+  size_t AddSection(const std::string& name, uint32_t virtual_size, uint32_t virtual_address,
+                    uint32_t size_of_raw_data, uint32_t pointer_to_raw_data,
+                    uint32_t characteristics = 0);
+  size_t SectionCount() const { return sections_.size(); }
+
+  void PutU8(size_t offset, uint8_t value);
+  void PutU16(size_t offset, uint16_t value);
+  void PutU32(size_t offset, uint32_t value);
+  void PutBytes(size_t offset, const void* data, size_t size);
+  // The string's bytes and a terminating zero.
+  void PutString(size_t offset, const std::string& text);
+
+  // The file offset and RVA of byte `offset_in_section` of section `index`'s raw data.
+  uint32_t SectionFileOffset(size_t index, uint32_t offset_in_section) const;
+  uint32_t SectionRva(size_t index, uint32_t offset_in_section) const;
+
+  // Lays out descriptors (with their all-zero terminator), thunk arrays (each ending in a
+  // zero thunk), hint/name entries and library names from `offset_in_section` of the
+  // section, and points data directory entry 1 at the descriptors. OriginalFirstThunk and
+  // FirstThunk get separate copies of each thunk array.
+  ImportLayout LayoutImports(size_t section, uint32_t offset_in_section,
+                             const std::vector<ImportLibrary>& libraries);
+
+  // Lays out the export directory, the DLL name, the function, name and ordinal tables and
+  // the names from `offset_in_section` of the section, and points data directory entry 0
+  // at the directory. NumberOfNames is the count of names given.
+  ExportLayout LayoutExports(size_t section, uint32_t offset_in_section, const ExportSpec& spec);
+
+ private:
+  struct Section {
+    uint32_t virtual_address;
+    uint32_t pointer_to_raw_data;
+  };
+  void Reserve(size_t end);
+
+  std::vector<uint8_t> bytes_;
+  uint32_t lfanew_ = 0x80;
+  std::vector<Section> sections_;
+};
+
+}  // namespace orv::test
