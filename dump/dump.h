@@ -1,0 +1,37 @@
+// The dump tool's work on one image: the header summary and the three tables, as text
+// or as one JSON object per line, streamed to an output stream.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+#include "image/file_reader.h"
+
+namespace orv {
+
+// Exit statuses; the tool's own status is the highest of its files'.
+inline constexpr int kDumpOk = 0;
+inline constexpr int kDumpCannotOpen = 1;  // also a usage error
+inline constexpr int kDumpNotPe = 2;       // a signature check failed
+inline constexpr int kDumpTruncated = 3;   // --max-rows reached
+
+inline constexpr uint64_t kDefaultMaxRows = 1000000;
+
+struct DumpOptions {
+  bool headers = true;
+  bool sections = true;
+  bool imports = true;
+  bool exports = true;
+  bool json = false;
+  // Rows printed for one file (sections, descriptors, thunks, exports) before the dump
+  // of that file stops.
+  uint64_t max_rows = kDefaultMaxRows;
+};
+
+// Dumps one image read through `file`; `display_name` names it in the output. Messages
+// go to `err`. Returns the exit status for this file.
+int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions& options,
+              std::ostream& out, std::ostream& err);
+
+}  // namespace orv
