@@ -1,9 +1,125 @@
 #include "tools/address_calculator.h"
 
-INT_PTR CALLBACK AddressCalculatorProc(HWND window, UINT message, WPARAM, LPARAM) {
-  if (message == WM_CLOSE) {
-    EndDialog(window, 0);
-    return TRUE;
+#include <cstdint>
+#include <string>
+
+#include "app/image_session.h"
+#include "app/shared_state.h"
+#include "image/address_map.h"
+#include "image/hex.h"
+#include "image/text.h"
+#include "res/resource.h"
+#include "tools/wide_text.h"
+
+namespace {
+
+// The address fields hold at most this many code units that are read, plus the zero.
+constexpr int kTextBuffer = 32;
+
+void EnableControl(HWND window, int control, bool enable) {
+  EnableWindow(GetDlgItem(window, control), enable ? TRUE : FALSE);
+}
+
+void OnInitDialog(HWND window) {
+  CheckRadioButton(window, IDC_CALC_VA_RADIO, IDC_CALC_OFFSET_RADIO, IDC_CALC_RVA_RADIO);
+  EnableControl(window, IDC_CALC_OFFSET, false);
+  EnableControl(window, IDC_CALC_VA, false);
+  EnableControl(window, IDC_CALC_RVA, true);
+  EnableControl(window, IDC_CALC_LOCATION, false);
+}
+
+// The kind of address typed is whichever field is enabled first; 0 when none is.
+int ActiveField(HWND window) {
+  for (int field : {IDC_CALC_VA, IDC_CALC_RVA, IDC_CALC_OFFSET}) {
+    if (IsWindowEnabled(GetDlgItem(window, field))) return field;
   }
-  return FALSE;
+  return 0;
+}
+
+void SetField(HWND window, int control, std::u16string_view text) {
+  SetDlgItemTextW(window, control, ToWide(text).c_str());
+}
+
+void Convert(HWND window) {
+  if (!FileIsOpen()) return;
+  // A press while an out-of-range notice of this conversion is open would start a
+  // second conversion inside the first and mix their results in the fields.
+  if (ImageSession::Active()) return;
+  const int field = ActiveField(window);
+  if (field == 0) return;
+
+  wchar_t text[kTextBuffer] = {};
+  GetDlgItemTextW(window, field, text, kTextBuffer);
+  const uint32_t value = orv::ParseHexLenient(FromWide(text));
+
+  ImageSession session(NoticePolicy::kEveryTime);
+  orv::AddressMap& map = session.Map();
+  uint32_t va = 0;
+  uint32_t rva = 0;
+  uint32_t offset = 0;
+  if (field == IDC_CALC_VA) {
+    va = value;
+    rva = value - CurrentImageBase;
+    offset = map.VaToOffset(va);
+  } else if (field == IDC_CALC_RVA) {
+    va = value + CurrentImageBase;
+    rva = value;
+    offset = map.VaToOffset(va);
+  } else {
+    // Both calls walk the table, so an offset that no section holds is told twice.
+    rva = map.OffsetToRva(value);
+    va = map.OffsetToVa(value);
+    offset = value;
+  }
+
+  SetField(window, IDC_CALC_VA, orv::Hex8(va));
+  SetField(window, IDC_CALC_RVA, orv::Hex8(rva));
+  SetField(window, IDC_CALC_OFFSET, orv::Hex8(offset));
+  SetField(window, IDC_CALC_LOCATION, map.DescribeLocation(rva));
+}
+
+// Which fields each radio button enables: VA, RVA, offset.
+void SelectKind(HWND window, bool va, bool rva, bool offset) {
+  EnableControl(window, IDC_CALC_OFFSET, offset);
+  EnableControl(window, IDC_CALC_VA, va);
+  EnableControl(window, IDC_CALC_RVA, rva);
+}
+
+BOOL OnCommand(HWND window, int control) {
+  switch (control) {
+    case IDC_CALC_VA_RADIO:
+      SelectKind(window, true, false, false);
+      return TRUE;
+    case IDC_CALC_RVA_RADIO:
+      SelectKind(window, false, true, false);
+      return TRUE;
+    case IDC_CALC_OFFSET_RADIO:
+      SelectKind(window, false, false, true);
+      return TRUE;
+    case IDC_CALC_CONVERT:
+      Convert(window);
+      return TRUE;
+    case IDC_CALC_CLOSE:
+      SendMessageW(window, WM_CLOSE, 0, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK AddressCalculatorProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog(window);
+      return TRUE;
+    case WM_COMMAND:
+      return OnCommand(window, LOWORD(wparam));
+    case WM_CLOSE:
+      EndDialog(window, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
