@@ -1,0 +1,56 @@
+#include "app/list_view.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/wide.h"
+
+bool SetUpReportList(HWND list, const orv::ColumnSpec* columns, size_t count) {
+  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  for (size_t i = 0; i < count; ++i) {
+    wchar_t header[32] = {};
+    std::u16string_view text = columns[i].header;
+    for (size_t k = 0; k < text.size() && k + 1 < std::size(header); ++k) header[k] = text[k];
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = columns[i].width;
+    column.pszText = header;
+    column.iSubItem = static_cast<int>(i);
+    if (SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column)) == -1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ListViewRows::ListViewRows(HWND list) : list_(list) {
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+}
+
+ListViewRows::~ListViewRows() {
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+void ListViewRows::InsertRow(int row, std::u16string_view column0) {
+  std::wstring text = ToWide(column0);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
+  item.iItem = row;
+  item.pszText = text.data();
+  SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void ListViewRows::SetCell(int row, int column, std::u16string_view text) {
+  std::wstring wide = ToWide(text);
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = wide.data();
+  SendMessageW(list_, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+void ListViewRows::DeleteAllRows() {
+  SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+}

@@ -1,0 +1,37 @@
+// Report lists on list-view controls: the columns from a table of {header, width}, and
+// the rows of a listing inserted at the running index.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstddef>
+
+#include "viewers/report_list.h"
+
+// Gives `list` full-row selection and grid lines, then inserts the columns, column i
+// at index i as sub-item i, left-aligned. False as soon as the list refuses a column;
+// the columns after it are not inserted.
+bool SetUpReportList(HWND list, const orv::ColumnSpec* columns, size_t count);
+
+template <size_t N>
+bool SetUpReportList(HWND list, const std::array<orv::ColumnSpec, N>& columns) {
+  return SetUpReportList(list, columns.data(), N);
+}
+
+// The rows of one fill. Redraw is held off while the object lives, so that a long
+// listing paints once at the end.
+class ListViewRows : public orv::ReportList {
+ public:
+  explicit ListViewRows(HWND list);
+  ~ListViewRows() override;
+  ListViewRows(const ListViewRows&) = delete;
+  ListViewRows& operator=(const ListViewRows&) = delete;
+
+  void InsertRow(int row, std::u16string_view column0) override;
+  void SetCell(int row, int column, std::u16string_view text) override;
+  void DeleteAllRows() override;
+
+ private:
+  HWND list_;
+};

@@ -1,0 +1,111 @@
+#include "app/main_window.h"
+
+#include <commctrl.h>
+
+#include "app/open_image.h"
+#include "app/shared_state.h"
+#include "res/resource.h"
+#include "tools/about_box.h"
+#include "tools/address_calculator.h"
+#include "tools/task_manager.h"
+#include "tools/time_stamp_converter.h"
+#include "viewers/export_viewer.h"
+#include "viewers/import_viewer.h"
+#include "viewers/section_viewer.h"
+
+namespace {
+
+void ShowNotAvailableNotice() {
+  MessageBoxW(MainWindow, L"此功能还没有实现 (⊙o⊙)…", L"Orvaldin", MB_OK);
+}
+
+// Runs a child window modally, owned by the main window; its result means nothing.
+void RunChildWindow(HWND window, int template_number, DLGPROC procedure) {
+  DialogBoxParamW(Instance, MAKEINTRESOURCEW(template_number), window, procedure, 0);
+}
+
+void OnInitDialog(HWND window) {
+  MainWindow = window;
+  // The template leaves the values left-aligned; numbers read better on the right.
+  for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
+    HWND edit = GetDlgItem(window, field);
+    SetWindowLongW(edit, GWL_STYLE, GetWindowLongW(edit, GWL_STYLE) | ES_RIGHT);
+  }
+  HICON icon = LoadIconW(Instance, MAKEINTRESOURCEW(IDI_MAIN));
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+// Only the program's own buttons act; IDOK and IDCANCEL (Enter, Escape) fall outside
+// them and are ignored.
+INT_PTR OnCommand(HWND window, int command) {
+  switch (command) {
+    case IDC_MAIN_DETAIL_SUBSYSTEM:
+    case IDC_MAIN_DETAIL_CHARACTERISTICS:
+      ShowNotAvailableNotice();
+      return TRUE;
+    case IDC_MAIN_OPEN:
+      OpenImageFile();
+      return TRUE;
+    case IDC_MAIN_OK:
+      SendMessageW(window, WM_CLOSE, 0, 0);
+      return TRUE;
+    case IDC_MAIN_EXPORTS:
+      RunChildWindow(window, IDD_EXPORT_VIEWER, ExportViewerProc);
+      return TRUE;
+    case IDC_MAIN_SECTIONS:
+      RunChildWindow(window, IDD_SECTION_VIEWER, SectionViewerProc);
+      return TRUE;
+    case IDC_MAIN_TASK_MANAGER:
+      RunChildWindow(window, IDD_TASK_MANAGER, TaskManagerProc);
+      return TRUE;
+    case IDC_MAIN_ADDRESS_CALCULATOR:
+      RunChildWindow(window, IDD_ADDRESS_CALCULATOR, AddressCalculatorProc);
+      return TRUE;
+    case IDC_MAIN_TIME_STAMP:
+      RunChildWindow(window, IDD_TIME_STAMP, TimeStampConverterProc);
+      return TRUE;
+    case IDC_MAIN_IMPORTS:
+      RunChildWindow(window, IDD_IMPORT_VIEWER, ImportViewerProc);
+      return TRUE;
+    case IDC_MAIN_ABOUT:
+      RunChildWindow(window, IDD_ABOUT, AboutBoxProc);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The close box, Alt+F4, the system menu and "确定" all end here, so the file is
+// closed exactly once.
+void OnClose(HWND window) {
+  if (FileIsOpen()) {
+    CloseHandle(CurrentFile);
+    CurrentFile = INVALID_HANDLE_VALUE;
+  }
+  DestroyWindow(window);
+  PostQuitMessage(0);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog(window);
+      return TRUE;
+    case WM_COMMAND:
+      return OnCommand(window, LOWORD(wparam));
+    case WM_CLOSE:
+      OnClose(window);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void RegisterControlClasses() {
+  INITCOMMONCONTROLSEX classes{};
+  classes.dwSize = sizeof classes;
+  classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES;
+  InitCommonControlsEx(&classes);
+}

@@ -1,0 +1,9 @@
+// The main window (template 9): the sixteen header values and the command buttons.
+#pragma once
+
+#include <windows.h>
+
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Registers the list-view and date-picker classes that the child templates use.
+void RegisterControlClasses();

@@ -1,0 +1,87 @@
+#include "app/open_image.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <cwchar>
+#include <string>
+
+#include "app/shared_state.h"
+#include "app/wide.h"
+#include "app/win32_file_reader.h"
+#include "image/header_summary.h"
+#include "image/messages.h"
+#include "res/resource.h"
+
+namespace {
+
+void ShowFileMessage(const char16_t* text, UINT icon) {
+  MessageBoxW(MainWindow, ToWide(text).c_str(), ToWide(orv::kNoticeCaption).c_str(), icon | MB_OK);
+}
+
+}  // namespace
+
+void OpenImageFile() {
+  if (!ChooseImageFile()) return;
+  if (FileIsOpen()) {
+    CloseHandle(CurrentFile);
+    CurrentFile = INVALID_HANDLE_VALUE;
+  }
+  // Read access alone: the image is never written, and asking for more would refuse
+  // read-only files and every program that is running.
+  CurrentFile = OpenFileForReading(CurrentPath);
+  if (!FileIsOpen()) {
+    ShowFileMessage(orv::kCannotOpenText, MB_ICONERROR);
+    ClearHeaderSummary();
+    return;
+  }
+  ShowHeaderSummary();
+}
+
+int ChooseImageFile() {
+  wchar_t path[MAX_PATH] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = MainWindow;
+  dialog.lpstrFilter = L"*.exe\0*.exe\0*.dll\0*.dll\0All Files\0*.*\0";
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  if (!GetOpenFileNameW(&dialog)) return 0;
+  wcsncpy(CurrentPath, path, MAX_PATH - 1);
+  CurrentPath[MAX_PATH - 1] = L'\0';
+  return 1;
+}
+
+void ClearHeaderSummary() {
+  for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
+    SetDlgItemTextW(MainWindow, field, L"");
+  }
+  SetWindowTextW(MainWindow, ToWide(orv::kTitle).c_str());
+}
+
+void ShowHeaderSummary() {
+  // The path goes into the title before any check, so a rejected file is named too.
+  std::wstring title = ToWide(orv::kTitle) + L" - " + CurrentPath;
+  SetWindowTextW(MainWindow, title.c_str());
+
+  Win32FileReader file(CurrentFile);
+  orv::HeaderSummary summary = orv::ReadHeaderSummary(file);
+  if (summary.check == orv::SignatureCheck::kNoMz) {
+    ShowFileMessage(orv::kNoMzText, MB_ICONWARNING);
+    return;
+  }
+  if (summary.check == orv::SignatureCheck::kNoPe) {
+    ShowFileMessage(orv::kNoPeText, MB_ICONWARNING);
+    return;
+  }
+  for (int i = 0; i < static_cast<int>(summary.texts.size()); ++i) {
+    SetDlgItemTextW(MainWindow, IDC_FIELD_FIRST + i, ToWide(summary.texts[i]).c_str());
+    if (IDC_FIELD_FIRST + i == IDC_FIELD_IMAGE_BASE) CurrentImageBase = summary.image_base;
+    if (IDC_FIELD_FIRST + i == IDC_FIELD_NUMBER_OF_SECTIONS) {
+      CurrentTimeStamp = summary.time_stamp;
+    }
+  }
+}

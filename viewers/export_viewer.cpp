@@ -1,0 +1,87 @@
+#include "viewers/export_viewer.h"
+
+#include "app/image_session.h"
+#include "app/list_view.h"
+#include "app/wide.h"
+#include "res/resource.h"
+#include "viewers/export_listing.h"
+
+HWND ExportList = nullptr;
+
+namespace {
+
+int FieldControl(orv::ExportField field) {
+  switch (field) {
+    case orv::ExportField::kOffset:
+      return IDC_EXPORT_OFFSET;
+    case orv::ExportField::kCharacteristics:
+      return IDC_EXPORT_CHARACTERISTICS;
+    case orv::ExportField::kBase:
+      return IDC_EXPORT_BASE;
+    case orv::ExportField::kName:
+      return IDC_EXPORT_NAME;
+    case orv::ExportField::kNameString:
+      return IDC_EXPORT_NAME_STRING;
+    case orv::ExportField::kNumberOfFunctions:
+      return IDC_EXPORT_NUMBER_OF_FUNCTIONS;
+    case orv::ExportField::kNumberOfNames:
+      return IDC_EXPORT_NUMBER_OF_NAMES;
+    case orv::ExportField::kAddressOfFunctions:
+      return IDC_EXPORT_ADDRESS_OF_FUNCTIONS;
+    case orv::ExportField::kAddressOfNames:
+      return IDC_EXPORT_ADDRESS_OF_NAMES;
+    case orv::ExportField::kAddressOfNameOrdinals:
+      return IDC_EXPORT_ADDRESS_OF_NAME_ORDINALS;
+  }
+  return 0;
+}
+
+// The viewer's edits and its list, as the listing writes them.
+class ExportWindow final : public orv::ExportView {
+ public:
+  explicit ExportWindow(HWND window) : window_(window), rows_(ExportList) {}
+
+  void SetField(orv::ExportField field, std::u16string_view text) override {
+    SetDlgItemTextW(window_, FieldControl(field), ToWide(text).c_str());
+  }
+  void InsertRow(int row, std::u16string_view column0) override { rows_.InsertRow(row, column0); }
+  void SetCell(int row, int column, std::u16string_view text) override {
+    rows_.SetCell(row, column, text);
+  }
+  void DeleteAllRows() override { rows_.DeleteAllRows(); }
+
+ private:
+  HWND window_;
+  ListViewRows rows_;
+};
+
+void ListExports(HWND window) {
+  if (!FileIsOpen()) return;
+  ImageSession session(NoticePolicy::kOncePerSession);
+  ExportWindow view(window);
+  orv::ListExports(session.File(), session.Map(), view);
+}
+
+INT_PTR OnInitDialog(HWND window) {
+  ExportList = GetDlgItem(window, IDC_EXPORT_LIST);
+  if (!SetUpReportList(ExportList, orv::kExportColumns)) return FALSE;
+  for (int edit = IDC_EXPORT_OFFSET; edit <= IDC_EXPORT_ADDRESS_OF_NAMES; ++edit) {
+    SendDlgItemMessageW(window, edit, EM_SETREADONLY, TRUE, 0);
+  }
+  ListExports(window);
+  return TRUE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ExportViewerProc(HWND window, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(window);
+    case WM_CLOSE:
+      EndDialog(window, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

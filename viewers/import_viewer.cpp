@@ -1,0 +1,63 @@
+#include "viewers/import_viewer.h"
+
+#include <commctrl.h>
+
+#include "app/image_session.h"
+#include "app/list_view.h"
+#include "res/resource.h"
+#include "viewers/import_listing.h"
+
+HWND ImportUpperList = nullptr;
+HWND ImportLowerList = nullptr;
+
+namespace {
+
+void ListImportDescriptors() {
+  if (!FileIsOpen()) return;
+  ImageSession session(NoticePolicy::kOncePerSession);
+  ListViewRows upper(ImportUpperList);
+  orv::ListImportDescriptors(session.File(), session.Map(), upper);
+}
+
+void ListImportThunks(int row) {
+  if (!FileIsOpen()) return;
+  ImageSession session(NoticePolicy::kOncePerSession);
+  ListViewRows lower(ImportLowerList);
+  orv::ListImportThunks(session.File(), session.Map(), row, lower);
+}
+
+INT_PTR OnInitDialog(HWND window) {
+  ImportUpperList = GetDlgItem(window, IDC_IMPORT_UPPER_LIST);
+  if (!SetUpReportList(ImportUpperList, orv::kImportDescriptorColumns)) return FALSE;
+  ListImportDescriptors();
+  ImportLowerList = GetDlgItem(window, IDC_IMPORT_LOWER_LIST);
+  if (!SetUpReportList(ImportLowerList, orv::kImportThunkColumns)) return FALSE;
+  return TRUE;
+}
+
+INT_PTR OnNotify(const NMHDR& header) {
+  if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_IMPORT_UPPER_LIST) {
+    return FALSE;
+  }
+  int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
+  // A click that arrives while a notice of a listing is open would start a second
+  // listing inside the first and mix two descriptors' thunks in the lower list.
+  if (row != -1 && !ImageSession::Active()) ListImportThunks(row);
+  return TRUE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ImportViewerProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(window);
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_CLOSE:
+      EndDialog(window, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}

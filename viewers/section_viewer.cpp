@@ -1,0 +1,34 @@
+#include "viewers/section_viewer.h"
+
+#include "app/image_session.h"
+#include "app/list_view.h"
+#include "res/resource.h"
+#include "viewers/section_listing.h"
+
+HWND SectionList = nullptr;
+
+namespace {
+
+INT_PTR OnInitDialog(HWND window) {
+  SectionList = GetDlgItem(window, IDC_SECTION_LIST);
+  if (!SetUpReportList(SectionList, orv::kSectionColumns)) return FALSE;
+  if (!FileIsOpen()) return TRUE;
+  ImageSession session(NoticePolicy::kOncePerSession);
+  ListViewRows rows(SectionList);
+  orv::ListSections(session.File(), rows);
+  return TRUE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK SectionViewerProc(HWND window, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return OnInitDialog(window);
+    case WM_CLOSE:
+      EndDialog(window, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
