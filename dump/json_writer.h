@@ -1,0 +1,42 @@
+// A streaming JSON writer: values go to the stream as they are given, so a document of
+// any length needs no more memory than its nesting depth.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// Writes `text` as a JSON string (with its quotes). Control characters, and the C1
+// range U+007F..U+009F as well so that no terminal acts on them, become \u00XX; the rest
+// is UTF-8, an unpaired surrogate becoming U+FFFD.
+void WriteJsonString(std::ostream& out, std::u16string_view text);
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+
+  void BeginObject();
+  void EndObject();
+  void BeginArray();
+  void EndArray();
+  // The key of the next value inside an object.
+  void Key(std::string_view key);
+  void String(std::u16string_view text);
+  void Number(uint64_t value);
+  void Bool(bool value);
+  void Null();
+
+ private:
+  // Writes the comma that separates this value from the one before it.
+  void BeforeValue();
+
+  std::ostream& out_;
+  std::vector<bool> has_items_;  // one per open container
+  bool after_key_ = false;
+};
+
+}  // namespace orv

@@ -1,0 +1,84 @@
+// orvaldin-dump: the header summary and the tables of image files, on the terminal.
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dump/arguments.h"
+#include "dump/dump.h"
+#include "image/messages.h"
+#include "image/text.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "app/win32_file_reader.h"
+#else
+#include "image/posix_file_reader.h"
+#endif
+
+namespace {
+
+// Dumps every file named on the command line; `open_and_dump` opens argument i and dumps
+// it, or returns -1 when it cannot be opened.
+template <typename OpenAndDump>
+int Run(const std::vector<std::string>& args, OpenAndDump open_and_dump) {
+  orv::DumpArguments parsed = orv::ParseDumpArguments(args);
+  if (parsed.help) {
+    std::cout << orv::kDumpUsage;
+    return orv::kDumpOk;
+  }
+  if (!parsed.error.empty()) {
+    std::cerr << "orvaldin-dump: " << parsed.error << '\n' << orv::kDumpUsage;
+    return orv::kDumpCannotOpen;
+  }
+  int status = orv::kDumpOk;
+  for (size_t index : parsed.files) {
+    int file_status = open_and_dump(index, parsed.options);
+    if (file_status < 0) {
+      std::cout.flush();
+      std::cerr << args[index] << ": " << orv::ToUtf8(orv::kCannotOpenText) << '\n';
+      file_status = orv::kDumpCannotOpen;
+    }
+    status = std::max(status, file_status);
+  }
+  std::cout.flush();
+  return status;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+int wmain(int argc, wchar_t** argv) {
+  // UTF-8 bytes go out as they are, with no code page and no CR added.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::u16string wide(argv[i], argv[i] + std::char_traits<wchar_t>::length(argv[i]));
+    args.push_back(orv::ToUtf8(wide));
+  }
+  return Run(args, [&](size_t index, const orv::DumpOptions& options) {
+    UniqueFile file(OpenFileForReading(argv[index + 1]));
+    if (!file.Valid()) return -1;
+    Win32FileReader reader(file.Get());
+    return orv::DumpImage(reader, args[index], options, std::cout, std::cerr);
+  });
+}
+
+#else
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return Run(args, [&](size_t index, const orv::DumpOptions& options) {
+    orv::PosixFileReader reader;
+    if (!reader.Open(args[index])) return -1;
+    return orv::DumpImage(reader, args[index], options, std::cout, std::cerr);
+  });
+}
+
+#endif

@@ -1,0 +1,93 @@
+#include "text_table.h"
+
+#include <algorithm>
+
+#include "image/text.h"
+
+namespace orv {
+
+namespace {
+
+constexpr size_t kGap = 2;
+
+bool IsControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool IsWide(uint32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+         (c >= 0x3041 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) ||
+         (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
+std::u16string EscapeControls(std::u16string_view text) {
+  static const char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (IsControl(c)) {
+      out += u"\\x";
+      out += kDigits[(c >> 4) & 0xF];
+      out += kDigits[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+size_t DisplayWidth(std::u16string_view text) {
+  size_t width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    width += IsWide(c) ? 2 : 1;
+  }
+  return width;
+}
+
+TextTable::TextTable(std::ostream& out, const std::vector<Column>& columns) : out_(out) {
+  size_t start = 0;
+  for (const Column& column : columns) {
+    headers_.push_back(column.header);
+    starts_.push_back(start);
+    start += std::max(DisplayWidth(column.header), column.content_width) + kGap;
+  }
+}
+
+void TextTable::WriteHeader() {
+  WriteLine(headers_);
+}
+
+void TextTable::WriteRow(const std::vector<std::u16string>& cells) {
+  std::vector<std::u16string> escaped;
+  escaped.reserve(cells.size());
+  for (const std::u16string& cell : cells) escaped.push_back(EscapeControls(cell));
+  WriteLine(std::vector<std::u16string_view>(escaped.begin(), escaped.end()));
+}
+
+void TextTable::WriteLine(const std::vector<std::u16string_view>& cells) {
+  std::u16string line;
+  size_t cursor = 0;
+  bool any = false;
+  for (size_t i = 0; i < cells.size() && i < starts_.size(); ++i) {
+    if (cells[i].empty()) continue;
+    // Padding is added only before a cell, so no line ends in blanks.
+    size_t start = any ? std::max(starts_[i], cursor + kGap) : starts_[i];
+    any = true;
+    line.append(start - cursor, u' ');
+    line += cells[i];
+    cursor = start + DisplayWidth(cells[i]);
+  }
+  out_ << ToUtf8(line) << '\n';
+}
+
+}  // namespace orv

@@ -1,0 +1,42 @@
+// Aligned text tables for a terminal, written row by row as they arrive.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// Control characters (U+0000..U+001F, U+007F..U+009F) as \xNN, so that a crafted name
+// cannot drive the terminal; everything else as it is.
+std::u16string EscapeControls(std::u16string_view text);
+
+// Columns a text takes in a terminal: wide (CJK) characters take two.
+size_t DisplayWidth(std::u16string_view text);
+
+// A table whose columns start at fixed positions: each column is as wide as the larger
+// of its header and its usual content. A longer cell pushes the rest of its row to the
+// right without moving the other rows.
+class TextTable {
+ public:
+  struct Column {
+    std::u16string_view header;
+    size_t content_width;  // the usual width of a cell
+  };
+  TextTable(std::ostream& out, const std::vector<Column>& columns);
+
+  void WriteHeader();
+  // Escapes the cells and writes them as one line; missing cells are empty.
+  void WriteRow(const std::vector<std::u16string>& cells);
+
+ private:
+  void WriteLine(const std::vector<std::u16string_view>& cells);
+
+  std::ostream& out_;
+  std::vector<std::u16string_view> headers_;
+  std::vector<size_t> starts_;  // the column at which each column begins
+};
+
+}  // namespace orv
