@@ -3,10 +3,14 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <array>
 #include <cstdio>
 #include <cwchar>
 
+#include "app/list_view.h"
+#include "image/text.h"
 #include "res/resource.h"
+#include "tools/wide_text.h"
 
 namespace {
 
@@ -14,13 +18,17 @@ namespace {
 HWND process_list = nullptr;
 HWND module_list = nullptr;
 
-struct Column {
-  const wchar_t* header;
-  int width;
-};
-const Column kProcessColumns[] = {
-    {L"进程路径", 300}, {L"PID", 80}, {L"镜像基址", 80}, {L"镜像大小", 80}};
-const Column kModuleColumns[] = {{L"模块路径", 380}, {L"镜像基址", 80}, {L"镜像大小", 80}};
+const std::array<orv::ColumnSpec, 4> kProcessColumns = {{
+    {u"进程路径", 300},
+    {u"PID", 80},
+    {u"镜像基址", 80},
+    {u"镜像大小", 80},
+}};
+const std::array<orv::ColumnSpec, 3> kModuleColumns = {{
+    {u"模块路径", 380},
+    {u"镜像基址", 80},
+    {u"镜像大小", 80},
+}};
 
 // A module snapshot can fail with ERROR_BAD_LENGTH while the process is still loading
 // or unloading modules; the platform asks for a retry then.
@@ -58,44 +66,8 @@ void ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT i
   MessageBoxW(owner, text, caption, MB_OK | icon);
 }
 
-void InsertRow(HWND list, int row, const wchar_t* text) {
-  LVITEMW item = {};
-  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
-  item.iItem = row;
-  item.pszText = const_cast<wchar_t*>(text);
-  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-}
-
-void SetCell(HWND list, int row, int column, const wchar_t* text) {
-  LVITEMW item = {};
-  item.iSubItem = column;
-  item.pszText = const_cast<wchar_t*>(text);
-  SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
-void SetHexCell(HWND list, int row, int column, uint32_t value) {
-  wchar_t text[16];
-  std::swprintf(text, 16, L"%08X", static_cast<unsigned>(value));
-  SetCell(list, row, column, text);
-}
-
-template <size_t N>
-bool SetUpList(HWND list, const Column (&columns)[N]) {
-  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  for (size_t i = 0; i < N; ++i) {
-    wchar_t header[32];
-    std::swprintf(header, 32, L"%ls", columns[i].header);
-    LVCOLUMNW column = {};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = columns[i].width;
-    column.pszText = header;
-    column.iSubItem = static_cast<int>(i);
-    if (SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column)) == -1) {
-      return false;
-    }
-  }
-  return true;
+uint32_t BaseAddress(const MODULEENTRY32W& module) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr));
 }
 
 BOOL OnInitDialog(HWND window) {
@@ -103,9 +75,9 @@ BOOL OnInitDialog(HWND window) {
     ShowMessage(window, L"提升进程权限失败！", L"注意", MB_ICONWARNING);
   }
   process_list = GetDlgItem(window, IDC_PROCESS_LIST);
-  if (!SetUpList(process_list, kProcessColumns)) return FALSE;
+  if (!SetUpReportList(process_list, kProcessColumns)) return FALSE;
   module_list = GetDlgItem(window, IDC_MODULE_LIST);
-  if (!SetUpList(module_list, kModuleColumns)) return FALSE;
+  if (!SetUpReportList(module_list, kModuleColumns)) return FALSE;
   FillProcessList();
   return TRUE;
 }
@@ -164,36 +136,36 @@ void FillProcessList() {
     ShowMessage(process_list, L"创建进程快照失败！", L"Tip", MB_ICONERROR);
     return;
   }
-  SendMessageW(process_list, LVM_DELETEALLITEMS, 0, 0);
+  ListViewRows rows(process_list);
+  rows.DeleteAllRows();
   PROCESSENTRY32W process = {};
   process.dwSize = sizeof process;
   int row = 0;
   for (BOOL more = Process32FirstW(snapshot.Get(), &process); more;
        process.dwSize = sizeof process, more = Process32NextW(snapshot.Get(), &process), ++row) {
-    wchar_t id[16];
-    std::swprintf(id, 16, L"%d", static_cast<int>(process.th32ProcessID));
+    const std::u16string id = orv::Decimal(static_cast<int32_t>(process.th32ProcessID));
     UniqueHandle modules(TakeModuleSnapshot(process.th32ProcessID));
     if (modules.Valid() && process.th32ProcessID != 0) {
       // A process without a readable first module shows the cleared record.
       MODULEENTRY32W module = {};
       module.dwSize = sizeof module;
       Module32FirstW(modules.Get(), &module);
-      InsertRow(process_list, row, module.szExePath);
-      SetCell(process_list, row, 1, id);
-      SetHexCell(process_list, row, 2,
-                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr)));
-      SetHexCell(process_list, row, 3, module.modBaseSize);
+      rows.InsertRow(row, FromWide(module.szExePath));
+      rows.SetCell(row, 1, id);
+      rows.SetCell(row, 2, orv::Hex8(BaseAddress(module)));
+      rows.SetCell(row, 3, orv::Hex8(module.modBaseSize));
     } else {
-      InsertRow(process_list, row, process.szExeFile);
-      SetCell(process_list, row, 1, id);
-      SetCell(process_list, row, 2, L"Error");
-      SetCell(process_list, row, 3, L"Error");
+      rows.InsertRow(row, FromWide(process.szExeFile));
+      rows.SetCell(row, 1, id);
+      rows.SetCell(row, 2, u"Error");
+      rows.SetCell(row, 3, u"Error");
     }
   }
 }
 
 void FillModuleList(uint32_t process_id) {
-  SendMessageW(module_list, LVM_DELETEALLITEMS, 0, 0);
+  ListViewRows rows(module_list);
+  rows.DeleteAllRows();
   if (process_id == 0) return;
   UniqueHandle snapshot(TakeModuleSnapshot(process_id));
   if (!snapshot.Valid()) {
@@ -207,10 +179,9 @@ void FillModuleList(uint32_t process_id) {
   int row = 0;
   for (BOOL more = Module32FirstW(snapshot.Get(), &module); more;
        module.dwSize = sizeof module, more = Module32NextW(snapshot.Get(), &module), ++row) {
-    InsertRow(module_list, row, module.szExePath);
-    SetHexCell(module_list, row, 1,
-               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr)));
-    SetHexCell(module_list, row, 2, module.modBaseSize);
+    rows.InsertRow(row, FromWide(module.szExePath));
+    rows.SetCell(row, 1, orv::Hex8(BaseAddress(module)));
+    rows.SetCell(row, 2, orv::Hex8(module.modBaseSize));
   }
 }
 
