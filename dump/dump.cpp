@@ -158,7 +158,7 @@ bool ExportDirectoryPresent(FileReader& file) {
 void WriteFieldLine(std::ostream& out, std::u16string_view label, std::string_view key,
                     std::u16string_view value) {
   constexpr size_t kLabelWidth = 16;
-  constexpr size_t kKeyWidth = 22;
+  constexpr size_t kKeyWidth = 23;
   std::u16string line = u"  ";
   line += label;
   line.append(kLabelWidth - std::min(kLabelWidth - 1, DisplayWidth(label)), u' ');

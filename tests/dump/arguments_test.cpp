@@ -1,0 +1,61 @@
+#include "dump/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+struct ArgumentCase {
+  std::vector<std::string> args;
+  bool ok;
+  const char* tables;  // which of headers, sections, imports, exports: "HSIE" order
+  bool json;
+  uint64_t max_rows;
+  std::vector<size_t> files;
+};
+
+std::string Tables(const DumpOptions& o) {
+  std::string t;
+  if (o.headers) t += 'H';
+  if (o.sections) t += 'S';
+  if (o.imports) t += 'I';
+  if (o.exports) t += 'E';
+  return t;
+}
+
+TEST(DumpArguments, ParsesTablesFlagsAndFiles) {
+  const ArgumentCase cases[] = {
+      {{"a.dll"}, true, "HSIE", false, kDefaultMaxRows, {0}},
+      {{"--imports", "a", "--json", "b"}, true, "I", true, kDefaultMaxRows, {1, 3}},
+      {{"--exports", "--headers", "a"}, true, "HE", false, kDefaultMaxRows, {2}},
+      {{"--max-rows", "5", "a"}, true, "HSIE", false, 5, {2}},
+      {{"--max-rows=0", "a"}, true, "HSIE", false, 0, {1}},
+      {{"--", "--json", "-"}, true, "HSIE", false, kDefaultMaxRows, {1, 2}},
+      {{}, false, "", false, 0, {}},
+      {{"--json"}, false, "", false, 0, {}},
+      {{"--bogus", "a"}, false, "", false, 0, {}},
+      {{"-x", "a"}, false, "", false, 0, {}},
+      {{"a", "--max-rows"}, false, "", false, 0, {}},
+      {{"--max-rows", "ten", "a"}, false, "", false, 0, {}},
+      {{"--max-rows=-1", "a"}, false, "", false, 0, {}},
+  };
+  for (const ArgumentCase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    DumpArguments parsed = ParseDumpArguments(c.args);
+    EXPECT_EQ(parsed.error.empty(), c.ok) << line << parsed.error;
+    if (!c.ok) continue;
+    EXPECT_EQ(Tables(parsed.options), c.tables) << line;
+    EXPECT_EQ(parsed.options.json, c.json) << line;
+    EXPECT_EQ(parsed.options.max_rows, c.max_rows) << line;
+    EXPECT_EQ(parsed.files, c.files) << line;
+  }
+  EXPECT_TRUE(ParseDumpArguments({"--help"}).help);
+  EXPECT_TRUE(ParseDumpArguments({"--help"}).error.empty());
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,478 @@
+#include "dump/dump.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dump/json_writer.h"
+#include "dump/text_table.h"
+#include "image/messages.h"
+#include "image/pe_format.h"
+#include "image/text.h"
+#include "tests/dump/json_value.h"
+#include "tests/support/pe_builder.h"
+
+namespace orv {
+namespace {
+
+using test::ExportSpec;
+using test::ImportLibrary;
+using test::ImportThunk;
+using test::JsonValue;
+using test::PeBuilder;
+
+struct DumpResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+DumpResult Dump(const std::vector<uint8_t>& bytes, const DumpOptions& options) {
+  MemoryReader reader(bytes);
+  std::ostringstream out, err;
+  int status = DumpImage(reader, "image.dll", options, out, err);
+  return {status, out.str(), err.str()};
+}
+
+DumpOptions Json(uint64_t max_rows = kDefaultMaxRows) {
+  DumpOptions options;
+  options.json = true;
+  options.max_rows = max_rows;
+  return options;
+}
+
+// The one line of a JSON dump, parsed.
+JsonValue ParseLine(const std::string& out) {
+  JsonValue value;
+  EXPECT_FALSE(out.empty());
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one object, one line";
+  EXPECT_TRUE(test::ParseJson(out, value)) << out;
+  return value;
+}
+
+std::vector<std::string> Strings(const JsonValue& array) {
+  std::vector<std::string> texts;
+  for (const JsonValue& item : array.items) {
+    EXPECT_EQ(item.type, JsonValue::Type::kString);
+    texts.push_back(item.text);
+  }
+  return texts;
+}
+
+std::string H8(uint32_t value) {
+  return ToUtf8(Hex8(value));
+}
+
+// Sections, imports and exports laid out by the builder in a file of 0x1000 bytes.
+struct Sample {
+  PeBuilder pe;
+  test::ImportLayout imports;
+  test::ExportLayout exports;
+};
+
+Sample MakeSample() {
+  Sample s{PeBuilder(0x400), {}, {}};
+  s.pe.SetTimeDateStamp(0x5F3E2A10);
+  s.pe.AddSection(".text", 0x1000, 0x1000, 0x200, 0x400, 0x60000020);
+  size_t rdata = s.pe.AddSection(".rdata", 0x1000, 0x2000, 0x800, 0x600, 0x40000040);
+  s.pe.AddSection(".data", 0x100, 0x3000, 0x200, 0xE00, 0xC0000040);
+  s.imports = s.pe.LayoutImports(
+      rdata, 0,
+      {ImportLibrary{"KERNEL32.dll",
+                     {ImportThunk::ByName(0x01A2, "ExitProcess"), ImportThunk::ByOrdinal(16)},
+                     0xFFFFFFFF,
+                     0},
+       ImportLibrary{"USER32.dll", {ImportThunk::ByName(5, "MessageBoxW")}}});
+  ExportSpec spec;
+  spec.dll_name = "sample.dll";
+  spec.base = 1;
+  spec.functions = {0x1010, 0, 0x1030};
+  spec.names = {{"Alpha", 0}, {"Gamma", 2}};
+  s.exports = s.pe.LayoutExports(rdata, 0x400, spec);
+  s.pe.Resize(0x1000);
+  return s;
+}
+
+// .rdata maps RVA 0x2000 to file offset 0x600.
+uint32_t RdataOffset(uint32_t rva) {
+  return rva - 0x2000 + 0x600;
+}
+
+TEST(DumpJson, GivesTheHeadersAndEveryTableCellByCell) {
+  Sample s = MakeSample();
+  DumpResult r = Dump(s.pe.Bytes(), Json());
+  EXPECT_EQ(r.status, kDumpOk);
+  EXPECT_EQ(r.err, "");
+  JsonValue doc = ParseLine(r.out);
+  EXPECT_EQ(doc["file"].text, "image.dll");
+
+  const char* const keys[] = {
+      "AddressOfEntryPoint", "ImageBase",        "SizeOfImage",          "BaseOfCode",
+      "BaseOfData",          "SectionAlignment", "FileAlignment",        "Magic",
+      "Subsystem",           "NumberOfSections", "TimeDateStamp",        "SizeOfHeaders",
+      "Characteristics",     "CheckSum",         "SizeOfOptionalHeader", "NumberOfRvaAndSizes"};
+  const JsonValue& headers = doc["headers"];
+  ASSERT_EQ(headers.members.size(), 16u);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(headers.members[i].first, keys[i]);
+  EXPECT_EQ(headers["ImageBase"].text, "00400000");
+  EXPECT_EQ(headers["TimeDateStamp"].text, "5F3E2A10");
+  EXPECT_EQ(headers["Magic"].text, "010B");
+  EXPECT_EQ(headers["NumberOfSections"].text, "0003");
+
+  const JsonValue& sections = doc["sections"];
+  ASSERT_EQ(sections.items.size(), 3u);
+  EXPECT_EQ(Strings(sections[0]), (std::vector<std::string>{".text", "00001000", "00001000",
+                                                            "00000400", "00000200", "60000020"}));
+  EXPECT_EQ(Strings(sections[2]), (std::vector<std::string>{".data", "00003000", "00000100",
+                                                            "00000E00", "00000200", "C0000040"}));
+
+  const JsonValue& imports = doc["imports"];
+  ASSERT_EQ(imports.items.size(), 2u);
+  EXPECT_EQ(Strings(imports[0]["row"]),
+            (std::vector<std::string>{"KERNEL32.dll", H8(s.imports.original_first_thunk_rva[0]),
+                                      "FFFFFFFF", "00000000", H8(s.imports.name_rva[0]),
+                                      H8(s.imports.first_thunk_rva[0])}));
+  // The thunks of each descriptor are those of its own OriginalFirstThunk array.
+  const uint32_t oft0 = s.imports.original_first_thunk_rva[0];
+  const uint32_t entry0 = LoadU32(&s.pe.Bytes()[RdataOffset(oft0)]);
+  const JsonValue& thunks0 = imports[0]["thunks"];
+  ASSERT_EQ(thunks0.items.size(), 2u);
+  EXPECT_EQ(Strings(thunks0[0]), (std::vector<std::string>{H8(oft0), H8(RdataOffset(oft0)),
+                                                           H8(entry0), "01A2", "ExitProcess"}));
+  EXPECT_EQ(Strings(thunks0[1]),
+            (std::vector<std::string>{H8(oft0 + 4), H8(RdataOffset(oft0) + 4), "80000010",
+                                      ToUtf8(kOrdinalHintText), "0010"}));
+  ASSERT_EQ(imports[1]["thunks"].items.size(), 1u);
+  EXPECT_EQ(Strings(imports[1]["thunks"][0])[4], "MessageBoxW");
+
+  const JsonValue& exports = doc["exports"];
+  const JsonValue& fields = exports["fields"];
+  const char* const field_keys[] = {
+      "Offset",         "Characteristics",      "Base",          "Name",
+      "NameString",     "NumberOfFunctions",    "NumberOfNames", "AddressOfFunctions",
+      "AddressOfNames", "AddressOfNameOrdinals"};
+  ASSERT_EQ(fields.members.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(fields.members[i].first, field_keys[i]);
+  EXPECT_EQ(fields["Offset"].text, H8(RdataOffset(s.exports.directory_rva)));
+  EXPECT_EQ(fields["NameString"].text, "sample.dll");
+  EXPECT_EQ(fields["NumberOfFunctions"].text, "00000003");
+  EXPECT_EQ(fields["AddressOfNameOrdinals"].text, H8(s.exports.ordinals_rva));
+  ASSERT_EQ(exports["rows"].items.size(), 3u);
+  EXPECT_EQ(Strings(exports["rows"][0]),
+            (std::vector<std::string>{"0001", "00001010", "00000410", "Alpha"}));
+  EXPECT_EQ(
+      Strings(exports["rows"][1]),
+      (std::vector<std::string>{"0002", "00000000", "00000000", ToUtf8(kExportedByOrdinalText)}));
+  EXPECT_EQ(Strings(exports["rows"][2]),
+            (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
+
+  EXPECT_EQ(doc["notices"].number, 0u);
+  EXPECT_EQ(doc["truncated"].type, JsonValue::Type::kBool);
+  EXPECT_FALSE(doc["truncated"].boolean);
+}
+
+TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {
+  Sample s = MakeSample();
+  DumpOptions options = Json();
+  options.headers = options.imports = false;
+  JsonValue doc = ParseLine(Dump(s.pe.Bytes(), options).out);
+  EXPECT_FALSE(doc.Has("headers"));
+  EXPECT_FALSE(doc.Has("imports"));
+  EXPECT_TRUE(doc.Has("sections"));
+  EXPECT_EQ(doc["exports"].type, JsonValue::Type::kObject);
+
+  // Absent means VirtualAddress and Size both zero; either one alone is present.
+  const struct {
+    uint32_t rva, size;
+    bool present;
+  } cases[] = {{0, 0, false}, {0, 0x28, true}, {0x2000, 0, true}};
+  for (const auto& c : cases) {
+    s.pe.SetDirectory(0, c.rva, c.size);
+    JsonValue d = ParseLine(Dump(s.pe.Bytes(), options).out);
+    EXPECT_EQ(d["exports"].IsNull(), !c.present) << c.rva << " " << c.size;
+  }
+}
+
+// One section ".text" (RVA 0x1000 at offset 0x400, 0x200 bytes) and one descriptor whose
+// thunk array lies in the header area at offset 0xA00, outside every raw range, so each
+// thunk's own RVA fails to translate and shows 0 minus the image base.
+std::vector<uint8_t> ThunkOutsideSections() {
+  PeBuilder pe(0xA10);
+  pe.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  pe.SetDirectory(1, 0x1000, 40);
+  pe.PutU32(0x400, 0x0A00);  // OriginalFirstThunk
+  pe.PutU32(0x400 + 12, 0x1040);
+  pe.PutString(0x440, "lib.dll");
+  pe.PutU32(0xA00, 0x80000001);
+  return pe.Bytes();
+}
+
+TEST(DumpSignatures, ReportTheFailedCheckAndStillListTheTablesWithNoImageBase) {
+  const struct {
+    size_t offset;
+    uint8_t byte;
+    const char16_t* message;
+  } cases[] = {
+      {1, 'X', kNoMzText},       // "MX"
+      {0x80 + 3, 1, kNoPeText},  // "PE\0\1": the whole four bytes count
+      {0x80, 'Q', kNoPeText},    // "QE\0\0"
+  };
+  std::vector<uint8_t> good = ThunkOutsideSections();
+  DumpResult ok = Dump(good, Json());
+  EXPECT_EQ(ok.status, kDumpOk);
+  JsonValue ok_doc = ParseLine(ok.out);
+  EXPECT_EQ(ok_doc["imports"][0]["thunks"][0][0].text, "FFC00000");  // 0 - 0x00400000
+  EXPECT_EQ(ok_doc["notices"].number, 1u);
+
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    bytes[c.offset] = c.byte;
+    for (bool json : {true, false}) {
+      DumpOptions options = Json();
+      options.json = json;
+      DumpResult r = Dump(bytes, options);
+      EXPECT_EQ(r.status, kDumpNotPe);
+      EXPECT_EQ(r.err, "image.dll: " + ToUtf8(c.message) + "\n");
+      if (!json) {
+        EXPECT_NE(r.out.find("lib.dll"), std::string::npos) << r.out;
+        continue;
+      }
+      JsonValue doc = ParseLine(r.out);
+      EXPECT_TRUE(doc.Has("headers"));
+      EXPECT_TRUE(doc["headers"].IsNull());
+      EXPECT_EQ(doc["sections"].items.size(), 1u);
+      ASSERT_EQ(doc["imports"].items.size(), 1u);
+      EXPECT_EQ(doc["imports"][0]["row"][0].text, "lib.dll");
+      // Without a header summary the translations use an image base of 0.
+      EXPECT_EQ(doc["imports"][0]["thunks"][0][0].text, "00000000");
+      EXPECT_EQ(doc["notices"].number, 1u);
+    }
+  }
+
+  DumpResult empty = Dump({}, Json());
+  EXPECT_EQ(empty.status, kDumpNotPe);
+  EXPECT_EQ(ParseLine(empty.out)["sections"].items.size(), 0u);
+}
+
+size_t CountRows(const JsonValue& doc) {
+  size_t rows = doc["sections"].items.size() + doc["imports"].items.size();
+  for (const JsonValue& d : doc["imports"].items) rows += d["thunks"].items.size();
+  return rows + doc["exports"]["rows"].items.size();
+}
+
+TEST(DumpRowLimit, StopsAtTheLimitCountingSectionsThenDescriptorsThenThunksThenExports) {
+  Sample s = MakeSample();
+  // 3 sections, 2 descriptors, 3 thunks, 3 exports.
+  constexpr size_t kAll = 11;
+  for (size_t limit = 0; limit <= kAll + 1; ++limit) {
+    DumpResult r = Dump(s.pe.Bytes(), Json(limit));
+    const bool truncated = limit < kAll;
+    EXPECT_EQ(r.status, truncated ? kDumpTruncated : kDumpOk) << limit;
+    JsonValue doc = ParseLine(r.out);
+    EXPECT_EQ(doc["truncated"].boolean, truncated) << limit;
+    EXPECT_EQ(CountRows(doc), std::min(limit, kAll)) << limit;
+    EXPECT_EQ(r.err.find("stopped") != std::string::npos, truncated) << limit;
+    if (limit >= 5) {
+      // Every descriptor is counted before any thunk.
+      EXPECT_EQ(doc["imports"].items.size(), 2u) << limit;
+    }
+    if (limit == 6) {
+      EXPECT_EQ(doc["imports"][0]["thunks"].items.size(), 1u);
+      EXPECT_EQ(doc["imports"][1]["thunks"].items.size(), 0u);
+    }
+
+    DumpOptions text = Json(limit);
+    text.json = false;
+    DumpResult t = Dump(s.pe.Bytes(), text);
+    EXPECT_EQ(t.status, r.status) << limit;
+    EXPECT_EQ(t.out.find("\ntruncated\n") != std::string::npos, truncated) << limit;
+  }
+}
+
+// `count` descriptors that all share one thunk array of `thunks` ordinal thunks: the
+// listing of every descriptor's thunks grows as their product.
+std::vector<uint8_t> SharedThunkArrays(uint32_t count, uint32_t thunks) {
+  const uint32_t descriptors = 20 * (count + 1);
+  const uint32_t array = descriptors + 16;
+  const uint32_t size = array + 4 * (thunks + 1);
+  PeBuilder pe(0x400 + size);
+  pe.AddSection(".idata", size, 0x1000, size, 0x400);
+  pe.SetDirectory(1, 0x1000, descriptors);
+  pe.PutString(0x400 + descriptors, "x.dll");
+  for (uint32_t i = 0; i < count; ++i) {
+    pe.PutU32(0x400 + 20 * i, 0x1000 + array);
+    pe.PutU32(0x400 + 20 * i + 12, 0x1000 + descriptors);
+  }
+  for (uint32_t k = 0; k < thunks; ++k) pe.PutU32(0x400 + array + 4 * k, 0x80000000 | (k + 1));
+  return pe.Bytes();
+}
+
+TEST(DumpRowLimit, EndsTheQuadraticListingOfSharedThunkArrays) {
+  std::vector<uint8_t> bytes = SharedThunkArrays(3000, 1000);
+  DumpResult r = Dump(bytes, Json(20000));
+  EXPECT_EQ(r.status, kDumpTruncated);
+  JsonValue doc = ParseLine(r.out);
+  EXPECT_TRUE(doc["truncated"].boolean);
+  EXPECT_EQ(doc["imports"].items.size(), 3000u);
+  EXPECT_EQ(CountRows(doc), 20000u);
+  // 1 section and 3000 descriptors leave 16999 thunk rows.
+  EXPECT_EQ(doc["imports"][15]["thunks"].items.size(), 1000u);
+  EXPECT_EQ(doc["imports"][16]["thunks"].items.size(), 999u);
+  EXPECT_EQ(doc["imports"][17]["thunks"].items.size(), 0u);
+}
+
+TEST(DumpNotices, CountFailedTranslationsAlikeInBothFormsAndNotForTheRowPastTheLimit) {
+  Sample s = MakeSample();
+  // Both name entries of KERNEL32.dll's first thunk and USER32.dll's thunk point nowhere.
+  for (size_t library : {0, 1}) {
+    uint32_t oft = s.imports.original_first_thunk_rva[library];
+    s.pe.PutU32(RdataOffset(oft), 0x00090000);
+  }
+  DumpResult json = Dump(s.pe.Bytes(), Json());
+  EXPECT_EQ(ParseLine(json.out)["notices"].number, 2u);
+  DumpOptions text;
+  EXPECT_NE(Dump(s.pe.Bytes(), text).out.find("\nnotices: 2\n"), std::string::npos);
+
+  // Limit 7: sections, descriptors and KERNEL32's two thunks; USER32's thunk is read to
+  // find that it exists, but its failed translation is not that of a printed row.
+  JsonValue cut = ParseLine(Dump(s.pe.Bytes(), Json(7)).out);
+  EXPECT_TRUE(cut["truncated"].boolean);
+  EXPECT_EQ(cut["notices"].number, 1u);
+}
+
+TEST(DumpText, EscapesControlCharactersInNames) {
+  Sample s = MakeSample();
+  const uint8_t name[8] = {0x1B, '[', '2', 'J', 0x7F, 'a', 0x9B, 'b'};
+  s.pe.PutBytes(s.pe.SectionHeaderOffset(1), name, sizeof name);
+  s.pe.PutBytes(RdataOffset(s.imports.name_rva[1]), "\x07\x85\xE9z", 5);
+  DumpOptions options;
+  DumpResult r = Dump(s.pe.Bytes(), options);
+  EXPECT_NE(r.out.find("\\x1B[2J\\x7Fa\\x9Bb"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\\x07\\x85\xC3\xA9z"), std::string::npos);  // U+00E9 stays
+  for (unsigned char c : r.out) EXPECT_TRUE(c >= 0x20 || c == '\n') << int{c};
+  for (const char* c1 : {"\xC2\x9B", "\xC2\x85", "\x7F"})
+    EXPECT_EQ(r.out.find(c1), std::string::npos);
+
+  // JSON escapes them by its own rules and gives the name back whole.
+  JsonValue doc = ParseLine(Dump(s.pe.Bytes(), Json()).out);
+  EXPECT_EQ(doc["sections"][1][0].text,
+            "\x1B[2J\x7F"
+            "a\xC2\x9B"
+            "b");
+  EXPECT_EQ(doc["imports"][1]["row"][0].text, "\x07\xC2\x85\xC3\xA9z");
+}
+
+// The display column at which `needle` starts in the first line that contains it.
+size_t ColumnOf(const std::string& text, const std::string& line_start, const std::string& needle) {
+  size_t line = text.find("\n" + line_start);
+  EXPECT_NE(line, std::string::npos) << line_start;
+  size_t at = text.find(needle, line + 1);
+  return DisplayWidth(FromUtf8(text.substr(line + 1, at - line - 1)));
+}
+
+TEST(DumpText, AlignsColumnsByDisplayWidthUnderTheWindowsHeaders) {
+  Sample s = MakeSample();
+  std::string out = Dump(s.pe.Bytes(), DumpOptions()).out;
+  // "名称" takes four columns; the numbers below "VOffset" start where it does.
+  EXPECT_EQ(ColumnOf(out, "名称", "VOffset"), ColumnOf(out, ".text", "00001000"));
+  EXPECT_EQ(ColumnOf(out, "名称", "标志"), ColumnOf(out, ".data", "C0000040"));
+  EXPECT_EQ(ColumnOf(out, "序号", "函数名"), ColumnOf(out, "0003", "Gamma"));
+  EXPECT_EQ(ColumnOf(out, "Thunk RVA", "Function"),
+            ColumnOf(out, H8(s.imports.original_first_thunk_rva[1]), "MessageBoxW"));
+  EXPECT_NE(out.find("镜像基址:"), std::string::npos);
+  EXPECT_NE(out.find("ImageBase"), std::string::npos);
+  for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', end + 1))
+    EXPECT_TRUE(end == 0 || out[end - 1] != ' ') << "trailing blank";
+}
+
+TEST(DisplayWidth, CountsWideCharactersTwice) {
+  EXPECT_EQ(DisplayWidth(u"VOffset"), 7u);
+  EXPECT_EQ(DisplayWidth(u"名称"), 4u);
+  EXPECT_EQ(DisplayWidth(u"RVA数及大小:"), 12u);
+  EXPECT_EQ(DisplayWidth(u"\u00E9"), 1u);
+}
+
+TEST(JsonString, EscapesByJsonRulesAndWritesUtf8) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"plain", "\"plain\""},
+      {u"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {u"\n\r\t", "\"\\n\\r\\t\""},
+      {std::u16string(1, u'\0') + u"\u0001\u001f", "\"\\u0000\\u0001\\u001f\""},
+      {u"\u007f\u0085\u009f\u00a0", "\"\\u007f\\u0085\\u009f\xC2\xA0\""},
+      {u"名称", "\"\xE5\x90\x8D\xE7\xA7\xB0\""},
+      {u"\U0001F600", "\"\xF0\x9F\x98\x80\""},                            // a surrogate pair
+      {std::u16string(1, char16_t{0xD800}) + u"x", "\"\xEF\xBF\xBDx\""},  // unpaired
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    WriteJsonString(out, c.in);
+    EXPECT_EQ(out.str(), c.out) << c.out;
+  }
+}
+
+TEST(JsonWriter, SeparatesValuesAtEveryLevel) {
+  std::ostringstream out;
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("a");
+  json.BeginArray();
+  json.Number(1);
+  json.BeginArray();
+  json.EndArray();
+  json.Null();
+  json.EndArray();
+  json.Key("b");
+  json.Bool(false);
+  json.Key("c");
+  json.BeginObject();
+  json.EndObject();
+  json.EndObject();
+  EXPECT_EQ(out.str(), R"({"a":[1,[],null],"b":false,"c":{}})");
+}
+
+// Records how much output there was when each block of the file was read.
+class WatchingReader final : public FileReader {
+ public:
+  WatchingReader(const std::vector<uint8_t>& bytes, const std::ostringstream& out)
+      : inner_(bytes), out_(out) {}
+  size_t ReadAt(uint64_t offset, uint8_t* bytes, size_t size) override {
+    if (offset >= highest_offset_) {
+      highest_offset_ = offset;
+      output_then_ = out_.str().size();
+    }
+    return inner_.ReadAt(offset, bytes, size);
+  }
+  uint64_t Size() override { return inner_.Size(); }
+  size_t OutputAtHighestRead() const { return output_then_; }
+
+ private:
+  MemoryReader inner_;
+  const std::ostringstream& out_;
+  uint64_t highest_offset_ = 0;
+  size_t output_then_ = 0;
+};
+
+TEST(DumpStreaming, WritesRowsWhileTheFileIsStillBeingRead) {
+  // One descriptor with a thunk array of 800 KB: the last part of the file is read only
+  // when its thunks are listed.
+  std::vector<uint8_t> bytes = SharedThunkArrays(1, 200000);
+  for (bool json : {false, true}) {
+    std::ostringstream out, err;
+    WatchingReader reader(bytes, out);
+    DumpOptions options;
+    options.json = json;
+    options.headers = options.sections = options.exports = false;
+    EXPECT_EQ(DumpImage(reader, "big", options, out, err), kDumpOk);
+    const size_t total = out.str().size();
+    EXPECT_GT(total, 200000u * 20);
+    EXPECT_GT(reader.OutputAtHighestRead(), total / 2) << (json ? "json" : "text");
+  }
+}
+
+}  // namespace
+}  // namespace orv
