@@ -1,0 +1,139 @@
+// Writes the fuzzer's seed images into a folder: small, so that mutations stay cheap, and
+// each one leading the dump down a different road (whole tables, a cut file, a section
+// table without end, counts far beyond the file).
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pe_builder.h"
+
+namespace {
+
+using orv::test::ExportSpec;
+using orv::test::ImportLibrary;
+using orv::test::ImportThunk;
+using orv::test::PeBuilder;
+
+constexpr uint32_t kImageBase = 0x10000000;
+
+bool WriteFile(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "make_seeds: cannot write %s/%s\n", dir.c_str(), name.c_str());
+  return static_cast<bool>(out);
+}
+
+// A DLL with both tables in .rdata: named and ordinal imports, an export gap, a
+// duplicate name and a name with a byte above 0x7F.
+PeBuilder WholeDll() {
+  PeBuilder pe(0x400);
+  pe.SetImageBase(kImageBase);
+  pe.SetTimeDateStamp(0x5F3E2A10);
+  pe.SetNtU16(orv::test::kNtCharacteristics, 0x2102);
+  pe.AddSection(".text", 0x100, 0x1000, 0x200, 0x400, 0x60000020);
+  size_t rdata = pe.AddSection(".rdata", 0x500, 0x2000, 0x400, 0x600, 0x40000040);
+  pe.LayoutImports(
+      rdata, 0,
+      {
+          ImportLibrary{"KERNEL32.dll",
+                        {ImportThunk::ByName(0x1A3, "GetProcAddress"), ImportThunk::ByOrdinal(17),
+                         ImportThunk::ByName(0x3C1, "LoadLibraryA")}},
+          ImportLibrary{"USER32.dll", {ImportThunk::ByName(0x215, "MessageBoxW")}},
+      });
+  ExportSpec exports;
+  exports.dll_name = "seed.dll";
+  exports.base = 1;
+  exports.functions = {0x1010, 0, 0x1030, 0x2220};
+  exports.names = {{"Alpha", 0}, {"Gamma", 2}, {"Caf\xE9", 3}, {"Again", 0}};
+  pe.LayoutExports(rdata, 0x200, exports);
+  pe.Resize(0xA00);
+  return pe;
+}
+
+// An executable whose e_lfanew overlaps its DOS header's tail, with the three sections
+// of a typical image, one library without OriginalFirstThunk and a name of 300 bytes.
+PeBuilder OddExe() {
+  PeBuilder pe(0x200);
+  pe.SetLfanew(0x40);
+  pe.WriteNtDefaults();
+  pe.SetImageBase(0x00400000);
+  pe.AddSection(".text", 0x1A2C, 0x1000, 0x200, 0x200);
+  size_t rdata = pe.AddSection(".rdata", 0x800, 0x3000, 0x400, 0x400);
+  pe.AddSection("12345678", 0x1300, 0x4000, 0x100, 0x800);
+  orv::test::ImportLayout layout = pe.LayoutImports(
+      rdata, 0,
+      {
+          ImportLibrary{
+              "msvcrt.dll",
+              {ImportThunk::ByName(1, std::string(300, 'x')), ImportThunk::ByOrdinal(0x7FFFFFFF)}},
+          ImportLibrary{"nothunks.dll", {ImportThunk::ByName(2, "puts")}},
+      });
+  // The second descriptor's OriginalFirstThunk of 0 lists whatever lies at offset 0.
+  pe.PutU32(pe.SectionFileOffset(rdata, layout.descriptors_rva - 0x3000 + 20), 0);
+  pe.Resize(0x900);
+  return pe;
+}
+
+// Headers, one section mapping the whole file, then a section table that runs into the
+// end of the file; the import descriptor sits among the never-ending headers.
+std::vector<uint8_t> EndlessSectionTable() {
+  PeBuilder pe(0x100);
+  pe.SetImageBase(kImageBase);
+  pe.AddSection(".all", 0x1000, 0, 0x1000, 0);
+  const uint32_t first_filler = pe.SectionHeaderOffset(1);
+  std::vector<uint8_t>& bytes = pe.Bytes();
+  bytes.resize(0x800);
+  for (uint32_t at = first_filler; at < bytes.size(); ++at) {
+    bytes[at] = static_cast<uint8_t>((at * 37) | 1);
+  }
+  const uint32_t descriptor = 0x400;
+  pe.PutU32(descriptor, 0x600);       // OriginalFirstThunk: filler bytes up to the end
+  pe.PutU32(descriptor + 12, 0x700);  // Name
+  pe.PutString(0x700, "endless.dll");
+  pe.SetDirectory(1, descriptor, 40);
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds OUTPUT_FOLDER\n");
+    return 1;
+  }
+  const std::string dir = argv[1];
+  bool ok = true;
+
+  PeBuilder dll = WholeDll();
+  ok &= WriteFile(dir, "whole_dll.bin", dll.Bytes());
+
+  PeBuilder plus = WholeDll();
+  plus.SetMagic(0x020B);
+  ok &= WriteFile(dir, "pe32plus_dll.bin", plus.Bytes());
+
+  ok &= WriteFile(dir, "odd_exe.bin", OddExe().Bytes());
+
+  // Cut inside the export tables, after the imports.
+  std::vector<uint8_t> truncated(dll.Bytes().begin(), dll.Bytes().begin() + 0x830);
+  ok &= WriteFile(dir, "truncated_dll.bin", truncated);
+
+  ok &= WriteFile(dir, "endless_sections.bin", EndlessSectionTable());
+
+  // Counts that no file can hold, and a Base whose ordinals wrap.
+  PeBuilder huge = WholeDll();
+  const uint32_t directory = 0x600 + 0x200;
+  huge.PutU32(directory + 16, 0xFFFFFFFE);
+  huge.PutU32(directory + 20, 0xFFFFFFFF);
+  huge.PutU32(directory + 24, 0x7FFFFFFF);
+  ok &= WriteFile(dir, "huge_counts_dll.bin", huge.Bytes());
+
+  std::vector<uint8_t> mz_only(64, 0);
+  mz_only[0] = 'M';
+  mz_only[1] = 'Z';
+  ok &= WriteFile(dir, "mz_only.bin", mz_only);
+
+  return ok ? 0 : 1;
+}
