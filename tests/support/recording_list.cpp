@@ -1,5 +1,7 @@
 #include "tests/support/recording_list.h"
 
+#include "image/text.h"
+
 namespace orv::test {
 
 void RecordedRows::InsertRow(int row, std::u16string_view column0) {
@@ -30,6 +32,16 @@ void RecordedRows::SetCell(int row, int column, std::u16string_view text) {
 void RecordedRows::DeleteAllRows() {
   rows.clear();
   ++deletions;
+}
+
+std::vector<std::vector<std::string>> RecordedRows::Utf8() const {
+  std::vector<std::vector<std::string>> out;
+  out.reserve(rows.size());
+  for (const std::vector<std::u16string>& row : rows) {
+    std::vector<std::string>& cells = out.emplace_back();
+    for (const std::u16string& cell : row) cells.push_back(ToUtf8(cell));
+  }
+  return out;
 }
 
 bool RecordingList::WantsMoreRows() {

@@ -17,6 +17,8 @@ struct RecordedRows {
   void InsertRow(int row, std::u16string_view column0);
   void SetCell(int row, int column, std::u16string_view text);
   void DeleteAllRows();
+  // The rows in UTF-8, which test failures print readably.
+  std::vector<std::vector<std::string>> Utf8() const;
 
   std::vector<std::vector<std::u16string>> rows;
   int deletions = 0;

@@ -1,0 +1,410 @@
+#include "image/address_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/file_reader.h"
+#include "image/text.h"
+#include "tests/support/pe_builder.h"
+
+namespace orv {
+namespace {
+
+using test::PeBuilder;
+
+enum class Op { kOffsetToVa, kOffsetToRva, kVaToOffset, kRvaToOffset, kDescribe };
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::kOffsetToVa:
+      return "OffsetToVa";
+    case Op::kOffsetToRva:
+      return "OffsetToRva";
+    case Op::kVaToOffset:
+      return "VaToOffset";
+    case Op::kRvaToOffset:
+      return "RvaToOffset";
+    case Op::kDescribe:
+      return "DescribeLocation";
+  }
+  return "?";
+}
+
+// Asks `map` one question; numbers come back as "%08X" so that every case compares text.
+std::string Ask(AddressMap& map, Op op, uint32_t in) {
+  switch (op) {
+    case Op::kOffsetToVa:
+      return ToUtf8(Hex8(map.OffsetToVa(in)));
+    case Op::kOffsetToRva:
+      return ToUtf8(Hex8(map.OffsetToRva(in)));
+    case Op::kVaToOffset:
+      return ToUtf8(Hex8(map.VaToOffset(in)));
+    case Op::kRvaToOffset:
+      return ToUtf8(Hex8(map.RvaToOffset(in)));
+    case Op::kDescribe:
+      return ToUtf8(map.DescribeLocation(in));
+  }
+  return {};
+}
+
+// The images the cases run on.
+enum class Image {
+  kThreeSections,  // e_lfanew 0x80, .text/.rdata/.data, image base 0x10000000
+  kEdges,          // empty raw and virtual sizes, overlaps
+  kWrapping,       // ranges whose upper bound wraps past 2^32
+  kLowLfanew,      // e_lfanew 0x20, inside the DOS header
+  kNoSections,     // an all-zero first header
+  kEndlessTable,   // a table that runs into the end of the file
+};
+
+struct Built {
+  std::vector<uint8_t> bytes;
+  uint32_t image_base;
+};
+
+Built Build(Image image) {
+  PeBuilder b(0x3000);
+  switch (image) {
+    case Image::kThreeSections:
+      b.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+      b.AddSection(".rdata", 0x0800, 0x3000, 0x0800, 0x2000);
+      b.AddSection(".data", 0x1300, 0x4000, 0x0200, 0x2800);
+      return {b.Bytes(), 0x10000000};
+    case Image::kEdges:
+      b.AddSection("first", 0x100, 0x1000, 0x200, 0x400);
+      b.AddSection("noraw", 0x500, 0x2000, 0, 0x600);       // SizeOfRawData 0
+      b.AddSection("novirt", 0, 0x3000, 0x200, 0x800);      // VirtualSize 0
+      b.AddSection("shadow", 0x400, 0x1000, 0x400, 0x400);  // over "first", longer
+      b.AddSection("12345678", 0x100, 0x5000, 0x100, 0xA00);
+      return {b.Bytes(), 0x00400000};
+    case Image::kWrapping:
+      b.AddSection("low", 0x100, 0x1000, 0x200, 0x400);
+      b.AddSection("rawwrap", 0x100, 0x2000, 0x200, 0xFFFFFF00);
+      b.AddSection("virtwrap", 0x200, 0xFFFFFF00, 0x1100, 0x800);  // VA bound wraps to 0
+      return {b.Bytes(), 0xFFFFF000};                              // base + 0x1000 wraps to 0
+    case Image::kLowLfanew:
+      b.SetLfanew(0x20);
+      b.WriteNtDefaults();
+      b.AddSection(".text", 0x200, 0x1000, 0x200, 0x200);
+      return {b.Bytes(), 0x00400000};
+    case Image::kNoSections:
+      return {b.Bytes(), 0x00400000};
+    case Image::kEndlessTable: {
+      PeBuilder e(0);
+      e.AddSection(".text", 0x200, 0x1000, 0x200, 0x200);
+      e.AddSection(".data", 0x200, 0x2000, 0x200, 0x400);
+      e.Resize(e.SectionHeaderOffset(2));  // no all-zero header: the file ends here
+      return {e.Bytes(), 0x00400000};
+    }
+  }
+  return {};
+}
+
+struct Case {
+  Image image;
+  Op op;
+  uint32_t in;
+  const char* out;  // "%08X" of the number, or the location text
+  int notices;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << OpName(c.op) << "(" << ToUtf8(Hex8(c.in)) << ") on image " << static_cast<int>(c.image);
+}
+
+const Case kCases[] = {
+    // The worked table: e_lfanew 0x80, so the section table starts at 0x178.
+    {Image::kThreeSections, Op::kOffsetToVa, 0x100, "10000100", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x200, "10000200", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x450, "10001050", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x2850, "10004050", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x3000, "00000000", 1},
+    {Image::kThreeSections, Op::kOffsetToRva, 0x450, "00001050", 0},
+    {Image::kThreeSections, Op::kOffsetToRva, 0x3000, "F0000000", 1},
+    {Image::kThreeSections, Op::kVaToOffset, 0x10000100, "00000100", 0},
+    {Image::kThreeSections, Op::kVaToOffset, 0x10000800, "00000800", 0},
+    {Image::kThreeSections, Op::kVaToOffset, 0x10001050, "00000450", 0},
+    {Image::kThreeSections, Op::kVaToOffset, 0x10002B00, "00001F00", 0},
+    {Image::kThreeSections, Op::kVaToOffset, 0x10004300, "00000000", 1},
+    {Image::kThreeSections, Op::kVaToOffset, 0x0FF00000, "00000000", 1},
+    {Image::kThreeSections, Op::kRvaToOffset, 0, "00000000", 0},
+    {Image::kThreeSections, Op::kRvaToOffset, 0x1050, "00000450", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x10, "IMAGE_DOS_HEADER", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x40, "Dos Stub", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x177, "IMAGE_NT_HEADERS", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x178, "无法定位地址", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x1050, ".text", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x2B00, "无法定位地址", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x4300, ".data", 0},
+    {Image::kThreeSections, Op::kDescribe, 0xF0000000, "无法定位地址", 0},
+    // Bounds: the lower is inside, the upper outside.
+    {Image::kThreeSections, Op::kOffsetToVa, 0x177, "10000177", 0},  // just below the table
+    {Image::kThreeSections, Op::kOffsetToVa, 0x3FF, "100003FF", 0},  // just below .text
+    {Image::kThreeSections, Op::kOffsetToVa, 0x400, "10001000", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x1FFF, "10002BFF", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x2000, "10003000", 0},  // .rdata starts there
+    {Image::kThreeSections, Op::kOffsetToVa, 0x29FF, "100041FF", 0},
+    {Image::kThreeSections, Op::kOffsetToVa, 0x2A00, "00000000", 1},
+    {Image::kThreeSections, Op::kRvaToOffset, 0xFFF, "00000FFF", 0},  // below the first section
+    {Image::kThreeSections, Op::kRvaToOffset, 0x1000, "00000400", 0},
+    {Image::kThreeSections, Op::kRvaToOffset, 0x2BFF, "00001FFF", 0},
+    {Image::kThreeSections, Op::kRvaToOffset, 0x2C00, "00000000", 1},
+    {Image::kThreeSections, Op::kRvaToOffset, 0x41FF, "000029FF", 0},
+    {Image::kThreeSections, Op::kRvaToOffset, 0x4200, "00000000", 1},
+    {Image::kThreeSections, Op::kDescribe, 0x3F, "IMAGE_DOS_HEADER", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x7F, "Dos Stub", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x80, "IMAGE_NT_HEADERS", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x1000, ".text", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x2A2B, ".text", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x2A2C, "无法定位地址", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x52FF, ".data", 0},
+    {Image::kThreeSections, Op::kDescribe, 0x5300, "无法定位地址", 0},
+
+    // SizeOfRawData 0 holds nothing for the conversions, but VirtualSize still names it.
+    {Image::kEdges, Op::kRvaToOffset, 0x2000, "00000000", 1},
+    {Image::kEdges, Op::kDescribe, 0x2000, "noraw", 0},
+    // VirtualSize 0 is never named, but converts by SizeOfRawData.
+    {Image::kEdges, Op::kDescribe, 0x3000, "无法定位地址", 0},
+    {Image::kEdges, Op::kRvaToOffset, 0x3010, "00000810", 0},
+    {Image::kEdges, Op::kOffsetToRva, 0x810, "00003010", 0},
+    // Overlaps: the earlier header wins where both hold; the later one beyond.
+    {Image::kEdges, Op::kRvaToOffset, 0x1010, "00000410", 0},
+    {Image::kEdges, Op::kRvaToOffset, 0x1210, "00000610", 0},
+    {Image::kEdges, Op::kDescribe, 0x10FF, "first", 0},
+    {Image::kEdges, Op::kDescribe, 0x1100, "shadow", 0},
+    {Image::kEdges, Op::kOffsetToRva, 0x5FF, "000011FF", 0},
+    {Image::kEdges, Op::kOffsetToRva, 0x600, "00001200", 0},
+    {Image::kEdges, Op::kDescribe, 0x5000, "12345678", 0},  // eight bytes, no terminator
+    {Image::kEdges, Op::kVaToOffset, 0x00405050, "00000A50", 0},
+
+    // Wrap-around: base + VirtualAddress wraps to 0 and still holds; a range whose upper
+    // bound wraps holds nothing.
+    {Image::kWrapping, Op::kVaToOffset, 0x00000100, "00000500", 0},
+    {Image::kWrapping, Op::kRvaToOffset, 0x1100, "00000500", 0},
+    {Image::kWrapping, Op::kOffsetToVa, 0x500, "00000100", 0},
+    {Image::kWrapping, Op::kOffsetToVa, 0xFFFFFF80, "00000000", 1},
+    {Image::kWrapping, Op::kOffsetToRva, 0xFFFFFF80, "00001000", 1},  // 0 - 0xFFFFF000
+    {Image::kWrapping, Op::kRvaToOffset, 0xFFFFFF80, "00000000", 1},
+    {Image::kWrapping, Op::kDescribe, 0xFFFFFF80, "无法定位地址", 0},
+    {Image::kWrapping, Op::kVaToOffset, 0xFFFFF100, "00000100", 0},  // RVA 0x100
+
+    // e_lfanew below 64: "Dos Stub" is never given.
+    {Image::kLowLfanew, Op::kDescribe, 0x3F, "IMAGE_DOS_HEADER", 0},
+    {Image::kLowLfanew, Op::kDescribe, 0x40, "IMAGE_NT_HEADERS", 0},
+    {Image::kLowLfanew, Op::kDescribe, 0x117, "IMAGE_NT_HEADERS", 0},
+    {Image::kLowLfanew, Op::kDescribe, 0x118, "无法定位地址", 0},
+    {Image::kLowLfanew, Op::kOffsetToVa, 0x117, "00400117", 0},
+    {Image::kLowLfanew, Op::kOffsetToVa, 0x1FF, "004001FF", 0},
+    {Image::kLowLfanew, Op::kOffsetToVa, 0x200, "00401000", 0},
+
+    // No sections: the header area still maps to itself, the rest is out of range.
+    {Image::kNoSections, Op::kRvaToOffset, 0x177, "00000177", 0},
+    {Image::kNoSections, Op::kRvaToOffset, 0x178, "00000000", 1},
+    {Image::kNoSections, Op::kOffsetToVa, 0x178, "00000000", 1},
+    {Image::kNoSections, Op::kOffsetToRva, 0x178, "FFC00000", 1},
+    {Image::kNoSections, Op::kDescribe, 0x178, "无法定位地址", 0},
+
+    // A table cut off by the end of the file ends there.
+    {Image::kEndlessTable, Op::kRvaToOffset, 0x2010, "00000410", 0},
+    {Image::kEndlessTable, Op::kRvaToOffset, 0x3000, "00000000", 1},
+    {Image::kEndlessTable, Op::kDescribe, 0x2010, ".data", 0},
+    {Image::kEndlessTable, Op::kDescribe, 0x3000, "无法定位地址", 0},
+};
+
+class AddressMapCaseTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AddressMapCaseTest, GivesTheResultAndItsNotices) {
+  const Case& c = GetParam();
+  Built image = Build(c.image);
+  MemoryReader reader(image.bytes);
+  int notices = 0;
+  AddressMap map(reader, image.image_base, [&notices] { ++notices; });
+  EXPECT_EQ(Ask(map, c.op, c.in), c.out);
+  EXPECT_EQ(notices, c.notices);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddressMapCaseTest, ::testing::ValuesIn(kCases));
+
+// One map answers many questions; a failed one must leave nothing behind for the next,
+// whichever kind of question came first.
+TEST(AddressMapTest, OneMapAnswersEveryCaseInTurn) {
+  for (Image image : {Image::kThreeSections, Image::kEdges, Image::kWrapping, Image::kLowLfanew,
+                      Image::kNoSections, Image::kEndlessTable}) {
+    Built built = Build(image);
+    MemoryReader reader(built.bytes);
+    int notices = 0;
+    AddressMap map(reader, built.image_base, [&notices] { ++notices; });
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Case& c : kCases) {
+        if (c.image != image) continue;
+        int before = notices;
+        EXPECT_EQ(Ask(map, c.op, c.in), c.out) << OpName(c.op) << " " << ToUtf8(Hex8(c.in));
+        EXPECT_EQ(notices - before, c.notices) << OpName(c.op) << " " << ToUtf8(Hex8(c.in));
+      }
+    }
+  }
+}
+
+TEST(AddressMapTest, WorksWithoutANoticeCallback) {
+  Built image = Build(Image::kNoSections);
+  MemoryReader reader(image.bytes);
+  AddressMap map(reader, image.image_base, nullptr);
+  EXPECT_EQ(map.RvaToOffset(0x5000), 0u);
+}
+
+// The plain algorithm: read the DOS header and walk the table from its start, 40 bytes at
+// a time, for every single question.
+class ReferenceMap {
+ public:
+  ReferenceMap(const std::vector<uint8_t>& bytes, uint32_t image_base)
+      : bytes_(bytes), base_(image_base) {}
+
+  uint32_t OffsetToVa(uint32_t o, int& notices) const {
+    const uint32_t table = U32(60) + 248;
+    if (o < table) return o + base_;
+    uint64_t at = table;
+    for (bool first = true;; first = false, at += 40) {
+      Header h = ReadHeader(at);
+      if (first && o < h.raw_pointer) return o + base_;
+      if (h.end) break;
+      if (h.raw_pointer <= o && o < h.raw_pointer + h.raw_size) {
+        return o - h.raw_pointer + h.virtual_address + base_;
+      }
+    }
+    ++notices;
+    return 0;
+  }
+
+  uint32_t VaToOffset(uint32_t v, int& notices) const {
+    const uint32_t table = U32(60) + 248;
+    const uint32_t r = v - base_;
+    if (r < table) return r;
+    uint64_t at = table;
+    for (bool first = true;; first = false, at += 40) {
+      Header h = ReadHeader(at);
+      if (first && r < h.virtual_address) return r;
+      if (h.end) break;
+      if (v >= base_ + h.virtual_address && v < base_ + h.virtual_address + h.raw_size) {
+        return v - base_ - h.virtual_address + h.raw_pointer;
+      }
+    }
+    ++notices;
+    return 0;
+  }
+
+  std::u16string DescribeLocation(uint32_t a) const {
+    const uint32_t e_lfanew = U32(60);
+    if (a < 64) return u"IMAGE_DOS_HEADER";
+    if (a < e_lfanew) return u"Dos Stub";
+    if (a < e_lfanew + 248) return u"IMAGE_NT_HEADERS";
+    for (uint64_t at = uint32_t(e_lfanew + 248);; at += 40) {
+      Header h = ReadHeader(at);
+      if (h.end) return u"无法定位地址";
+      if (h.virtual_address <= a && a < h.virtual_address + h.virtual_size) return h.name;
+    }
+  }
+
+ private:
+  struct Header {
+    bool end;
+    std::u16string name;
+    uint32_t virtual_size, virtual_address, raw_size, raw_pointer;
+  };
+
+  uint8_t Byte(uint64_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+  uint32_t U32(uint64_t at) const {
+    return Byte(at) | Byte(at + 1) << 8 | Byte(at + 2) << 16 | uint32_t(Byte(at + 3)) << 24;
+  }
+  Header ReadHeader(uint64_t at) const {
+    Header h{true, {}, U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20)};
+    for (uint64_t i = 0; i < 40; ++i) h.end = h.end && Byte(at + i) == 0;
+    for (uint64_t i = 0; i < 8 && Byte(at + i) != 0; ++i) h.name += char16_t(Byte(at + i));
+    return h;
+  }
+
+  const std::vector<uint8_t>& bytes_;
+  uint32_t base_;
+};
+
+// Values near the boundaries that small tables make, so that bounds, overlaps and wraps
+// turn up often.
+uint32_t PickValue(std::mt19937& rng) {
+  static const uint32_t kPool[] = {0,          0x40,       0x178,      0x200,      0x400,
+                                   0x1000,     0x1200,     0x2000,     0x3000,     0x10000,
+                                   0x7FFFFFFF, 0x80000000, 0xFFFFF000, 0xFFFFFF00, 0xFFFFFFFF};
+  switch (rng() % 4) {
+    case 0:
+      return rng();
+    case 1:
+      return static_cast<uint32_t>(rng() % 0x4000);
+    default:
+      return kPool[rng() % (sizeof kPool / sizeof kPool[0])];
+  }
+}
+
+TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
+  std::mt19937 rng(20261222);
+  for (int image = 0; image < 400; ++image) {
+    PeBuilder b(0x400);
+    static const uint32_t kLfanew[] = {0x80, 0x40, 0, 0x20, 0x100, 0xFFFFFF80};
+    const uint32_t e_lfanew = kLfanew[rng() % 6];
+    b.SetLfanew(e_lfanew);
+    // A table that wraps around 2^32 lands early in the file; one past the end is empty.
+    const uint32_t table = e_lfanew + 248;
+    const int sections = static_cast<int>(rng() % 7);
+    const uint32_t base = rng() % 2 ? PickValue(rng) : 0x00400000;
+    std::vector<uint32_t> probes;
+    for (int s = 0; s < sections; ++s) {
+      const uint32_t at = table + 40 * static_cast<uint32_t>(s);
+      const uint32_t virtual_size = PickValue(rng);
+      const uint32_t virtual_address = PickValue(rng);
+      const uint32_t raw_size = PickValue(rng);
+      const uint32_t raw_pointer = PickValue(rng);
+      b.PutU8(at, static_cast<uint8_t>('a' + rng() % 26));
+      b.PutU32(at + 8, virtual_size);
+      b.PutU32(at + 12, virtual_address);
+      b.PutU32(at + 16, raw_size);
+      b.PutU32(at + 20, raw_pointer);
+      // Each bound, and the values either side of it, in each kind of address.
+      for (uint32_t bound : {raw_pointer, raw_pointer + raw_size, virtual_address,
+                             virtual_address + raw_size, virtual_address + virtual_size}) {
+        for (uint32_t p : {bound - 1, bound, bound + 1}) {
+          probes.push_back(p);
+          probes.push_back(p + base);
+        }
+      }
+    }
+    if (rng() % 4 == 0) b.Resize(table + 40 * static_cast<uint32_t>(sections));  // no end marker
+    const std::vector<uint8_t>& bytes = b.Bytes();
+
+    MemoryReader reader(bytes);
+    int notices = 0;
+    AddressMap map(reader, base, [&notices] { ++notices; });
+    ReferenceMap reference(bytes, base);
+
+    for (int i = 0; i < 24; ++i) probes.push_back(PickValue(rng));
+    probes.push_back(table - 1);
+    probes.push_back(table);
+
+    for (uint32_t p : probes) {
+      SCOPED_TRACE("image " + std::to_string(image) + " base " + ToUtf8(Hex8(base)) + " address " +
+                   ToUtf8(Hex8(p)));
+      int expected_notices = 0;
+      int before = notices;
+      EXPECT_EQ(map.OffsetToVa(p), reference.OffsetToVa(p, expected_notices));
+      EXPECT_EQ(map.OffsetToRva(p), reference.OffsetToVa(p, expected_notices) - base);
+      EXPECT_EQ(map.VaToOffset(p), reference.VaToOffset(p, expected_notices));
+      EXPECT_EQ(map.RvaToOffset(p), reference.VaToOffset(p + base, expected_notices));
+      EXPECT_EQ(map.DescribeLocation(p), reference.DescribeLocation(p));
+      EXPECT_EQ(notices - before, expected_notices);
+      if (HasFailure()) return;  // one image's failures are enough to read
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,207 @@
+#include "viewers/export_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/address_map.h"
+#include "image/file_reader.h"
+#include "image/text.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_list.h"
+
+namespace orv {
+namespace {
+
+using test::ExportSpec;
+using test::PeBuilder;
+using test::RecordingExportView;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr uint32_t kImageBase = 0x00400000;
+constexpr size_t kEdata = 1;
+constexpr uint32_t kEdataRva = 0x3000;
+constexpr uint32_t kEdataOffset = 0x600;
+
+std::string H8(uint32_t value) {
+  return ToUtf8(Hex8(value));
+}
+
+// .text at 0x1000 (file 0x400), .edata at 0x3000 (file 0x600, 0x400 bytes).
+PeBuilder TwoSections() {
+  PeBuilder b;
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  b.AddSection(".edata", 0x1000, kEdataRva, 0x400, kEdataOffset);
+  return b;
+}
+
+struct Listing {
+  explicit Listing(const std::vector<uint8_t>& bytes)
+      : reader(bytes), map(reader, kImageBase, [this] { ++notices; }) {
+    ListExports(reader, map, view);
+    EXPECT_TRUE(view.data.misuse.empty()) << view.data.misuse.front();
+  }
+  Rows rows() const { return view.data.Utf8(); }
+  std::string Field(ExportField field) const { return ToUtf8(view.Field(field)); }
+  // Column `column` of every row.
+  std::vector<std::string> Column(size_t column) const {
+    std::vector<std::string> cells;
+    for (const std::vector<std::string>& row : rows()) cells.push_back(row.at(column));
+    return cells;
+  }
+
+  MemoryReader reader;
+  int notices = 0;
+  AddressMap map;
+  RecordingExportView view;
+};
+
+const ExportSpec kExample = {"demo.dll", 0, 1, {0x1010, 0, 0x1030}, {{"Alpha", 0}, {"Gamma", 2}}};
+
+TEST(ExportListingTest, FillsTheTenFieldsInOrderAndARowPerFunction) {
+  PeBuilder b = TwoSections();
+  test::ExportLayout layout = b.LayoutExports(kEdata, 0, kExample);
+  Listing run(b.Bytes());
+  std::vector<ExportField> order;
+  for (const ExportFieldInfo& info : kExportFields) order.push_back(info.field);
+  EXPECT_EQ(run.view.field_order, order);
+  EXPECT_EQ(run.Field(ExportField::kOffset), H8(kEdataOffset));
+  EXPECT_EQ(run.Field(ExportField::kCharacteristics), "00000000");
+  EXPECT_EQ(run.Field(ExportField::kBase), "00000001");
+  EXPECT_EQ(run.Field(ExportField::kName), H8(layout.name_rva));
+  EXPECT_EQ(run.Field(ExportField::kNameString), "demo.dll");
+  EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "00000003");
+  EXPECT_EQ(run.Field(ExportField::kNumberOfNames), "00000002");
+  EXPECT_EQ(run.Field(ExportField::kAddressOfFunctions), H8(layout.functions_rva));
+  EXPECT_EQ(run.Field(ExportField::kAddressOfNames), H8(layout.names_rva));
+  EXPECT_EQ(run.Field(ExportField::kAddressOfNameOrdinals), H8(layout.ordinals_rva));
+  // RVA 0 lies in the header area: offset 0, and no notice.
+  EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Alpha"},
+                              {"0002", "00000000", "00000000", "序号导出"},
+                              {"0003", "00001030", "00000430", "Gamma"}}));
+  EXPECT_EQ(run.notices, 0);
+}
+
+struct NameCase {
+  const char* what;
+  ExportSpec spec;
+  std::vector<std::string> ordinals;  // column 0
+  std::vector<std::string> names;     // column 3
+};
+
+class ExportNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ExportNameTest, EachRowShowsItsOrdinalAndName) {
+  const NameCase& c = GetParam();
+  PeBuilder b = TwoSections();
+  b.LayoutExports(kEdata, 0, c.spec);
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Column(0), c.ordinals);
+  EXPECT_EQ(run.Column(3), c.names);
+}
+
+const char kByOrdinal[] = "序号导出";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportNameTest,
+    ::testing::Values(
+        // Equal ordinal entries: the lower name index wins; the other name is shown nowhere.
+        NameCase{"duplicate",
+                 {"d.dll", 0, 1, {0x1010, 0x1020, 0x1030}, {{"First", 1}, {"Second", 1}}},
+                 {"0001", "0002", "0003"},
+                 {kByOrdinal, "First", kByOrdinal}},
+        // Entries at or past NumberOfFunctions name no row.
+        NameCase{"beyond",
+                 {"d.dll", 0, 1, {0x1010, 0x1020}, {{"Ghost", 2}, {"Far", 0xFFFF}, {"Real", 0}}},
+                 {"0001", "0002"},
+                 {"Real", kByOrdinal}},
+        NameCase{"no names",
+                 {"d.dll", 0, 1, {0x1010, 0x1020}, {}},
+                 {"0001", "0002"},
+                 {kByOrdinal, kByOrdinal}},
+        // "%04X" is a minimum width, and the ordinal wraps in 32 bits.
+        NameCase{
+            "base 0x10000", {"d.dll", 0, 0x10000, {0x1010}, {{"Only", 0}}}, {"10000"}, {"Only"}},
+        NameCase{"base wraps",
+                 {"d.dll", 0, 0xFFFFFFFF, {0x1010, 0x1020}, {{"Last", 1}}},
+                 {"FFFFFFFF", "0000"},
+                 {kByOrdinal, "Last"}},
+        NameCase{"no functions", {"d.dll", 0, 1, {}, {{"Orphan", 0}}}, {}, {}}),
+    [](const ::testing::TestParamInfo<NameCase>& param) {
+      std::string name = param.param.what;
+      for (char& ch : name) {
+        if (ch == ' ') ch = '_';
+      }
+      return name;
+    });
+
+TEST(ExportListingTest, NoFunctionsStillFillsTheFields) {
+  PeBuilder b = TwoSections();
+  b.LayoutExports(kEdata, 0, {"empty.dll", 0x12345678, 5, {}, {}});
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.view.field_order.size(), 10u);
+  EXPECT_EQ(run.Field(ExportField::kCharacteristics), "12345678");
+  EXPECT_EQ(run.Field(ExportField::kNameString), "empty.dll");
+  EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "00000000");
+  EXPECT_TRUE(run.rows().empty());
+}
+
+TEST(ExportListingTest, NoExportDirectoryFillsNothing) {
+  PeBuilder b = TwoSections();
+  Listing run(b.Bytes());
+  EXPECT_TRUE(run.view.field_order.empty());
+  EXPECT_TRUE(run.rows().empty());
+  EXPECT_EQ(run.notices, 0);
+}
+
+TEST(ExportListingTest, LongNamesAreCutAt255) {
+  PeBuilder b = TwoSections();
+  b.LayoutExports(kEdata, 0, {std::string(300, 'M'), 0, 1, {0x1010}, {{std::string(300, 'n'), 0}}});
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Field(ExportField::kNameString), std::string(255, 'M'));
+  EXPECT_EQ(run.Column(3), std::vector<std::string>{std::string(255, 'n')});
+}
+
+// A directory that no section holds is read from offset 0, over the DOS header.
+TEST(ExportListingTest, UnplaceableDirectoryIsReadAtOffsetZero) {
+  PeBuilder b = TwoSections();
+  b.SetDirectory(0, 0x00F00000, 0x28);
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Field(ExportField::kOffset), "00000000");
+  EXPECT_EQ(run.Field(ExportField::kCharacteristics), "00005A4D");
+  EXPECT_EQ(run.Field(ExportField::kNameString), "MZ");
+  EXPECT_TRUE(run.rows().empty());
+  EXPECT_EQ(run.notices, 1);
+}
+
+// Every row translates the ordinal table's address, so a bad one raises a notice per row;
+// the table is then read at offset 0, whose second entry (e_cblp, 0) names function 0.
+TEST(ExportListingTest, DamagedTablesRaiseANoticePerTranslation) {
+  PeBuilder b = TwoSections();
+  b.LayoutExports(kEdata, 0,
+                  {"d.dll", 0, 1, {0x1010, 0x00F00000, 0x1030}, {{"Alpha", 2}, {"Gamma", 1}}});
+  b.PutU32(kEdataOffset + 36, 0x00F00000);  // AddressOfNameOrdinals
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Gamma"},
+                              {"0002", "00F00000", "00000000", kByOrdinal},
+                              {"0003", "00001030", "00000430", kByOrdinal}}));
+  EXPECT_EQ(run.notices, 3 + 1);  // the ordinal table on each row, the function RVA once
+}
+
+// A count read from the file never walks past the end of the file.
+TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
+  PeBuilder b = TwoSections();
+  test::ExportLayout layout = b.LayoutExports(kEdata, 0, kExample);
+  b.PutU32(kEdataOffset + 20, 0xFFFFFFFF);  // NumberOfFunctions
+  const uint32_t table = kEdataOffset + (layout.functions_rva - kEdataRva);
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "FFFFFFFF");
+  Rows rows = run.rows();
+  EXPECT_EQ(rows.size(), (b.Bytes().size() - table + 3) / 4);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
+}
+
+}  // namespace
+}  // namespace orv

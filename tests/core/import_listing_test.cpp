@@ -1,0 +1,225 @@
+#include "viewers/import_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/address_map.h"
+#include "image/file_reader.h"
+#include "image/pe_format.h"
+#include "image/text.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_list.h"
+
+namespace orv {
+namespace {
+
+using test::ImportLibrary;
+using test::ImportThunk;
+using test::PeBuilder;
+using test::RecordingList;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr uint32_t kImageBase = 0x00400000;
+constexpr size_t kIdata = 1;  // the section that holds the import tables
+
+std::string H8(uint32_t value) {
+  return ToUtf8(Hex8(value));
+}
+
+// .text at 0x1000 (file 0x400), .idata at 0x2000 (file 0x600, 0x600 bytes).
+PeBuilder TwoSections() {
+  PeBuilder b;
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  b.AddSection(".idata", 0x1000, 0x2000, 0x600, 0x600);
+  return b;
+}
+
+// Runs a listing against the image and counts the notices it raises.
+struct Listing {
+  explicit Listing(const std::vector<uint8_t>& bytes)
+      : reader(bytes), map(reader, kImageBase, [this] { ++notices; }) {}
+
+  Rows Descriptors() {
+    RecordingList upper;
+    ListImportDescriptors(reader, map, upper);
+    EXPECT_TRUE(upper.data.misuse.empty()) << upper.data.misuse.front();
+    return upper.data.Utf8();
+  }
+  Rows Thunks(int row) {
+    RecordingList lower;
+    ListImportThunks(reader, map, row, lower);
+    EXPECT_TRUE(lower.data.misuse.empty()) << lower.data.misuse.front();
+    return lower.data.Utf8();
+  }
+
+  MemoryReader reader;
+  int notices = 0;
+  AddressMap map;
+};
+
+const std::vector<ImportLibrary> kLibraries = {
+    {"KERNEL32.dll",
+     {ImportThunk::ByName(0x01A2, "ExitProcess"), ImportThunk::ByOrdinal(16),
+      ImportThunk::ByOrdinal(0x7FFF1234)}},
+    {"USER32.dll", {ImportThunk::ByName(0, "MessageBoxW")}, 0xFFFFFFFF, 0x12345678},
+};
+
+TEST(ImportListingTest, OneRowPerDescriptorInFileOrder) {
+  PeBuilder b = TwoSections();
+  test::ImportLayout layout = b.LayoutImports(kIdata, 0, kLibraries);
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Descriptors(),
+            (Rows{{"KERNEL32.dll", H8(layout.original_first_thunk_rva[0]), "00000000", "00000000",
+                   H8(layout.name_rva[0]), H8(layout.first_thunk_rva[0])},
+                  {"USER32.dll", H8(layout.original_first_thunk_rva[1]), "FFFFFFFF", "12345678",
+                   H8(layout.name_rva[1]), H8(layout.first_thunk_rva[1])}}));
+  EXPECT_EQ(run.notices, 0);
+}
+
+TEST(ImportListingTest, ThunksByNameAndByOrdinal) {
+  PeBuilder b = TwoSections();
+  test::ImportLayout layout = b.LayoutImports(kIdata, 0, kLibraries);
+  const uint32_t rva = layout.original_first_thunk_rva[0];
+  const uint32_t offset = b.SectionFileOffset(kIdata, rva - b.SectionRva(kIdata, 0));
+  const uint32_t name_entry = LoadU32(&b.Bytes()[offset]);
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Thunks(0), (Rows{{H8(rva), H8(offset), H8(name_entry), "01A2", "ExitProcess"},
+                                 {H8(rva + 4), H8(offset + 4), "80000010", "序号", "0010"},
+                                 {H8(rva + 8), H8(offset + 8), "FFFF1234", "序号", "7FFF1234"}}));
+  Rows second = run.Thunks(1);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0][0], H8(layout.original_first_thunk_rva[1]));
+  EXPECT_EQ(second[0][3], "0000");
+  EXPECT_EQ(second[0][4], "MessageBoxW");
+  EXPECT_EQ(run.notices, 0);
+}
+
+TEST(ImportListingTest, RelistingEmptiesTheLowerListFirst) {
+  PeBuilder b = TwoSections();
+  b.LayoutImports(kIdata, 0, kLibraries);
+  Listing run(b.Bytes());
+  RecordingList lower;
+  ListImportThunks(run.reader, run.map, 0, lower);
+  ListImportThunks(run.reader, run.map, 0, lower);
+  EXPECT_EQ(lower.Rows().size(), 3u);
+  EXPECT_EQ(lower.data.deletions, 2);
+  EXPECT_TRUE(lower.data.misuse.empty());
+}
+
+TEST(ImportListingTest, NoImportDirectoryListsNothingAndKeepsTheLowerList) {
+  PeBuilder b = TwoSections();
+  Listing run(b.Bytes());
+  EXPECT_TRUE(run.Descriptors().empty());
+  RecordingList lower;
+  lower.InsertRow(0, u"kept");
+  ListImportThunks(run.reader, run.map, 0, lower);
+  EXPECT_EQ(lower.data.Utf8(), (Rows{{"kept"}}));
+  EXPECT_EQ(lower.data.deletions, 0);
+  EXPECT_EQ(run.notices, 0);
+}
+
+// A zero OriginalFirstThunk is RVA 0, which is file offset 0: the DOS header is listed as
+// thunks up to its first zero 4-byte value. FirstThunk is never followed instead.
+TEST(ImportListingTest, ZeroOriginalFirstThunkWalksFromOffsetZero) {
+  PeBuilder b = TwoSections();
+  b.PutU16(2, 0x0090);  // "MZ\x90\0"
+  b.PutU16(4, 0x0003);  // then 3, then zeros
+  test::ImportLayout layout =
+      b.LayoutImports(kIdata, 0, {{"A.dll", {ImportThunk::ByName(1, "Fn")}}});
+  b.PutU32(b.SectionFileOffset(kIdata, layout.descriptors_rva - 0x2000), 0);
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Thunks(0), (Rows{
+                               // RVA 0x00905A4D lies in no section: hint at 0, name at 2.
+                               {"00000000", "00000000", "00905A4D", "5A4D", "\u0090"},
+                               // RVA 3 is in the header area: offset 3.
+                               {"00000004", "00000004", "00000003", "0300", ""},
+                           }));
+  EXPECT_EQ(run.notices, 1);
+}
+
+TEST(ImportListingTest, LongNamesAreCutAt255) {
+  PeBuilder b = TwoSections();
+  b.LayoutImports(kIdata, 0,
+                  {{std::string(300, 'L'), {ImportThunk::ByName(7, std::string(300, 'f'))}}});
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Descriptors().at(0).at(0), std::string(255, 'L'));
+  EXPECT_EQ(run.Thunks(0).at(0).at(4), std::string(255, 'f'));
+}
+
+TEST(ImportListingTest, NameEntryPastTheEndShowsZeroHintAndNoName) {
+  PeBuilder b = TwoSections();
+  b.AddSection(".far", 0x1000, 0x8000, 0x1000, 0x100000);  // raw data beyond the file
+  test::ImportLayout layout = b.LayoutImports(kIdata, 0, {{"A.dll", {ImportThunk::ByOrdinal(1)}}});
+  b.PutU32(b.SectionFileOffset(kIdata, layout.original_first_thunk_rva[0] - 0x2000), 0x8010);
+  ASSERT_LT(b.Bytes().size(), 0x100000u);
+  Listing run(b.Bytes());
+  Rows rows = run.Thunks(0);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][2], "00008010");
+  EXPECT_EQ(rows[0][3], "0000");
+  EXPECT_EQ(rows[0][4], "");
+  EXPECT_EQ(run.notices, 0);
+}
+
+// Walks without a terminator in the file end at the end of the file; a descriptor that
+// straddles the end is shown with its missing bytes as zero.
+TEST(ImportListingTest, WalksEndAtTheEndOfTheFile) {
+  PeBuilder b = TwoSections();
+  b.PutString(0x600, "A.dll");
+  b.PutString(0x610, "B.dll");
+  b.PutU32(0x620, 0x80000001);
+  b.PutU32(0x624, 0x80000002);
+  const uint32_t descriptors = 0x700;
+  b.PutU32(descriptors + 0, 0x2020);  // OriginalFirstThunk: the two thunks at 0x620
+  b.PutU32(descriptors + 12, 0x2000);
+  b.PutU32(descriptors + 16, 0x2100);
+  b.PutU32(descriptors + 20 + 0, 0x2300);
+  b.PutU32(descriptors + 20 + 12, 0x2010);
+  b.PutU32(descriptors + 20 + 16, 0x2200);
+  b.SetDirectory(1, 0x2100, 0x28);
+  b.Resize(descriptors + 20 + 16);  // the second descriptor loses its FirstThunk
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Descriptors(),
+            (Rows{{"A.dll", "00002020", "00000000", "00000000", "00002000", "00002100"},
+                  {"B.dll", "00002300", "00000000", "00000000", "00002010", "00000000"}}));
+
+  // The thunks of a descriptor at the very end of the file: no zero thunk follows.
+  PeBuilder t = TwoSections();
+  test::ImportLayout layout = t.LayoutImports(
+      kIdata, 0, {{"A.dll", {ImportThunk::ByOrdinal(1), ImportThunk::ByOrdinal(2)}}});
+  t.Resize(t.SectionFileOffset(kIdata, layout.original_first_thunk_rva[0] - 0x2000) + 8);
+  Listing cut(t.Bytes());
+  EXPECT_EQ(cut.Thunks(0).size(), 2u);
+}
+
+// What cannot be placed raises a notice and is read at offset 0; the walk goes on.
+TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
+  {
+    PeBuilder b = TwoSections();
+    b.SetDirectory(1, 0x00F00000, 0x28);  // descriptors read from offset 0
+    Listing run(b.Bytes());
+    EXPECT_EQ(run.Descriptors(),
+              (Rows{{"MZ", "00005A4D", "00000000", "00000000", "00000000", "00000000"}}));
+    EXPECT_EQ(run.notices, 1);
+  }
+  {
+    PeBuilder b = TwoSections();
+    test::ImportLayout layout =
+        b.LayoutImports(kIdata, 0, {{"A.dll", {}}, {"B.dll", {ImportThunk::ByOrdinal(1)}}});
+    for (int i = 0; i < 2; ++i) {
+      b.PutU32(b.SectionFileOffset(kIdata, layout.descriptors_rva - 0x2000 + 20 * i + 12),
+               0x00F00000 + i);
+    }
+    Listing run(b.Bytes());
+    Rows rows = run.Descriptors();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "MZ");
+    EXPECT_EQ(rows[1][0], "MZ");
+    EXPECT_EQ(run.notices, 2);
+  }
+}
+
+}  // namespace
+}  // namespace orv

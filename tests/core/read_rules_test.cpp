@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/file_reader.h"
+#include "image/header_summary.h"
+#include "image/layout.h"
+#include "image/pe_format.h"
+#include "image/text.h"
+#include "tests/support/pe_builder.h"
+
+namespace orv {
+namespace {
+
+using test::PeBuilder;
+
+std::vector<uint8_t> Sequence(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+TEST(ReadZeroFilledTest, BytesPastTheEndReadAsZero) {
+  const std::vector<uint8_t> bytes = Sequence(10);
+  MemoryReader reader(bytes);
+  struct {
+    uint64_t offset;
+    size_t delivered;
+  } const cases[] = {{0, 10}, {6, 4}, {9, 1}, {10, 0}, {11, 0}, {UINT64_MAX - 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    uint8_t out[8];
+    std::fill(std::begin(out), std::end(out), uint8_t{0xAA});
+    EXPECT_EQ(reader.ReadAt(c.offset, out, sizeof out), std::min<size_t>(c.delivered, 8));
+    ReadZeroFilled(reader, c.offset, out, sizeof out);
+    for (size_t i = 0; i < sizeof out; ++i) {
+      const bool inside = c.offset < bytes.size() && i < bytes.size() - c.offset;
+      uint8_t expected = inside ? bytes[c.offset + i] : 0;
+      EXPECT_EQ(out[i], expected) << "byte " << i;
+    }
+  }
+}
+
+// The cache must deliver exactly what the file it wraps delivers, across block edges,
+// evictions and the end of the file.
+TEST(BlockCacheReaderTest, DeliversWhatTheFileDelivers) {
+  const std::vector<uint8_t> bytes = Sequence(10 * 64 * 1024 + 123);
+  MemoryReader plain(bytes);
+  BlockCacheReader cached(plain);
+  EXPECT_EQ(cached.Size(), bytes.size());
+  std::mt19937 rng(7);
+  std::vector<uint8_t> a(70 * 1024), b(70 * 1024);
+  for (int i = 0; i < 3000; ++i) {
+    uint64_t offset = rng() % (bytes.size() + 100);
+    if (i % 5 == 0) offset = (offset / (64 * 1024)) * 64 * 1024 - rng() % 8;  // near an edge
+    size_t size = i % 50 == 0 ? 64 * 1024 + rng() % 4096 : rng() % 300;
+    std::fill(a.begin(), a.end(), 0x11);
+    std::fill(b.begin(), b.end(), 0x11);
+    size_t got = cached.ReadAt(offset, a.data(), size);
+    size_t want = plain.ReadAt(offset, b.data(), size);
+    ASSERT_EQ(got, want) << "offset " << offset << " size " << size;
+    ASSERT_EQ(a, b) << "offset " << offset << " size " << size;
+  }
+}
+
+TEST(LayoutTest, EmptyFileReadsAsZeros) {
+  const std::vector<uint8_t> empty;
+  MemoryReader reader(empty);
+  IMAGE_DOS_HEADER dos;
+  IMAGE_NT_HEADERS32 nt;
+  ReadImageHeaders(reader, dos, nt);
+  EXPECT_EQ(dos.e_magic, 0);
+  EXPECT_EQ(dos.e_lfanew, 0u);
+  EXPECT_EQ(nt.Signature, 0u);
+  EXPECT_EQ(nt.OptionalHeader.ImageBase, 0u);
+  EXPECT_EQ(SectionTableOffset(dos), 248u);
+  SectionWalk walk(reader, SectionTableOffset(dos));
+  IMAGE_SECTION_HEADER header;
+  EXPECT_FALSE(walk.NextSectionHeader(header));
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0), u"");
+}
+
+TEST(LayoutTest, LfanewZeroReadsTheNtBlockOverTheDosHeader) {
+  PeBuilder b;
+  b.SetLfanew(0);
+  MemoryReader reader(b.Bytes());
+  IMAGE_DOS_HEADER dos;
+  IMAGE_NT_HEADERS32 nt;
+  ReadImageHeaders(reader, dos, nt);
+  EXPECT_EQ(nt.Signature, 0x5A4Du);  // "MZ\0\0"
+  EXPECT_EQ(SectionTableOffset(dos), 248u);
+}
+
+TEST(LayoutTest, SectionTableOffsetWrapsIn32Bits) {
+  IMAGE_DOS_HEADER dos{};
+  dos.e_lfanew = 0xFFFFFF80;
+  EXPECT_EQ(SectionTableOffset(dos), 0x78u);
+}
+
+TEST(LayoutTest, FieldsSitAtTheirOffsets) {
+  PeBuilder b;
+  b.SetNtU32(test::kNtAddressOfEntryPoint, 0x11223344);
+  b.SetDirectory(0, 0x5000, 0x40);
+  b.SetDirectory(1, 0x6000, 0x28);
+  b.SetDirectory(15, 0x7000, 0x8);
+  b.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x400, 0x60000020);
+  MemoryReader reader(b.Bytes());
+  IMAGE_DOS_HEADER dos;
+  IMAGE_NT_HEADERS32 nt;
+  ReadImageHeaders(reader, dos, nt);
+  EXPECT_EQ(dos.e_magic, kDosSignature);
+  EXPECT_EQ(nt.Signature, kNtSignature);
+  EXPECT_EQ(nt.FileHeader.Machine, 0x014C);
+  EXPECT_EQ(nt.FileHeader.NumberOfSections, 1);
+  EXPECT_EQ(nt.OptionalHeader.AddressOfEntryPoint, 0x11223344u);
+  EXPECT_EQ(nt.OptionalHeader.ImageBase, 0x00400000u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[0].VirtualAddress, 0x5000u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[0].Size, 0x40u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[1].VirtualAddress, 0x6000u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[15].Size, 0x8u);
+
+  SectionWalk walk(reader, SectionTableOffset(dos));
+  IMAGE_SECTION_HEADER s;
+  ASSERT_TRUE(walk.NextSectionHeader(s));
+  EXPECT_EQ(ReadSectionName(s), u".text");
+  EXPECT_EQ(s.VirtualSize, 0x1A2Cu);
+  EXPECT_EQ(s.VirtualAddress, 0x1000u);
+  EXPECT_EQ(s.SizeOfRawData, 0x1C00u);
+  EXPECT_EQ(s.PointerToRawData, 0x400u);
+  EXPECT_EQ(s.Characteristics, 0x60000020u);
+  EXPECT_FALSE(walk.NextSectionHeader(s));
+}
+
+// PE32+ is read at the PE32 positions: Magic is shown, never obeyed.
+TEST(LayoutTest, Pe32PlusIsReadAtPe32Positions) {
+  PeBuilder b;
+  b.SetMagic(0x020B);
+  b.SetNtU32(48, 0x40000000);   // the 64-bit ImageBase, low half
+  b.SetNtU32(52, 0x00000001);   // high half
+  b.SetNtU32(120, 0x00001000);  // SizeOfHeapCommit, low half
+  b.SetNtU32(128, 0x00000002);  // LoaderFlags
+  b.SetNtU32(132, 0x00000010);  // NumberOfRvaAndSizes
+  MemoryReader reader(b.Bytes());
+  IMAGE_DOS_HEADER dos;
+  IMAGE_NT_HEADERS32 nt;
+  ReadImageHeaders(reader, dos, nt);
+  EXPECT_EQ(nt.OptionalHeader.Magic, 0x020B);
+  EXPECT_EQ(nt.OptionalHeader.BaseOfData, 0x40000000u);
+  EXPECT_EQ(nt.OptionalHeader.ImageBase, 0x00000001u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[0].VirtualAddress, 0x00001000u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[1].VirtualAddress, 0x00000002u);
+  EXPECT_EQ(nt.OptionalHeader.DataDirectory[1].Size, 0x00000010u);
+  EXPECT_EQ(SectionTableOffset(dos), b.Lfanew() + 248);
+}
+
+// A walk reads the table in blocks; every header must still be the one that a 40-byte
+// read at its own offset gives, across block refills and up to the end marker.
+TEST(SectionWalkTest, GivesEachHeaderAsIfReadAlone) {
+  PeBuilder b;
+  for (uint32_t i = 0; i < 700; ++i) {
+    b.AddSection("s" + std::to_string(i), i, 0x1000 * i, i * 3, i * 5, i);
+  }
+  MemoryReader reader(b.Bytes());
+  SectionWalk walk(reader, b.SectionHeaderOffset(0));
+  IMAGE_SECTION_HEADER header;
+  for (uint32_t i = 0; i < 700; ++i) {
+    ASSERT_TRUE(walk.NextSectionHeader(header)) << i;
+    uint8_t alone[kSectionHeaderSize];
+    ReadZeroFilled(reader, b.SectionHeaderOffset(i), alone, sizeof alone);
+    ASSERT_TRUE(std::equal(alone, alone + sizeof alone, walk.LastRaw())) << i;
+    ASSERT_EQ(ToUtf8(ReadSectionName(header)), "s" + std::to_string(i));
+    ASSERT_EQ(header.VirtualAddress, 0x1000 * i);
+  }
+  EXPECT_FALSE(walk.NextSectionHeader(header));
+}
+
+TEST(SectionWalkTest, EndsInsideAPartialHeaderAtTheEndOfTheFile) {
+  PeBuilder b;
+  b.AddSection(".text", 0x100, 0x1000, 0x200, 0x400);
+  b.AddSection(".data", 0x100, 0x2000, 0x200, 0x600);
+  b.Resize(b.SectionHeaderOffset(1) + 16);  // Name, VirtualSize, VirtualAddress remain
+  MemoryReader reader(b.Bytes());
+  SectionWalk walk(reader, b.SectionHeaderOffset(0));
+  IMAGE_SECTION_HEADER header;
+  ASSERT_TRUE(walk.NextSectionHeader(header));
+  ASSERT_TRUE(walk.NextSectionHeader(header));
+  EXPECT_EQ(ReadSectionName(header), u".data");
+  EXPECT_EQ(header.VirtualAddress, 0x2000u);
+  EXPECT_EQ(header.SizeOfRawData, 0u);
+  EXPECT_EQ(header.PointerToRawData, 0u);
+  EXPECT_FALSE(walk.NextSectionHeader(header));
+  EXPECT_FALSE(walk.NextSectionHeader(header));  // and stays ended
+}
+
+TEST(SectionNameTest, TakesBytesUpToTheFirstZeroAndAtMostEight) {
+  struct {
+    std::array<uint8_t, 8> name;
+    std::u16string text;
+  } const cases[] = {
+      {{'1', '2', '3', '4', '5', '6', '7', '8'}, u"12345678"},
+      {{'.', 't', 'e', 'x', 't', 0, 0, 0}, u".text"},
+      {{'a', 'b', 0, 'c', 'd', 'e', 'f', 'g'}, u"ab"},
+      {{0, 'a', 'b', 'c', 0, 0, 0, 0}, u""},
+      {{0xE9, 0x80, 0xFF, 0, 0, 0, 0, 0}, u"\u00E9\u0080\u00FF"},
+  };
+  for (const auto& c : cases) {
+    IMAGE_SECTION_HEADER header{};
+    header.Name = c.name;
+    EXPECT_EQ(ReadSectionName(header), c.text);
+  }
+}
+
+TEST(NarrowStringTest, WidensByteByByteAndCutsAt255) {
+  PeBuilder b(0);
+  b.PutString(0, "\xE9t\xE9\x80");
+  b.PutString(0x10, std::string(300, 'q'));
+  b.PutString(0x200, std::string(255, 'r'));
+  b.PutBytes(0x300, "tail", 4);  // no terminator: the file ends
+  MemoryReader reader(b.Bytes());
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0), u"\u00E9t\u00E9\u0080");
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x10), std::u16string(255, u'q'));
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x200), std::u16string(255, u'r'));
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x302), u"il");
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x304), u"");
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0xFFFFFFFF), u"");
+}
+
+TEST(DirectoryPresentTest, AbsentOnlyWhenBothAreZero) {
+  EXPECT_FALSE(DirectoryPresent({0, 0}));
+  EXPECT_TRUE(DirectoryPresent({0, 0x28}));
+  EXPECT_TRUE(DirectoryPresent({0x2000, 0}));
+  EXPECT_TRUE(DirectoryPresent({0x2000, 0x28}));
+}
+
+// Every one of the sixteen values comes from its own offset and width.
+TEST(HeaderSummaryTest, GivesTheSixteenTextsInOrder) {
+  PeBuilder b;
+  struct {
+    uint32_t offset;
+    int width;
+    uint32_t value;
+  } const fields[16] = {
+      {40, 4, 0x00001234}, {52, 4, 0x00400000}, {80, 4, 0x0000A000}, {44, 4, 0x00001000},
+      {48, 4, 0x00005000}, {56, 4, 0x00001000}, {60, 4, 0x00000200}, {24, 2, 0x010B},
+      {92, 2, 0x0002},     {6, 2, 0x0003},      {8, 4, 0x5F3E2A10},  {84, 4, 0x00000400},
+      {22, 2, 0x010F},     {88, 4, 0x0001ABCD}, {20, 2, 0x00E0},     {116, 4, 0x00000010},
+  };
+  for (const auto& f : fields) {
+    if (f.width == 2) {
+      b.SetNtU16(f.offset, static_cast<uint16_t>(f.value));
+    } else {
+      b.SetNtU32(f.offset, f.value);
+    }
+  }
+  MemoryReader reader(b.Bytes());
+  HeaderSummary summary = ReadHeaderSummary(reader);
+  ASSERT_EQ(summary.check, SignatureCheck::kOk);
+  const char* const texts[16] = {"00001234", "00400000", "0000A000", "00001000",
+                                 "00005000", "00001000", "00000200", "010B",
+                                 "0002",     "0003",     "5F3E2A10", "00000400",
+                                 "010F",     "0001ABCD", "00E0",     "00000010"};
+  for (size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(ToUtf8(summary.texts[i]), texts[i]) << kHeaderFields[i].key;
+  }
+  EXPECT_EQ(summary.image_base, 0x00400000u);
+  EXPECT_EQ(summary.time_stamp, 0x5F3E2A10u);
+}
+
+TEST(HeaderSummaryTest, SixteenBitFieldsShowFourDigitsAndWideOnesEight) {
+  PeBuilder b;
+  b.SetNtU16(test::kNtSubsystem, 0xFFFF);
+  b.SetNtU32(test::kNtCheckSum, 0xFFFFFFFF);
+  MemoryReader reader(b.Bytes());
+  HeaderSummary summary = ReadHeaderSummary(reader);
+  EXPECT_EQ(summary.texts[8], u"FFFF");
+  EXPECT_EQ(summary.texts[13], u"FFFFFFFF");
+  EXPECT_EQ(summary.texts[0], u"00000000");
+}
+
+TEST(HeaderSummaryTest, Pe32PlusPassesAndShowsPe32Positions) {
+  PeBuilder b;
+  b.SetMagic(0x020B);
+  b.SetNtU32(48, 0x40000000);
+  b.SetNtU32(52, 0x00000001);
+  MemoryReader reader(b.Bytes());
+  HeaderSummary summary = ReadHeaderSummary(reader);
+  ASSERT_EQ(summary.check, SignatureCheck::kOk);
+  EXPECT_EQ(summary.texts[7], u"020B");
+  EXPECT_EQ(summary.texts[1], u"00000001");
+  EXPECT_EQ(summary.texts[4], u"40000000");
+  EXPECT_EQ(summary.image_base, 1u);
+}
+
+struct SignatureCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  SignatureCheck check;
+};
+
+std::vector<uint8_t> WithNtSignature(uint32_t signature, uint32_t e_lfanew = 0x80) {
+  PeBuilder b;
+  b.SetLfanew(e_lfanew);
+  b.PutU32(0x80, signature);
+  return b.Bytes();
+}
+
+TEST(HeaderSummaryTest, ChecksTheWholeSignatures) {
+  const SignatureCase cases[] = {
+      {"empty file", {}, SignatureCheck::kNoMz},
+      {"one byte", {'M'}, SignatureCheck::kNoMz},
+      {"ZM", {'Z', 'M', 0, 0}, SignatureCheck::kNoMz},
+      {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, SignatureCheck::kNoMz},
+      {"MZ only", {'M', 'Z'}, SignatureCheck::kNoPe},  // e_lfanew 0: "MZ\0\0" at 0
+      {"PE\\0\\0", WithNtSignature(0x00004550), SignatureCheck::kOk},
+      {"PE\\0\\1", WithNtSignature(0x01004550), SignatureCheck::kNoPe},
+      {"PE\\1\\0", WithNtSignature(0x00014550), SignatureCheck::kNoPe},
+      {"pe\\0\\0", WithNtSignature(0x00006570), SignatureCheck::kNoPe},
+      {"NE", WithNtSignature(0x0000454E), SignatureCheck::kNoPe},
+      {"e_lfanew past the end", WithNtSignature(0x00004550, 0x10000), SignatureCheck::kNoPe},
+      {"e_lfanew huge", WithNtSignature(0x00004550, 0xFFFFFFF0), SignatureCheck::kNoPe},
+  };
+  for (const SignatureCase& c : cases) {
+    MemoryReader reader(c.bytes);
+    HeaderSummary summary = ReadHeaderSummary(reader);
+    EXPECT_EQ(summary.check, c.check) << c.what;
+    if (c.check != SignatureCheck::kOk) {
+      for (const std::u16string& text : summary.texts) EXPECT_TRUE(text.empty()) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv
