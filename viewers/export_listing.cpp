@@ -56,6 +56,10 @@ std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinal
       if (index < first.size() && first[index] == kNoName) first[index] = static_cast<uint32_t>(j);
     }
   }
+  // Entries past the end of the file read as 0, so the first of them names function 0.
+  if (entries < names && !first.empty() && first[0] == kNoName) {
+    first[0] = static_cast<uint32_t>(entries);
+  }
   return first;
 }
 

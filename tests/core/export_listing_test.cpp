@@ -203,5 +203,27 @@ TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
   EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
 }
 
+// An ordinal table that runs past the end of the file: its missing entries read as 0, so
+// the first of them names function 0, through a name pointer that reads as RVA 0.
+TEST(ExportListingTest, OrdinalTablePastTheEndNamesFunctionZero) {
+  PeBuilder b = TwoSections();
+  test::ExportLayout layout =
+      b.LayoutExports(kEdata, 0, {"d.dll", 0, 1, {0x1010, 0x1020, 0x1030}, {{"Alpha", 1}}});
+  const uint32_t names = 0x700;     // "Alpha" then "Beta", then zeros
+  const uint32_t ordinals = 0x7F0;  // 1, 2 and the end of the file
+  b.PutU32(names, LoadU32(&b.Bytes()[kEdataOffset + (layout.names_rva - kEdataRva)]));
+  b.PutString(0x740, "Beta");
+  b.PutU32(names + 4, kEdataRva + 0x140);
+  b.PutU16(ordinals, 1);
+  b.PutU16(ordinals + 2, 2);
+  b.Resize(ordinals + 4);
+  b.PutU32(kEdataOffset + 24, 0xFFFFFFFF);  // NumberOfNames
+  b.PutU32(kEdataOffset + 32, kEdataRva + (names - kEdataOffset));
+  b.PutU32(kEdataOffset + 36, kEdataRva + (ordinals - kEdataOffset));
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Column(3), (std::vector<std::string>{"MZ", "Alpha", "Beta"}));
+  EXPECT_EQ(run.notices, 0);
+}
+
 }  // namespace
 }  // namespace orv
