@@ -42,7 +42,8 @@ uint64_t EntriesInFile(uint64_t file_size, uint64_t offset, uint64_t entry_size,
 
 // For each function index below `functions` (an ordinal entry is 16 bits, so at most
 // 65,536 of them can be named), the lowest name index whose ordinal entry equals it.
-// One pass over the ordinal table, which ends where the file ends.
+// One pass over the ordinal table, which ends where the file ends: a count read from
+// the file never makes the search run past it, so entries beyond the end name nothing.
 std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinals, uint32_t names,
                                               uint64_t functions) {
   std::vector<uint32_t> first(static_cast<size_t>(std::min<uint64_t>(functions, 0x10000)), kNoName);
@@ -55,10 +56,6 @@ std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinal
       uint16_t index = LoadU16(block.data() + 2 * i);
       if (index < first.size() && first[index] == kNoName) first[index] = static_cast<uint32_t>(j);
     }
-  }
-  // Entries past the end of the file read as 0, so the first of them names function 0.
-  if (entries < names && !first.empty() && first[0] == kNoName) {
-    first[0] = static_cast<uint32_t>(entries);
   }
   return first;
 }

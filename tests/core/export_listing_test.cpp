@@ -203,9 +203,9 @@ TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
   EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
 }
 
-// An ordinal table that runs past the end of the file: its missing entries read as 0, so
-// the first of them names function 0, through a name pointer that reads as RVA 0.
-TEST(ExportListingTest, OrdinalTablePastTheEndNamesFunctionZero) {
+// An ordinal table that runs past the end of the file: the search stops at its last entry
+// in the file, so the entries beyond (which would read as 0) do not name function 0.
+TEST(ExportListingTest, OrdinalTablePastTheEndNamesNothingBeyondTheFile) {
   PeBuilder b = TwoSections();
   test::ExportLayout layout =
       b.LayoutExports(kEdata, 0, {"d.dll", 0, 1, {0x1010, 0x1020, 0x1030}, {{"Alpha", 1}}});
@@ -221,7 +221,7 @@ TEST(ExportListingTest, OrdinalTablePastTheEndNamesFunctionZero) {
   b.PutU32(kEdataOffset + 32, kEdataRva + (names - kEdataOffset));
   b.PutU32(kEdataOffset + 36, kEdataRva + (ordinals - kEdataOffset));
   Listing run(b.Bytes());
-  EXPECT_EQ(run.Column(3), (std::vector<std::string>{"MZ", "Alpha", "Beta"}));
+  EXPECT_EQ(run.Column(3), (std::vector<std::string>{"序号导出", "Alpha", "Beta"}));
   EXPECT_EQ(run.notices, 0);
 }
 
