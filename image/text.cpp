@@ -9,18 +9,26 @@ std::u16string Ascii(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
+// Digit by digit rather than through printf: the dump and the lists format millions of
+// these for a large table.
+std::u16string HexDigits(uint32_t value, int min_digits) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  int digits = 8;
+  while (digits > min_digits && (value >> (4 * (digits - 1))) == 0) --digits;
+  std::u16string text(static_cast<size_t>(digits), u'0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+  return text;
+}
+
 }  // namespace
 
 std::u16string Hex8(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-  return Ascii(text);
+  return HexDigits(value, 8);
 }
 
 std::u16string Hex4(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-  return Ascii(text);
+  return HexDigits(value, 4);
 }
 
 std::u16string Decimal(int32_t value) {
@@ -36,10 +44,16 @@ std::u16string Decimal(uint32_t value) {
 }
 
 std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Room for the longest form (three bytes per code unit), written through a pointer and
+  // cut to length at the end: far cheaper than growing the string byte by byte.
+  std::string out(3 * text.size(), '\0');
+  char* p = out.data();
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
+    if (c < 0x80) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -47,22 +61,22 @@ std::string ToUtf8(std::u16string_view text) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (c >> 6));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *p++ = static_cast<char>(0xE0 | (c >> 12));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      // A pair of code units (six bytes of room) becomes four bytes.
+      *p++ = static_cast<char>(0xF0 | (c >> 18));
+      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(p - out.data()));
   return out;
 }
 
