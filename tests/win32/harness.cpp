@@ -1,0 +1,301 @@
+#include "tests/win32/harness.h"
+
+#include <commctrl.h>
+
+#include <deque>
+#include <set>
+#include <utility>
+
+namespace wintest {
+namespace {
+
+// Posted when a dialog has finished its WM_INITDIALOG, so that the dialog is handled
+// from inside the first message loop that runs after it: its own modal loop.
+constexpr UINT kDialogReady = WM_APP + 1;
+
+struct Expected {
+  std::function<void(HWND)> action;
+  bool close_after;
+};
+
+HWND harness_window = nullptr;
+HHOOK init_hook = nullptr;
+std::vector<MessageBoxRecord> boxes;
+std::function<void(HWND)> box_action;
+std::deque<Expected> expected;
+std::set<HWND> ignored;
+std::set<HWND> handled;
+int unexpected = 0;
+
+bool IsProgramControl(int id) {
+  return id >= 1001 && id <= 1053;
+}
+
+// A message box has only static texts, an icon and push buttons, none of them numbered
+// like the program's controls; the open-file dialog and the program's windows fail this.
+bool IsMessageBox(HWND dialog) {
+  bool any = false;
+  bool only_plain = true;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    any = true;
+    const std::wstring cls = ClassName(child);
+    const int id = GetDlgCtrlID(child);
+    if ((_wcsicmp(cls.c_str(), L"Static") != 0 && _wcsicmp(cls.c_str(), L"Button") != 0) ||
+        IsProgramControl(id)) {
+      only_plain = false;
+    }
+  }
+  return any && only_plain;
+}
+
+BoxIcon IconOf(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
+    if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) continue;
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    if (!icon || !IsWindowVisible(child)) return BoxIcon::kNone;
+    if (icon == LoadIconW(nullptr, IDI_HAND)) return BoxIcon::kError;
+    if (icon == LoadIconW(nullptr, IDI_EXCLAMATION)) return BoxIcon::kWarning;
+    if (icon == LoadIconW(nullptr, IDI_ASTERISK)) return BoxIcon::kInformation;
+    if (icon == LoadIconW(nullptr, IDI_QUESTION)) return BoxIcon::kQuestion;
+    return BoxIcon::kOther;
+  }
+  return BoxIcon::kNone;
+}
+
+MessageBoxRecord Record(HWND box) {
+  MessageBoxRecord record;
+  record.caption = WindowText(box);
+  record.owner = GetWindow(box, GW_OWNER);
+  record.icon = IconOf(box);
+  // The message text is the static with the most text; the icon static has none.
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
+    std::wstring text = WindowText(child);
+    if (text.size() > record.text.size()) record.text = std::move(text);
+  }
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (_wcsicmp(ClassName(child).c_str(), L"Button") == 0 && IsWindowVisible(child)) {
+      ++record.buttons;
+    }
+  }
+  return record;
+}
+
+void HandleDialog(HWND dialog) {
+  if (!IsWindow(dialog) || ignored.count(dialog) || handled.count(dialog)) return;
+  handled.insert(dialog);
+  if (IsMessageBox(dialog)) {
+    boxes.push_back(Record(dialog));
+    if (box_action) box_action(dialog);
+    if (IsWindow(dialog)) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return;
+  }
+  if (expected.empty()) {
+    ++unexpected;
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+    return;
+  }
+  Expected next = std::move(expected.front());
+  expected.pop_front();
+  next.action(dialog);
+  if (next.close_after && IsWindow(dialog)) SendMessageW(dialog, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK HarnessWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kDialogReady) {
+    HandleDialog(reinterpret_cast<HWND>(wparam));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK InitDialogHook(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HC_ACTION) {
+    const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    if (sent->message == WM_INITDIALOG && !(GetWindowLongW(sent->hwnd, GWL_STYLE) & WS_CHILD)) {
+      PostMessageW(harness_window, kDialogReady, reinterpret_cast<WPARAM>(sent->hwnd), 0);
+    }
+  }
+  return CallNextHookEx(init_hook, code, wparam, lparam);
+}
+
+}  // namespace
+
+void InstallHarness() {
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = HarnessWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"OrvaldinTestHarness";
+  RegisterClassW(&window_class);
+  harness_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                   nullptr, window_class.hInstance, nullptr);
+  init_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, InitDialogHook, nullptr, GetCurrentThreadId());
+}
+
+const std::vector<MessageBoxRecord>& MessageBoxes() {
+  return boxes;
+}
+
+void ClearMessageBoxes() {
+  boxes.clear();
+}
+
+void OnMessageBox(std::function<void(HWND box)> action) {
+  box_action = std::move(action);
+}
+
+void ExpectDialog(std::function<void(HWND dialog)> action, AfterAction after) {
+  expected.push_back(Expected{std::move(action), after == AfterAction::kClose});
+}
+
+int UnexpectedDialogs() {
+  return unexpected;
+}
+
+int PendingDialogActions() {
+  return static_cast<int>(expected.size());
+}
+
+void ResetDialogs() {
+  expected.clear();
+  unexpected = 0;
+  box_action = nullptr;
+  boxes.clear();
+}
+
+void IgnoreWindow(HWND window) {
+  ignored.insert(window);
+}
+
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+  return WindowText(GetDlgItem(dialog, id));
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::vector<std::wstring> StaticTexts(HWND dialog) {
+  std::vector<std::wstring> texts;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const std::wstring cls = ClassName(child);
+    if (_wcsicmp(cls.c_str(), L"Static") == 0 || _wcsicmp(cls.c_str(), L"Button") == 0) {
+      texts.push_back(WindowText(child));
+    }
+  }
+  return texts;
+}
+
+std::vector<Column> ListColumns(HWND list) {
+  std::vector<Column> columns;
+  for (int index = 0;; ++index) {
+    wchar_t header[64] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+    column.pszText = header;
+    column.cchTextMax = 64;
+    if (!SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&column))) {
+      break;
+    }
+    columns.push_back(Column{header, column.cx, column.fmt & LVCFMT_JUSTIFYMASK});
+  }
+  return columns;
+}
+
+int ListRowCount(HWND list) {
+  return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::wstring ListCell(HWND list, int row, int column) {
+  wchar_t text[512] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 512;
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+std::vector<std::vector<std::wstring>> ListRows(HWND list) {
+  const int columns = static_cast<int>(ListColumns(list).size());
+  std::vector<std::vector<std::wstring>> rows;
+  for (int row = 0; row < ListRowCount(list); ++row) {
+    std::vector<std::wstring> cells;
+    for (int column = 0; column < columns; ++column) cells.push_back(ListCell(list, row, column));
+    rows.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+DWORD ListExtendedStyle(HWND list) {
+  return static_cast<DWORD>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+}
+
+void Command(HWND window, int id) {
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+void ClickListRow(HWND dialog, int list_id, int row) {
+  NMITEMACTIVATE click{};
+  click.hdr.hwndFrom = GetDlgItem(dialog, list_id);
+  click.hdr.idFrom = static_cast<UINT_PTR>(list_id);
+  click.hdr.code = NM_CLICK;
+  click.iItem = row;
+  click.iSubItem = 0;
+  SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(list_id), reinterpret_cast<LPARAM>(&click));
+}
+
+TempFile::TempFile(const std::vector<uint8_t>& bytes, const wchar_t* suffix) {
+  static int counter = 0;
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  path_ = std::wstring(folder) + L"orv" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+          std::to_wstring(++counter) + suffix;
+  HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  if (!bytes.empty()) {
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  }
+  CloseHandle(file);
+}
+
+TempFile::~TempFile() {
+  SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path_.c_str());
+}
+
+void ChoosePath(HWND dialog, const std::wstring& path) {
+  // The file name box is a combo box in the newer dialog and an edit in the older one.
+  HWND name = GetDlgItem(dialog, 0x47C);
+  if (!name) name = GetDlgItem(dialog, 0x480);
+  SetWindowTextW(name, path.c_str());
+  Command(dialog, IDOK);
+}
+
+void CancelChoice(HWND dialog) {
+  Command(dialog, IDCANCEL);
+}
+
+std::string Narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+}  // namespace wintest

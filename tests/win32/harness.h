@@ -1,0 +1,91 @@
+// Drives the program's real windows inside the test process: the main window runs
+// modeless, every window it runs modally is handed to the test from inside its own
+// modal loop, and every message box is recorded and dismissed.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace wintest {
+
+enum class BoxIcon { kNone, kError, kWarning, kInformation, kQuestion, kOther };
+
+struct MessageBoxRecord {
+  std::wstring text;
+  std::wstring caption;
+  BoxIcon icon = BoxIcon::kNone;
+  HWND owner = nullptr;
+  int buttons = 0;  // visible push buttons
+};
+
+// Installs the hooks on this thread; call once before any window is created.
+void InstallHarness();
+
+// Every message box shown since the last ClearMessageBoxes, in order.
+const std::vector<MessageBoxRecord>& MessageBoxes();
+void ClearMessageBoxes();
+// Runs while each message box is open, after it is recorded and before it is dismissed.
+void OnMessageBox(std::function<void(HWND box)> action);
+
+// The next dialog that is not a message box (a child window, the open-file dialog) is
+// handed to `action` from inside its modal loop. Dialogs are matched in the order in
+// which they open. With kClose the dialog is sent WM_CLOSE when the action returns, if it
+// still exists; with kLeave the action ends it itself (the open-file dialog's buttons).
+enum class AfterAction { kClose, kLeave };
+void ExpectDialog(std::function<void(HWND dialog)> action, AfterAction after = AfterAction::kClose);
+// Dialogs that opened with no action waiting (they were closed at once), and actions
+// still waiting for a dialog.
+int UnexpectedDialogs();
+int PendingDialogActions();
+void ResetDialogs();
+
+// Windows that the harness must leave alone (the test's own main window).
+void IgnoreWindow(HWND window);
+
+// Reading what a user sees.
+std::wstring WindowText(HWND window);
+std::wstring ItemText(HWND dialog, int id);
+std::wstring ClassName(HWND window);
+std::vector<std::wstring> StaticTexts(HWND dialog);
+
+struct Column {
+  std::wstring header;
+  int width = 0;
+  int format = 0;
+};
+std::vector<Column> ListColumns(HWND list);
+int ListRowCount(HWND list);
+std::wstring ListCell(HWND list, int row, int column);
+std::vector<std::vector<std::wstring>> ListRows(HWND list);
+DWORD ListExtendedStyle(HWND list);
+
+// What a user's actions send.
+void Command(HWND window, int id);
+void ClickListRow(HWND dialog, int list_id, int row);
+
+// An image file in the temporary folder, removed again at the end of the test.
+class TempFile {
+ public:
+  explicit TempFile(const std::vector<uint8_t>& bytes, const wchar_t* suffix = L".exe");
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+// Answers the open-file dialog with `path` and its open button.
+void ChoosePath(HWND dialog, const std::wstring& path);
+// Dismisses it with its cancel button.
+void CancelChoice(HWND dialog);
+
+// The wide text of a UTF-8 literal, for messages in test output.
+std::string Narrow(const std::wstring& text);
+
+}  // namespace wintest

@@ -1,0 +1,214 @@
+// The main window: its template as the user sees it, the keys and buttons that must
+// do nothing, the not-available notice, the children it runs, and the two ways out.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "res/resource.h"
+#include "tests/win32/harness.h"
+#include "tests/win32/window_test.h"
+
+namespace wintest {
+namespace {
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, StartsWithBaseTitleAndEmptyRightAlignedFields) {
+  EXPECT_EQ(MainWindow, main_);
+  EXPECT_EQ(WindowText(main_), L"Orvaldin");
+  EXPECT_FALSE(FileIsOpen());
+  for (int id = IDC_FIELD_FIRST; id <= IDC_FIELD_LAST; ++id) {
+    const LONG style = GetWindowLongW(GetDlgItem(main_, id), GWL_STYLE);
+    EXPECT_EQ(ItemText(main_, id), L"") << id;
+    EXPECT_TRUE(style & ES_RIGHT) << id;
+    EXPECT_FALSE(style & ES_READONLY) << id;
+  }
+  EXPECT_NE(SendMessageW(main_, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_EQ(SendMessageW(main_, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+// The Chinese texts must come through the resource compiler as UTF-16.
+TEST_F(MainWindowTest, ShowsTheTemplateTextsWithEveryButtonEnabled) {
+  struct Button {
+    int id;
+    const wchar_t* text;
+  };
+  static const Button kButtons[] = {
+      {1020, L"确定"},       {1021, L"输出表"},   {1022, L"区段"},   {1023, L"任务管理器"},
+      {1024, L"位置计算器"}, {1025, L"时间标志"}, {1026, L"输入表"}, {1027, L"关于作者"},
+      {1017, L"Detail"},     {1018, L"Detail"},   {1019, L"eXe"},
+  };
+  for (const Button& button : kButtons) {
+    HWND control = GetDlgItem(main_, button.id);
+    ASSERT_NE(control, nullptr) << button.id;
+    EXPECT_EQ(WindowText(control), button.text) << button.id;
+    EXPECT_TRUE(IsWindowEnabled(control)) << button.id;
+  }
+  static const wchar_t* const kLabels[] = {
+      L"基本PE头信息",  L"查看选项",  L"入口点:",     L"镜像基址:", L"镜像大小:",   L"代码基址:",
+      L"数据基址:",     L"块对齐:",   L"文件块对齐:", L"标志字:",   L"子系统:",     L"区段数目:",
+      L"日期时间标志:", L"首部大小:", L"特征值:",     L"校验和:",   L"可选头大小:", L"RVA数及大小:",
+  };
+  const std::vector<std::wstring> texts = StaticTexts(main_);
+  for (const wchar_t* label : kLabels) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << Narrow(label);
+  }
+}
+
+TEST_F(MainWindowTest, EscapeAndEnterDoNothing) {
+  OpenImage(SummaryImage());
+  const std::wstring title = WindowText(main_);
+  Command(main_, IDCANCEL);
+  Command(main_, IDOK);
+  ASSERT_TRUE(IsWindow(main_));
+  EXPECT_EQ(WindowText(main_), title);
+  EXPECT_TRUE(FileIsOpen());
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+class DetailTest : public WindowTest,
+                   public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(DetailTest, ShowsTheNotAvailableNoticeAndChangesNothing) {
+  const auto [button, with_file] = GetParam();
+  if (with_file) OpenImage(SummaryImage());
+  const std::wstring title = WindowText(main_);
+  const std::vector<std::wstring> fields = FieldTexts();
+  const HANDLE file = CurrentFile;
+
+  Command(main_, button);
+
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  const MessageBoxRecord& box = MessageBoxes()[0];
+  EXPECT_EQ(box.text, L"此功能还没有实现 (⊙o⊙)…");
+  EXPECT_EQ(box.caption, L"Orvaldin");
+  EXPECT_EQ(box.icon, BoxIcon::kNone);
+  EXPECT_EQ(box.owner, main_);
+  EXPECT_EQ(box.buttons, 1);
+  EXPECT_EQ(WindowText(main_), title);
+  EXPECT_EQ(FieldTexts(), fields);
+  EXPECT_EQ(CurrentFile, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothButtons, DetailTest,
+                         ::testing::Combine(::testing::Values(IDC_MAIN_DETAIL_SUBSYSTEM,
+                                                              IDC_MAIN_DETAIL_CHARACTERISTICS),
+                                            ::testing::Bool()));
+
+struct ChildCase {
+  int button;
+  const wchar_t* caption;
+};
+
+class ChildWindowTest : public WindowTest, public ::testing::WithParamInterface<ChildCase> {};
+
+// With no file open each viewer still opens, owned by the main window, which is
+// disabled while it runs and enabled again afterwards.
+TEST_P(ChildWindowTest, RunsModallyOwnedByTheMainWindow) {
+  bool seen = false;
+  RunChild(GetParam().button, [&](HWND child) {
+    seen = true;
+    EXPECT_EQ(WindowText(child), GetParam().caption);
+    EXPECT_EQ(GetWindow(child, GW_OWNER), main_);
+    EXPECT_FALSE(IsWindowEnabled(main_));
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(IsWindowEnabled(main_));
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ChildWindowTest,
+                         ::testing::Values(ChildCase{IDC_MAIN_SECTIONS, L"区段表"},
+                                           ChildCase{IDC_MAIN_IMPORTS, L"输入表查看器"},
+                                           ChildCase{IDC_MAIN_EXPORTS, L"输出表查看器"}));
+
+class ClosePathTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+// The close box and "确定" leave by the same path: the file is closed, the window goes
+// and the quit message carries exit code 0.
+TEST_P(ClosePathTest, ClosesTheFileAndPostsQuitWithZero) {
+  const std::wstring path = OpenImage(SummaryImage());
+  ASSERT_TRUE(FileIsOpen());
+
+  if (GetParam()) {
+    Command(main_, IDC_MAIN_OK);
+  } else {
+    SendMessageW(main_, WM_CLOSE, 0, 0);
+  }
+
+  EXPECT_FALSE(IsWindow(main_));
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 0u);
+  // No handle of the program is left on the file: an exclusive open succeeds.
+  HANDLE exclusive = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE);
+  CloseHandle(exclusive);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBoxAndOkButton, ClosePathTest, ::testing::Bool());
+
+// The program itself, as a person starts and ends it: the window shows, and both ways of
+// closing it end the process with exit code 0.
+class ProgramExitTest : public ::testing::TestWithParam<bool> {};
+
+struct Found {
+  DWORD process;
+  HWND window;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM param) {
+  auto* found = reinterpret_cast<Found*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == found->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
+    found->window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+TEST_P(ProgramExitTest, EndsWithExitCodeZero) {
+  const char* exe = std::getenv("ORVALDIN_EXE");
+  if (!exe) GTEST_SKIP() << "ORVALDIN_EXE names the program";
+  std::wstring path = L"Z:";
+  for (const char* c = exe; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process))
+      << Narrow(path);
+  WaitForInputIdle(process.hProcess, 30000);
+  Found found{process.dwProcessId, nullptr};
+  for (int attempt = 0; attempt < 300 && !found.window; ++attempt) {
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(100);
+  }
+  ASSERT_NE(found.window, nullptr) << "the main window never showed";
+  EXPECT_EQ(WindowText(found.window), L"Orvaldin");
+
+  if (GetParam()) {
+    PostMessageW(found.window, WM_COMMAND, MAKEWPARAM(IDC_MAIN_OK, BN_CLICKED), 0);
+  } else {
+    PostMessageW(found.window, WM_CLOSE, 0, 0);
+  }
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  if (code == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBoxAndOkButton, ProgramExitTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace wintest

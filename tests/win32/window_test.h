@@ -1,0 +1,44 @@
+// The fixture of the window tests: a fresh main window from its real template, as the
+// program starts, and its close at the end.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/win32/harness.h"
+
+namespace wintest {
+
+// A PE32 image whose sixteen summary values all differ, with three sections.
+std::vector<uint8_t> SummaryImage();
+// Those values as the main window shows them, in field number order (1001 to 1016).
+std::vector<std::wstring> SummaryTexts();
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Presses `button` of the main window; `action` sees the child window it runs.
+  void RunChild(int button, std::function<void(HWND child)> action);
+  // "eXe" with the open-file dialog answered with `path`.
+  void OpenThroughDialog(const std::wstring& path);
+  // A temporary file that lives until the main window has closed at the end of the test.
+  std::wstring AddFile(const std::vector<uint8_t>& bytes);
+  // Opens an image written to such a file; returns its path.
+  std::wstring OpenImage(const std::vector<uint8_t>& bytes);
+  // The texts of the sixteen value fields, in field number order.
+  std::vector<std::wstring> FieldTexts() const;
+
+  HWND main_ = nullptr;
+  std::vector<std::unique_ptr<TempFile>> files_;
+};
+
+}  // namespace wintest
