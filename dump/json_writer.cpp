@@ -12,97 +12,132 @@ bool NeedsEscape(char16_t c) {
 
 }  // namespace
 
-void WriteJsonString(std::ostream& out, std::u16string_view text) {
+void AppendJsonString(std::string& json, std::u16string_view text) {
   static const char kDigits[] = "0123456789abcdef";
-  out << '"';
-  size_t run = 0;  // start of the characters not yet written
-  for (size_t i = 0; i < text.size(); ++i) {
+  json += '"';
+  for (size_t i = 0; i < text.size();) {
     char16_t c = text[i];
-    if (!NeedsEscape(c)) continue;
-    // Surrogates are never escaped, so a pair always stays inside one run.
-    out << ToUtf8(text.substr(run, i - run));
-    run = i + 1;
+    if (c >= 0x80 && !NeedsEscape(c)) {
+      // Surrogates are never escaped, so a pair always stays inside one run.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] >= 0x80 && !NeedsEscape(text[end])) ++end;
+      json += ToUtf8(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (!NeedsEscape(c)) {
+      // A run of plain ASCII is copied in one go, without a length check per byte.
+      size_t end = i + 1;
+      while (end < text.size() && text[end] < 0x80 && !NeedsEscape(text[end])) ++end;
+      const size_t at = json.size();
+      json.resize(at + (end - i));
+      for (size_t k = i; k < end; ++k) json[at + (k - i)] = static_cast<char>(text[k]);
+      i = end;
+      continue;
+    }
+    ++i;
     switch (c) {
       case u'"':
-        out << "\\\"";
+        json += "\\\"";
         break;
       case u'\\':
-        out << "\\\\";
+        json += "\\\\";
         break;
       case u'\n':
-        out << "\\n";
+        json += "\\n";
         break;
       case u'\r':
-        out << "\\r";
+        json += "\\r";
         break;
       case u'\t':
-        out << "\\t";
+        json += "\\t";
         break;
       default:
-        out << "\\u00" << kDigits[(c >> 4) & 0xF] << kDigits[c & 0xF];
+        json += "\\u00";
+        json += kDigits[(c >> 4) & 0xF];
+        json += kDigits[c & 0xF];
     }
   }
-  out << ToUtf8(text.substr(run)) << '"';
+  json += '"';
+}
+
+void WriteJsonString(std::ostream& out, std::u16string_view text) {
+  std::string json;
+  AppendJsonString(json, text);
+  out << json;
+}
+
+// Large enough that stream calls cost nothing beside the text, small enough to stream.
+constexpr size_t kFlushSize = 64 * 1024;
+
+void JsonWriter::Flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
 }
 
 void JsonWriter::BeforeValue() {
+  if (buffer_.size() >= kFlushSize) Flush();
   if (after_key_) {
     after_key_ = false;
     return;
   }
   if (has_items_.empty()) return;
-  if (has_items_.back()) out_ << ',';
+  if (has_items_.back()) buffer_ += ',';
   has_items_.back() = true;
+}
+
+void JsonWriter::EndContainer(char bracket) {
+  has_items_.pop_back();
+  buffer_ += bracket;
+  if (has_items_.empty()) Flush();
 }
 
 void JsonWriter::BeginObject() {
   BeforeValue();
-  out_ << '{';
+  buffer_ += '{';
   has_items_.push_back(false);
 }
 
 void JsonWriter::EndObject() {
-  has_items_.pop_back();
-  out_ << '}';
+  EndContainer('}');
 }
 
 void JsonWriter::BeginArray() {
   BeforeValue();
-  out_ << '[';
+  buffer_ += '[';
   has_items_.push_back(false);
 }
 
 void JsonWriter::EndArray() {
-  has_items_.pop_back();
-  out_ << ']';
+  EndContainer(']');
 }
 
 void JsonWriter::Key(std::string_view key) {
   BeforeValue();
   std::u16string wide(key.begin(), key.end());
-  WriteJsonString(out_, wide);
-  out_ << ':';
+  AppendJsonString(buffer_, wide);
+  buffer_ += ':';
   after_key_ = true;
 }
 
 void JsonWriter::String(std::u16string_view text) {
   BeforeValue();
-  WriteJsonString(out_, text);
+  AppendJsonString(buffer_, text);
 }
 
 void JsonWriter::Number(uint64_t value) {
   BeforeValue();
-  out_ << value;
+  buffer_ += std::to_string(value);
 }
 
 void JsonWriter::Bool(bool value) {
   BeforeValue();
-  out_ << (value ? "true" : "false");
+  buffer_ += value ? "true" : "false";
 }
 
 void JsonWriter::Null() {
   BeforeValue();
-  out_ << "null";
+  buffer_ += "null";
 }
 
 }  // namespace orv

@@ -1,5 +1,6 @@
-// A streaming JSON writer: values go to the stream as they are given, so a document of
-// any length needs no more memory than its nesting depth.
+// A streaming JSON writer: values go to the stream as they are given, through a small
+// buffer, so a document of any length needs no more memory than that and its nesting
+// depth.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,15 @@ namespace orv {
 // range U+007F..U+009F as well so that no terminal acts on them, become \u00XX; the rest
 // is UTF-8, an unpaired surrogate becoming U+FFFD.
 void WriteJsonString(std::ostream& out, std::u16string_view text);
+// The same text appended to `json`.
+void AppendJsonString(std::string& json, std::u16string_view text);
 
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out) : out_(out) {}
+  ~JsonWriter() { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void BeginObject();
   void EndObject();
@@ -33,8 +39,12 @@ class JsonWriter {
  private:
   // Writes the comma that separates this value from the one before it.
   void BeforeValue();
+  // Hands the buffer to the stream: when it is full, and when the outermost value ends.
+  void Flush();
+  void EndContainer(char bracket);
 
   std::ostream& out_;
+  std::string buffer_;
   std::vector<bool> has_items_;  // one per open container
   bool after_key_ = false;
 };
