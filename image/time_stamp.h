@@ -28,8 +28,9 @@ CalendarTime StampToCalendarTime(uint32_t stamp);
 // The seconds from the epoch, truncated toward zero and kept to their low 32 bits,
 // so dates before 1970 give the two's complement of a negative count and dates
 // after 2106 wrap around. Nothing for a date the calendar does not hold (a month,
-// day, hour, minute, second or millisecond out of range, or a year outside
-// 1601..30827); the day of the week is not looked at.
+// day, hour, minute, second or millisecond out of range) or that lies outside the
+// platform's file time, 1601-01-01 up to 30828-09-14 02:48:05.477; the day of the
+// week is not looked at.
 std::optional<uint32_t> CalendarTimeToStamp(const CalendarTime& time);
 
 // "YYYY-MM-DD HH:MM:SS".

@@ -73,16 +73,19 @@ TEST(CalendarTimeToStampTest, EncodesAroundTheRangeOfThirtyTwoBits) {
 
 TEST(CalendarTimeToStampTest, RejectsDatesTheCalendarDoesNotHold) {
   const CalendarTime bad[] = {
-      Date(1600, 12, 31),      Date(30828, 1, 1),          Date(2021, 0, 1),
-      Date(2021, 13, 1),       Date(2021, 1, 0),           Date(2021, 4, 31),
-      Date(2021, 2, 29),       Date(1900, 2, 29),          Date(2021, 1, 1, 24),
-      Date(2021, 1, 1, 0, 60), Date(2021, 1, 1, 0, 0, 60), Date(2021, 1, 1, 0, 0, 0, 1000),
+      Date(1600, 12, 31),         Date(30828, 9, 14, 2, 48, 6),
+      Date(2021, 0, 1),           Date(2021, 13, 1),
+      Date(2021, 1, 0),           Date(2021, 4, 31),
+      Date(2021, 2, 29),          Date(1900, 2, 29),
+      Date(2021, 1, 1, 24),       Date(2021, 1, 1, 0, 60),
+      Date(2021, 1, 1, 0, 0, 60), Date(2021, 1, 1, 0, 0, 0, 1000),
   };
   for (const CalendarTime& time : bad) {
     EXPECT_FALSE(CalendarTimeToStamp(time).has_value()) << ToUtf8(FormatCalendarTime(time));
   }
   EXPECT_TRUE(CalendarTimeToStamp(Date(2000, 2, 29)).has_value());
-  EXPECT_TRUE(CalendarTimeToStamp(Date(30827, 12, 31, 23, 59, 59, 999)).has_value());
+  EXPECT_TRUE(CalendarTimeToStamp(Date(30828, 9, 14, 2, 48, 5, 477)).has_value());
+  EXPECT_FALSE(CalendarTimeToStamp(Date(30828, 9, 14, 2, 48, 5, 478)).has_value());
 }
 
 TEST(CalendarTimeToStampTest, IgnoresTheDayOfWeek) {
