@@ -1,0 +1,183 @@
+// The address calculator on an image with three sections: the conversions with their
+// notices, the radio buttons' enabling, and a convert button that waits for one
+// conversion to finish and does nothing without an open file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shared_state.h"
+#include "res/resource.h"
+#include "tests/support/pe_builder.h"
+#include "tests/win32/harness.h"
+#include "tests/win32/window_test.h"
+
+namespace wintest {
+namespace {
+
+using orv::test::PeBuilder;
+
+// e_lfanew 0x80, so the section table starts at 0x178; no section holds offset 0x3000.
+std::vector<uint8_t> ThreeSectionImage() {
+  PeBuilder image(0x2A00);
+  image.SetImageBase(0x10000000);
+  image.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+  image.AddSection(".rdata", 0x0800, 0x3000, 0x0800, 0x2000);
+  image.AddSection(".data", 0x1300, 0x4000, 0x0200, 0x2800);
+  return image.Bytes();
+}
+
+int OutOfRangeNotices(HWND main) {
+  int count = 0;
+  for (const MessageBoxRecord& box : MessageBoxes()) {
+    EXPECT_EQ(box.text, L"地址超出范围了:-)");
+    EXPECT_EQ(box.caption, L"提示信息");
+    EXPECT_EQ(box.icon, BoxIcon::kError);
+    EXPECT_EQ(box.owner, main) << "the notice belongs to the main window";
+    ++count;
+  }
+  return count;
+}
+
+// A user's click: the radio button checks itself and tells the window.
+void Click(HWND dialog, int id) {
+  SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+struct Conversion {
+  int radio;
+  const wchar_t* typed;
+  const wchar_t* va;
+  const wchar_t* rva;
+  const wchar_t* offset;
+  const wchar_t* location;
+  int notices;
+};
+
+class AddressCalculatorTest : public WindowTest,
+                              public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(AddressCalculatorTest, ShowsTheOtherTwoAddressesAndTheRegion) {
+  const Conversion& c = GetParam();
+  OpenImage(ThreeSectionImage());
+  ASSERT_EQ(CurrentImageBase, 0x10000000u);
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
+    Click(calculator, c.radio);
+    const int typed_into = c.radio - IDC_CALC_VA_RADIO + IDC_CALC_VA;
+    SetDlgItemTextW(calculator, typed_into, c.typed);
+    Command(calculator, IDC_CALC_CONVERT);
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), c.va);
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), c.rva);
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), c.offset);
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), c.location);
+  });
+  EXPECT_EQ(OutOfRangeNotices(main_), c.notices);
+}
+
+const Conversion kConversions[] = {
+    {IDC_CALC_RVA_RADIO, L"1050", L"10001050", L"00001050", L"00000450", L".text", 0},
+    // The leading 0 and the x count as the digit 0.
+    {IDC_CALC_VA_RADIO, L"0x10001050", L"10001050", L"00001050", L"00000450", L".text", 0},
+    {IDC_CALC_OFFSET_RADIO, L"450", L"10001050", L"00001050", L"00000450", L".text", 0},
+    {IDC_CALC_RVA_RADIO, L"", L"10000000", L"00000000", L"00000000", L"IMAGE_DOS_HEADER", 0},
+    {IDC_CALC_RVA_RADIO, L"ff", L"10000000", L"00000000", L"00000000", L"IMAGE_DOS_HEADER", 0},
+    {IDC_CALC_RVA_RADIO, L"1g", L"10000010", L"00000010", L"00000010", L"IMAGE_DOS_HEADER", 0},
+    // Only the last eight digits count.
+    {IDC_CALC_RVA_RADIO, L"123456789", L"33456789", L"23456789", L"00000000", L"无法定位地址", 1},
+    // Both translations of an offset walk the table, so the notice shows twice.
+    {IDC_CALC_OFFSET_RADIO, L"3000", L"00000000", L"F0000000", L"00003000", L"无法定位地址", 2},
+    // At most 31 characters are read: the 32nd digit never shifts the value.
+    {IDC_CALC_RVA_RADIO, L"00000000000000000000000000010501", L"10001050", L"00001050", L"00000450",
+     L".text", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Table, AddressCalculatorTest, ::testing::ValuesIn(kConversions));
+
+using AddressCalculatorWindowTest = WindowTest;
+
+TEST_F(AddressCalculatorWindowTest, RadioButtonsEnableOnlyTheirOwnField) {
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [](HWND calculator) {
+    auto enabled = [calculator](int id) {
+      return IsWindowEnabled(GetDlgItem(calculator, id)) != 0;
+    };
+    auto checked = [calculator](int id) {
+      return IsDlgButtonChecked(calculator, id) == BST_CHECKED;
+    };
+    EXPECT_TRUE(checked(IDC_CALC_RVA_RADIO));
+    EXPECT_FALSE(checked(IDC_CALC_VA_RADIO));
+    EXPECT_FALSE(checked(IDC_CALC_OFFSET_RADIO));
+    EXPECT_FALSE(enabled(IDC_CALC_VA));
+    EXPECT_TRUE(enabled(IDC_CALC_RVA));
+    EXPECT_FALSE(enabled(IDC_CALC_OFFSET));
+    EXPECT_FALSE(enabled(IDC_CALC_LOCATION));
+
+    SetDlgItemTextW(calculator, IDC_CALC_VA, L"va");
+    SetDlgItemTextW(calculator, IDC_CALC_RVA, L"rva");
+    SetDlgItemTextW(calculator, IDC_CALC_OFFSET, L"offset");
+    for (int radio : {IDC_CALC_VA_RADIO, IDC_CALC_OFFSET_RADIO, IDC_CALC_RVA_RADIO}) {
+      Click(calculator, radio);
+      for (int other = IDC_CALC_VA_RADIO; other <= IDC_CALC_OFFSET_RADIO; ++other) {
+        const int field = other - IDC_CALC_VA_RADIO + IDC_CALC_VA;
+        EXPECT_EQ(checked(other), other == radio) << radio << " " << other;
+        EXPECT_EQ(enabled(field), other == radio) << radio << " " << field;
+      }
+      EXPECT_FALSE(enabled(IDC_CALC_LOCATION));
+    }
+    // Switching the kind of address leaves every text alone.
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), L"va");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), L"rva");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"offset");
+  });
+}
+
+TEST_F(AddressCalculatorWindowTest, ConvertDoesNothingWithoutAnOpenFile) {
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [](HWND calculator) {
+    SetDlgItemTextW(calculator, IDC_CALC_RVA, L"1050");
+    Command(calculator, IDC_CALC_CONVERT);
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), L"");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), L"1050");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), L"");
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(AddressCalculatorWindowTest, ConvertWhileANoticeIsOpenIsIgnored) {
+  OpenImage(ThreeSectionImage());
+  ClearMessageBoxes();
+  HWND window = nullptr;
+  bool pressed = false;
+  // The notice is the main window's, so the calculator stays enabled under it.
+  OnMessageBox([&](HWND) {
+    if (pressed) return;
+    pressed = true;
+    EXPECT_TRUE(IsWindowEnabled(window));
+    Command(window, IDC_CALC_CONVERT);
+  });
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
+    window = calculator;
+    Click(calculator, IDC_CALC_OFFSET_RADIO);
+    SetDlgItemTextW(calculator, IDC_CALC_OFFSET, L"3000");
+    Command(calculator, IDC_CALC_CONVERT);
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), L"00000000");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), L"F0000000");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"00003000");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), L"无法定位地址");
+  });
+  OnMessageBox(nullptr);
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(OutOfRangeNotices(main_), 2) << "a second conversion ran inside the first";
+}
+
+TEST_F(AddressCalculatorWindowTest, CloseButtonEndsTheWindow) {
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [this](HWND calculator) {
+    EXPECT_FALSE(IsWindowEnabled(main_));
+    Command(calculator, IDC_CALC_CLOSE);
+    EXPECT_TRUE(IsWindowEnabled(main_)) << "the modal run did not end";
+  });
+}
+
+}  // namespace
+}  // namespace wintest
