@@ -7,12 +7,15 @@ import sys
 import tempfile
 import unittest
 
-DUMP = sys.argv.pop(1)
-SAMPLE = sys.argv.pop(1)  # a well-formed PE32 image
+# cli_test.py SAMPLE COMMAND...: SAMPLE is a well-formed PE32 image; COMMAND runs the
+# program (with its emulator in front in a cross build).
+SAMPLE = sys.argv[1]
+DUMP = sys.argv[2:]
+del sys.argv[1:]
 
 
 def run(*args):
-    p = subprocess.run([DUMP, *args], capture_output=True, timeout=60)
+    p = subprocess.run([*DUMP, *args], capture_output=True, timeout=120)
     return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8")
 
 

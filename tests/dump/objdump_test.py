@@ -8,7 +8,9 @@ import re
 import subprocess
 import sys
 
-DUMP, OBJDUMP, FOLDER = sys.argv[1], sys.argv[2], sys.argv[3]
+# objdump_test.py OBJDUMP FOLDER COMMAND...: COMMAND runs the program (with its emulator
+# in front in a cross build).
+OBJDUMP, FOLDER, DUMP = sys.argv[1], sys.argv[2], sys.argv[3:]
 SAMPLE = [
     # The big ones, then a spread of sizes and kinds.
     "shell32.dll", "user32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll",
@@ -59,7 +61,7 @@ def objdump_tables(path):
 
 
 def dump_tables(path):
-    p = subprocess.run([DUMP, "--json", "--imports", "--exports", path], capture_output=True,
+    p = subprocess.run([*DUMP, "--json", "--imports", "--exports", path], capture_output=True,
                        timeout=120)
     if p.returncode != 0:
         raise RuntimeError(f"status {p.returncode}: {p.stderr!r}")
@@ -107,11 +109,16 @@ def compare(name):
 
 
 def main():
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        problems = [p for result in pool.map(compare, SAMPLE) for p in result]
+    # Under an emulator every start is slow and its server is shared: the big ones only,
+    # one at a time.
+    emulated = len(DUMP) > 1
+    sample = SAMPLE[:8] if emulated else SAMPLE
+    workers = 1 if emulated else os.cpu_count() or 2
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        problems = [p for result in pool.map(compare, sample) for p in result]
     for problem in problems:
         print(problem)
-    print(f"{len(SAMPLE)} images compared, {len(problems)} problems")
+    print(f"{len(sample)} images compared, {len(problems)} problems")
     return 1 if problems else 0
 
 
