@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Takes pictures of the real Orvaldin.exe under Wine in a private Xvfb: it builds the
+# program and a small DLL of its own to inspect, opens the DLL through the real
+# open-file dialog, and saves each window as docs/<name>.png, cropped to the window.
+# ORVALDIN_BUILD_DIR chooses the build folder (build/mingw by default); WINEPREFIX the
+# Wine prefix (build/wineprefix by default).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+build="${ORVALDIN_BUILD_DIR:-$root/build/mingw}"
+shots="$build/screenshots"
+mkdir -p "$shots" docs
+
+cmake --preset mingw -B "$build" >/dev/null
+cmake --build "$build" --target Orvaldin -j "$(nproc)"
+
+# The image to inspect: a DLL with imports from two libraries and named exports.
+cat >"$shots/sample.c" <<'C'
+#include <windows.h>
+
+__declspec(dllexport) int Alpha(int x) { return x + 1; }
+__declspec(dllexport) int Beta(int x) { return MessageBeep((UINT)x); }
+__declspec(dllexport) DWORD Gamma(void) { return GetTickCount(); }
+C
+i686-w64-mingw32-gcc-posix -O2 -s -shared -Wl,--no-insert-timestamp -o "$shots/sample.dll" \
+  "$shots/sample.c" -luser32
+# A fixed time stamp, so that the pictures change only when the program does.
+python3 - "$shots/sample.dll" <<'PY'
+import struct, sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(60)
+    (e_lfanew,) = struct.unpack("<I", f.read(4))
+    f.seek(e_lfanew + 8)
+    f.write(struct.pack("<I", 0x5F3E2A10))
+PY
+
+display_file=$(mktemp)
+Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+wine_pid=
+cleanup() {
+  if [ -n "$wine_pid" ]; then kill "$wine_pid" 2>/dev/null || true; fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  rm -f "$display_file"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$display_file")"
+
+source scripts/wine-prefix.sh
+export LANG=zh_CN.UTF-8
+mkdir -p "$WINEPREFIX/drive_c/orvaldin"
+cp "$shots/sample.dll" "$WINEPREFIX/drive_c/orvaldin/sample.dll"
+
+desktop_size=1024x768
+# The titles of the windows on the screen. Wine leaves the Chinese ones out of
+# WM_NAME unless the locale is installed, so they are read from _NET_WM_NAME.
+window_titles() {
+  for window in $(xdotool search --name . 2>/dev/null); do
+    xdotool getwindowname "$window" 2>/dev/null || true
+  done
+}
+# Waits until a window whose title matches the regular expression $1 exists (or, with
+# "gone", no longer does), then a moment for its painting.
+wait_for_window() {
+  for _ in $(seq 150); do
+    if window_titles | grep -qE "$1"; then
+      [ "${2:-}" != gone ] && break
+    else
+      [ "${2:-}" = gone ] && break
+    fi
+    sleep 0.2
+  done
+  sleep 1
+}
+# Saves the desktop cropped to its windows (everything that is not the background) as
+# docs/$1.png, and prints the crop's offset on the desktop as "X Y".
+shoot() {
+  import -window root -crop "$desktop_size+0+0" +repage "$shots/$1-full.png"
+  convert "$shots/$1-full.png" -trim +repage "docs/$1.png"
+  echo "screenshot: docs/$1.png" >&2
+  convert "$shots/$1-full.png" -trim -format '%X %Y\n' info: | tr -d '+'
+}
+keys() { xdotool key --delay 60 "$@"; }
+tabs() { printf 'Tab %.0s' $(seq "$1"); }
+
+wine explorer /desktop=Orvaldin,$desktop_size "$build/app/Orvaldin.exe" >/dev/null 2>&1 &
+wine_pid=$!
+wait_for_window '^Orvaldin$'
+window_titles | grep -qx Orvaldin || { echo "screenshot: no main window" >&2; exit 1; }
+
+# The focus starts on "确定", the first tab stop; "eXe" is the 27th.
+keys $(tabs 26) space
+wait_for_window '^(Open|打开)$'
+xdotool type --delay 40 'C:\orvaldin\sample.dll'
+keys Return
+wait_for_window 'sample\.dll$'
+shoot main-window >/dev/null
+
+# The viewers, from the focus on "eXe": "区段" is 3 tab stops on, "输入表" 7, "输出表" 2.
+keys $(tabs 3) space
+wait_for_window '^区段表$'
+shoot section-viewer >/dev/null
+keys alt+F4
+wait_for_window '^区段表$' gone
+
+keys $(tabs 4) space
+wait_for_window '^输入表查看器$'
+read -r x y < <(shoot import-viewer)
+# A click on the third library's row lists its functions.
+xdotool mousemove $((x + 40)) $((y + 77)) click 1
+sleep 1.5
+shoot import-viewer >/dev/null
+keys alt+F4
+wait_for_window '^输入表查看器$' gone
+
+keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+wait_for_window '^输出表查看器$'
+shoot export-viewer >/dev/null
+keys alt+F4
+wait_for_window '^输出表查看器$' gone
+
+# Leave by the main window's close, as a user would.
+keys alt+F4
+for _ in $(seq 50); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
