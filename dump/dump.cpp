@@ -129,7 +129,6 @@ struct Context {
   AddressMap& quiet_map;  // for passes that only find the rows again
   RowBudget& budget;
   NoticeCounter& notices;
-  const DumpOptions& options;
   std::ostream& out;
 };
 
@@ -358,7 +357,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   AddressMap map(file, image_base, [&notices] { notices.Add(); });
   AddressMap quiet_map(file, image_base, [] {});
   RowBudget budget{options.max_rows, notices};
-  Context c{file, map, quiet_map, budget, notices, options, out};
+  Context c{file, map, quiet_map, budget, notices, out};
 
   if (options.json) {
     JsonWriter json(out);

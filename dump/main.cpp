@@ -6,6 +6,7 @@
 
 #include "dump/arguments.h"
 #include "dump/dump.h"
+#include "dump/text_table.h"
 #include "image/messages.h"
 #include "image/text.h"
 
@@ -20,6 +21,11 @@
 
 namespace {
 
+// An argument as it may be shown on a terminal.
+std::string Shown(const std::string& arg) {
+  return orv::ToUtf8(orv::EscapeControls(orv::FromUtf8(arg)));
+}
+
 // Dumps every file named on the command line; `open_and_dump` opens argument i and dumps
 // it, or returns -1 when it cannot be opened.
 template <typename OpenAndDump>
@@ -30,7 +36,7 @@ int Run(const std::vector<std::string>& args, OpenAndDump open_and_dump) {
     return orv::kDumpOk;
   }
   if (!parsed.error.empty()) {
-    std::cerr << "orvaldin-dump: " << parsed.error << '\n' << orv::kDumpUsage;
+    std::cerr << "orvaldin-dump: " << Shown(parsed.error) << '\n' << orv::kDumpUsage;
     return orv::kDumpCannotOpen;
   }
   int status = orv::kDumpOk;
@@ -38,7 +44,7 @@ int Run(const std::vector<std::string>& args, OpenAndDump open_and_dump) {
     int file_status = open_and_dump(index, parsed.options);
     if (file_status < 0) {
       std::cout.flush();
-      std::cerr << args[index] << ": " << orv::ToUtf8(orv::kCannotOpenText) << '\n';
+      std::cerr << Shown(args[index]) << ": " << orv::ToUtf8(orv::kCannotOpenText) << '\n';
       file_status = orv::kDumpCannotOpen;
     }
     status = std::max(status, file_status);
