@@ -1,7 +1,6 @@
 #include "tools/task_manager.h"
 
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <array>
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include "image/text.h"
 #include "res/resource.h"
 #include "tools/wide_text.h"
+
+decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;
 
 namespace {
 
@@ -56,7 +57,7 @@ class UniqueHandle {
 HANDLE TakeModuleSnapshot(DWORD process_id) {
   HANDLE snapshot = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
-    snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_id);
+    snapshot = CreateSnapshot(TH32CS_SNAPMODULE, process_id);
     if (snapshot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_BAD_LENGTH) break;
   }
   return snapshot;
@@ -131,7 +132,7 @@ BOOL EnableDebugPrivilege() {
 }
 
 void FillProcessList() {
-  UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  UniqueHandle snapshot(CreateSnapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.Valid()) {
     ShowMessage(process_list, L"创建进程快照失败！", L"Tip", MB_ICONERROR);
     return;

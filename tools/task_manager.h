@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdint>
 
 INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -15,3 +17,7 @@ BOOL EnableDebugPrivilege();
 void FillProcessList();
 // One row per module of the process `process_id`; empty for process 0.
 void FillModuleList(uint32_t process_id);
+
+// How snapshots are taken: CreateToolhelp32Snapshot. A test seam only; the window tests
+// put a failing stand-in here to reach the failure paths.
+extern decltype(&CreateToolhelp32Snapshot) CreateSnapshot;

@@ -1,0 +1,260 @@
+// The task manager on Wine's own processes: the process list, the modules of a clicked
+// process, the clicks that must change nothing, and the failure messages of the
+// snapshots (reached through a stand-in for the snapshot call).
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <tlhelp32.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/win32/harness.h"
+#include "tests/win32/window_test.h"
+#include "tools/task_manager.h"
+
+namespace wintest {
+namespace {
+
+std::wstring Hex8(uintptr_t value) {
+  wchar_t text[16];
+  swprintf(text, 16, L"%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+bool IsDecimal(const std::wstring& text) {
+  if (text.empty()) return false;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+  }
+  return true;
+}
+
+bool IsHex8(const std::wstring& text) {
+  if (text.size() != 8) return false;
+  for (wchar_t c : text) {
+    if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
+  }
+  return true;
+}
+
+int RowOfProcess(HWND list, DWORD id) {
+  for (int row = 0; row < ListRowCount(list); ++row) {
+    if (ListCell(list, row, 1) == std::to_wstring(id)) return row;
+  }
+  return -1;
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+void SetCellText(HWND list, int row, int column, const std::wstring& text) {
+  std::wstring copy = text;
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = copy.data();
+  SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+std::wstring OwnPath() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return path;
+}
+
+class TaskManagerTest : public WindowTest {
+ protected:
+  void TearDown() override {
+    CreateSnapshot = CreateToolhelp32Snapshot;
+    WindowTest::TearDown();
+  }
+};
+
+TEST_F(TaskManagerTest, ListsTheRunningProcessesWithTheirMainModules) {
+  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    const std::vector<Column> process_columns = ListColumns(processes);
+    ASSERT_EQ(process_columns.size(), 4u);
+    EXPECT_EQ(process_columns[0].header, L"进程路径");
+    EXPECT_EQ(process_columns[0].width, 300);
+    EXPECT_EQ(process_columns[1].header, L"PID");
+    EXPECT_EQ(process_columns[2].header, L"镜像基址");
+    EXPECT_EQ(process_columns[3].header, L"镜像大小");
+    const std::vector<Column> module_columns = ListColumns(modules);
+    ASSERT_EQ(module_columns.size(), 3u);
+    EXPECT_EQ(module_columns[0].header, L"模块路径");
+    EXPECT_EQ(module_columns[0].width, 380);
+    EXPECT_EQ(ListExtendedStyle(processes), DWORD{LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES});
+    EXPECT_EQ(ListRowCount(modules), 0) << "no process is clicked yet";
+
+    const std::vector<std::vector<std::wstring>> rows = ListRows(processes);
+    ASSERT_GE(rows.size(), 2u) << "Wine runs services of its own beside the test";
+    for (const std::vector<std::wstring>& row : rows) {
+      EXPECT_TRUE(IsDecimal(row[1])) << Narrow(row[1]);
+      const bool error = row[2] == L"Error";
+      EXPECT_TRUE(error || IsHex8(row[2])) << Narrow(row[2]);
+      EXPECT_TRUE(error ? row[3] == L"Error" : IsHex8(row[3])) << Narrow(row[3]);
+      if (row[1] == L"0") {
+        EXPECT_TRUE(error) << "process 0 has no module snapshot of its own";
+      }
+    }
+
+    const int own = RowOfProcess(processes, GetCurrentProcessId());
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(Lower(rows[own][0]), Lower(OwnPath()));
+    EXPECT_EQ(rows[own][2], Hex8(reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr))));
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(TaskManagerTest, ClickOnAProcessListsItsModulesAndOtherClicksChangeNothing) {
+  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    const int own = RowOfProcess(processes, GetCurrentProcessId());
+    ASSERT_GE(own, 0);
+    ClickListRow(manager, IDC_PROCESS_LIST, own);
+    const std::vector<std::vector<std::wstring>> listed = ListRows(modules);
+    ASSERT_GE(listed.size(), 2u);
+    EXPECT_EQ(Lower(listed[0][0]), Lower(OwnPath()));
+    EXPECT_EQ(listed[0][1], Hex8(reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr))));
+    const std::wstring kernel =
+        Hex8(reinterpret_cast<uintptr_t>(GetModuleHandleW(L"kernel32.dll")));
+    bool found_kernel = false;
+    for (const std::vector<std::wstring>& row : listed) {
+      EXPECT_TRUE(IsHex8(row[1]) && IsHex8(row[2])) << Narrow(row[0]);
+      if (Lower(row[0]).find(L"kernel32.dll") != std::wstring::npos) {
+        found_kernel = true;
+        EXPECT_EQ(row[1], kernel);
+      }
+    }
+    EXPECT_TRUE(found_kernel);
+
+    const std::vector<std::vector<std::wstring>> process_rows = ListRows(processes);
+    ClickListRow(manager, IDC_PROCESS_LIST, -1);  // below the last row
+    ClickListRow(manager, IDC_MODULE_LIST, 0);
+    // Moving the selection with the keyboard notifies item changes, not clicks.
+    LVITEMW selected{};
+    selected.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    selected.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(processes, LVM_SETITEMSTATE, own == 0 ? 1 : 0,
+                 reinterpret_cast<LPARAM>(&selected));
+    EXPECT_EQ(ListRows(modules), listed);
+    EXPECT_EQ(ListRows(processes), process_rows);
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(TaskManagerTest, ProcessZeroEmptiesTheModuleListWithoutAMessage) {
+  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    ClickListRow(manager, IDC_PROCESS_LIST, RowOfProcess(processes, GetCurrentProcessId()));
+    ASSERT_GT(ListRowCount(modules), 0);
+    const int zero = RowOfProcess(processes, 0);
+    if (zero >= 0) {
+      EXPECT_EQ(ListCell(processes, zero, 2), L"Error");
+      EXPECT_EQ(ListCell(processes, zero, 3), L"Error");
+      ClickListRow(manager, IDC_PROCESS_LIST, zero);
+    } else {
+      // Wine lists no process 0; a row that says 0 is clicked the same way.
+      SetCellText(processes, 0, 1, L"0");
+      ClickListRow(manager, IDC_PROCESS_LIST, 0);
+    }
+    EXPECT_EQ(ListRowCount(modules), 0);
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(TaskManagerTest, ClickOnAProcessWithoutModuleSnapshotShowsTheErrorCode) {
+  HWND window = nullptr;
+  RunChild(IDC_MAIN_TASK_MANAGER, [&](HWND manager) {
+    window = manager;
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND module_list = GetDlgItem(manager, IDC_MODULE_LIST);
+    ClickListRow(manager, IDC_PROCESS_LIST, RowOfProcess(processes, GetCurrentProcessId()));
+    ASSERT_GT(ListRowCount(module_list), 0);
+    // No process has this identifier, so its snapshot fails.
+    const DWORD missing = 0x7FFFFFF0;
+    ASSERT_EQ(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, missing), INVALID_HANDLE_VALUE);
+    const DWORD code = GetLastError();
+    SetCellText(processes, 0, 1, std::to_wstring(missing));
+    ClickListRow(manager, IDC_PROCESS_LIST, 0);
+    EXPECT_EQ(ListRowCount(module_list), 0);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text,
+              L"创建模块快照失败！(错误代码: " + std::to_wstring(code) + L")");
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].caption, L"Tip");
+  EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kError);
+  // The module list is named as the owner; a control's message box belongs to its
+  // top-level window.
+  EXPECT_EQ(MessageBoxes()[0].owner, window);
+}
+
+// A module snapshot that fails `failures` times with ERROR_BAD_LENGTH before it works.
+int bad_length_failures = 0;
+int snapshot_calls = 0;
+HANDLE WINAPI BadLengthSnapshot(DWORD flags, DWORD process_id) {
+  if (flags == TH32CS_SNAPMODULE && ++snapshot_calls <= bad_length_failures) {
+    SetLastError(ERROR_BAD_LENGTH);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateToolhelp32Snapshot(flags, process_id);
+}
+
+TEST_F(TaskManagerTest, ModuleSnapshotIsRetriedAfterABadLength) {
+  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND manager) {
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    CreateSnapshot = BadLengthSnapshot;
+    snapshot_calls = 0;
+    bad_length_failures = 2;
+    FillModuleList(GetCurrentProcessId());
+    EXPECT_EQ(snapshot_calls, 3);
+    EXPECT_GT(ListRowCount(modules), 0);
+    EXPECT_TRUE(MessageBoxes().empty());
+
+    // A snapshot that never stops failing counts as failed after a few tries.
+    snapshot_calls = 0;
+    bad_length_failures = 1000;
+    FillModuleList(GetCurrentProcessId());
+    EXPECT_GT(snapshot_calls, 1);
+    EXPECT_LT(snapshot_calls, 1000);
+    EXPECT_EQ(ListRowCount(modules), 0);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text, L"创建模块快照失败！(错误代码: 24)");
+  });
+}
+
+HANDLE WINAPI FailingProcessSnapshot(DWORD flags, DWORD process_id) {
+  if (flags == TH32CS_SNAPPROCESS) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateToolhelp32Snapshot(flags, process_id);
+}
+
+TEST_F(TaskManagerTest, FailedProcessSnapshotLeavesTheListAsItWas) {
+  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    const std::vector<std::vector<std::wstring>> before = ListRows(processes);
+    ASSERT_FALSE(before.empty());
+    CreateSnapshot = FailingProcessSnapshot;
+    FillProcessList();
+    EXPECT_EQ(ListRows(processes), before);
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"创建进程快照失败！");
+  EXPECT_EQ(MessageBoxes()[0].caption, L"Tip");
+  EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kError);
+}
+
+}  // namespace
+}  // namespace wintest
