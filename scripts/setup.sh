@@ -10,7 +10,7 @@ packages=(
   # the Windows (PE32) build
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # running and testing the program
-  wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei
+  wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
   # release packages
   nsis zip unzip
 )
@@ -27,15 +27,26 @@ for package in "${packages[@]}"; do
     missing+=("$package")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# Wine takes its code page from the locale: without zh_CN.UTF-8 the Chinese texts of
+# paths and arguments reach the programs garbled.
+need_locale() { ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; }
+
+if [ ${#missing[@]} -eq 0 ] && ! need_locale; then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
+echo "setup: installing ${missing[*]:-the zh_CN.UTF-8 locale}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q >/dev/null
-$sudo apt-get install -y -q "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get update -q >/dev/null
+  $sudo apt-get install -y -q "${missing[@]}" >/dev/null
+fi
+if need_locale; then
+  $sudo sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
+fi
 echo "setup: done"
