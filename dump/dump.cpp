@@ -87,7 +87,9 @@ class RowCollector final : public ExportView {
     ++rows_;
     open_ = true;
     row_ = row;
-    cells_.assign(columns_, std::u16string());
+    // Emptied in place, so that each cell keeps its room for the next row's text.
+    cells_.resize(columns_);
+    for (std::u16string& cell : cells_) cell.clear();
     cells_[0] = column0;
   }
 

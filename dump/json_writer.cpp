@@ -26,13 +26,17 @@ void AppendJsonString(std::string& json, std::u16string_view text) {
       continue;
     }
     if (!NeedsEscape(c)) {
-      // A run of plain ASCII is copied in one go, without a length check per byte.
-      size_t end = i + 1;
-      while (end < text.size() && text[end] < 0x80 && !NeedsEscape(text[end])) ++end;
-      const size_t at = json.size();
-      json.resize(at + (end - i));
-      for (size_t k = i; k < end; ++k) json[at + (k - i)] = static_cast<char>(text[k]);
-      i = end;
+      // Plain ASCII is gathered in a small buffer and appended a piece at a time.
+      char piece[256];
+      size_t length = 0;
+      while (i < text.size() && text[i] < 0x80 && !NeedsEscape(text[i])) {
+        piece[length++] = static_cast<char>(text[i++]);
+        if (length == sizeof piece) {
+          json.append(piece, length);
+          length = 0;
+        }
+      }
+      json.append(piece, length);
       continue;
     }
     ++i;
