@@ -1,0 +1,137 @@
+// Writes the benchmark's inputs: the .def file of a DLL with 65,535 named exports (the
+// build links it with MinGW), an image with 65,535 section headers whose imports hold a
+// few thousand thunks, and a 2 MiB file whose section table never ends.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/pe_builder.h"
+
+namespace {
+
+using orv::test::ImportLibrary;
+using orv::test::ImportThunk;
+using orv::test::PeBuilder;
+
+constexpr uint32_t kMaxExports = 65535;  // ordinals are 16 bits
+constexpr uint32_t kTargets = 16;        // functions in many_exports.c
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
+bool WriteDef(const std::string& path, const std::string& dll_name) {
+  std::ofstream out(path, std::ios::trunc);
+  out << "LIBRARY " << dll_name << "\nEXPORTS\n";
+  char line[64];
+  for (uint32_t i = 0; i < kMaxExports; ++i) {
+    std::snprintf(line, sizeof line, "ExportedFunction%05u = Target%u\n", i, i % kTargets);
+    out << line;
+  }
+  out.close();
+  if (!out) std::fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
+// `count` libraries of `thunks` named imports each.
+std::vector<ImportLibrary> ManyImports(int count, int thunks) {
+  std::vector<ImportLibrary> libraries;
+  char name[32];
+  for (int l = 0; l < count; ++l) {
+    std::snprintf(name, sizeof name, "library%02d.dll", l);
+    ImportLibrary library{name, {}};
+    for (int t = 0; t < thunks; ++t) {
+      std::snprintf(name, sizeof name, "ImportedFunction%02d_%04d", l, t);
+      library.thunks.push_back(ImportThunk::ByName(static_cast<uint16_t>(t), name));
+    }
+    libraries.push_back(library);
+  }
+  return libraries;
+}
+
+// Lays the imports out and writes the zero thunk that ends each thunk array, which the
+// builder leaves to the bytes already there (here they are not zero).
+void LayoutImports(PeBuilder& pe, size_t section, uint32_t at,
+                   const std::vector<ImportLibrary>& libraries) {
+  orv::test::ImportLayout layout = pe.LayoutImports(section, at, libraries);
+  const uint32_t section_rva = pe.SectionRva(section, 0);
+  for (size_t l = 0; l < libraries.size(); ++l) {
+    const uint32_t end = 4 * static_cast<uint32_t>(libraries[l].thunks.size());
+    for (uint32_t rva : {layout.original_first_thunk_rva[l], layout.first_thunk_rva[l]}) {
+      pe.PutU32(pe.SectionFileOffset(section, rva - section_rva + end), 0);
+    }
+  }
+}
+
+// 65,534 sections that hold no byte of the imports, then the one that holds them all: a
+// lookup that walked the table would pass every header for every thunk.
+std::vector<uint8_t> ManySections() {
+  constexpr uint32_t kSections = 65535;
+  constexpr uint32_t kDataSize = 0x20000;
+  PeBuilder pe(0);
+  pe.SetImageBase(0x00400000);
+  char name[16];
+  for (uint32_t i = 0; i + 1 < kSections; ++i) {
+    std::snprintf(name, sizeof name, "s%05u", i);
+    // Small raw ranges inside the section table itself, so that the first header's
+    // raw start stays low and offsets past it are looked up.
+    pe.AddSection(name, 0x1000, 0x1000 * (i + 1), 0x10, 0x200 + 0x10 * i);
+  }
+  // After the last header and the all-zero one that ends the table.
+  const uint32_t data = (pe.SectionHeaderOffset(kSections) + 40 + 0x1FF) & ~0x1FFu;
+  size_t idata = pe.AddSection(".idata", kDataSize, 0x10000000, kDataSize, data, 0xC0000040);
+  pe.Resize(data + kDataSize);
+  LayoutImports(pe, idata, 0, ManyImports(8, 500));
+  return pe.Bytes();
+}
+
+// One section that maps the whole file, then pseudo-random headers up to its end. The
+// imports lie among them and hold no 40 zero bytes in a row, so the table never ends.
+std::vector<uint8_t> EndlessSections() {
+  constexpr uint32_t kSize = 2 * 1024 * 1024;
+  PeBuilder pe(0);
+  pe.SetImageBase(0x10000000);
+  pe.AddSection(".all", kSize, 0, kSize, 0);
+  const uint32_t filler = pe.SectionHeaderOffset(1);
+  std::vector<uint8_t>& bytes = pe.Bytes();
+  bytes.resize(kSize);
+  uint32_t state = 0x9E3779B9;
+  for (uint32_t at = filler; at < kSize; ++at) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    bytes[at] = static_cast<uint8_t>(state | 1);
+  }
+  LayoutImports(pe, 0, 0x180000, ManyImports(4, 250));
+  for (uint32_t at = pe.SectionHeaderOffset(0); at + 40 <= kSize; at += 40) {
+    bool zero = true;
+    for (uint32_t i = 0; i < 40 && zero; ++i) zero = bytes[at + i] == 0;
+    if (zero) {
+      std::fprintf(stderr, "make_images: the endless table ends at %08X\n", at);
+      return {};
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_images OUTPUT_FOLDER\n");
+    return 1;
+  }
+  const std::string dir = argv[1];
+  bool ok = WriteDef(dir + "/many_exports.def", "many_exports.dll");
+  ok &= WriteFile(dir + "/many_sections.bin", ManySections());
+  std::vector<uint8_t> endless = EndlessSections();
+  ok &= !endless.empty() && WriteFile(dir + "/endless_sections.bin", endless);
+  return ok ? 0 : 1;
+}

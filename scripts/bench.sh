@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the native preset with its benchmark images (the DLL with 65,535 named exports,
+# the image with 65,535 section headers, the 2 MiB endless section table), then times
+# `orvaldin-dump --json` (all four tables) against `objdump -p` side by side on them and
+# on the largest Wine DLLs, and runs the listing benchmarks.
+#   BENCH_BUILD_DIR  build folder (build/native)
+#   BENCH_RUNS       timed runs of each command per file (20)
+#   --no-micro       skip the listing benchmarks
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build=${BENCH_BUILD_DIR:-build/native}
+runs=${BENCH_RUNS:-20}
+micro=1
+[ "${1:-}" = "--no-micro" ] && micro=0
+
+mkdir -p "$(dirname "$build")"
+cmake --preset native -B "$build" >"$build.configure.log" 2>&1 ||
+  { tail -n 30 "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target orvaldin-dump orvaldin_bench orvaldin_bench_images \
+  >"$build.build.log" 2>&1 || { tail -n 30 "$build.build.log"; exit 1; }
+
+images="$build/bench/images"
+wine_dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
+mapfile -t largest < <(ls -S "$wine_dlls"/*.dll | head -n 5)
+
+python3 bench/compare.py --dump "$build/dump/orvaldin-dump" \
+  --objdump "$(command -v i686-w64-mingw32-objdump)" --runs "$runs" \
+  "$images/many_exports.dll" "${largest[@]}" "$images/many_sections.bin" \
+  "$images/endless_sections.bin"
+
+if [ "$micro" = 1 ]; then
+  echo
+  "$build/bench/orvaldin_bench" --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|[A-Z][A-Za-z]+/)'
+fi
