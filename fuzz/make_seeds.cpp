@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
   huge.PutU32(directory + 24, 0x7FFFFFFF);
   ok &= WriteFile(dir, "huge_counts_dll.bin", huge.Bytes());
 
+  // e_lfanew near 4 GiB: the headers lie past the end and the section table offset wraps.
+  PeBuilder wrap(0x200);
+  wrap.SetLfanew(0xFFFFFFF0);
+  ok &= WriteFile(dir, "lfanew_wraps.bin", wrap.Bytes());
+
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';
   mz_only[1] = 'Z';
