@@ -7,11 +7,25 @@ namespace orv {
 const char kDumpUsage[] =
     "usage: orvaldin-dump [--headers] [--sections] [--imports] [--exports] [--json]\n"
     "                     [--max-rows N] FILE...\n"
+    "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
+    "       orvaldin-dump --stamp X [--json]\n"
     "Prints the header summary and the section, import and export tables of each FILE;\n"
     "without a table option, all four. --json writes one object per file and line.\n"
     "--max-rows N stops a file's dump after N table rows (default 1000000).\n"
+    "--va, --rva, --offset X: the VA, RVA, file offset and location of address X in each\n"
+    "  FILE, as the address calculator gives them, with the image base of the FILE's\n"
+    "  header (0 when its checks fail). X is read as the calculator reads it: 0-9 and\n"
+    "  A-F are digits, any other character counts as 0, and the last eight digits of\n"
+    "  the first 31 characters count. Each failed translation writes\n"
+    "  \"地址超出范围了:-)\" to stderr and counts in the notices.\n"
+    "--stamp X: the UTC date and time of time stamp X, which holds only 0-9 and A-F.\n"
+    "A conversion prints only the conversion, so it takes no table option or --max-rows.\n"
+    "JSON forms: {\"file\":\"a.dll\",\"va\":\"10001050\",\"rva\":\"00001050\",\n"
+    "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0} and\n"
+    "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"}.\n"
     "Exit status: 0 ok, 1 usage or a file that cannot be opened, 2 not a PE file,\n"
-    "3 stopped at --max-rows; the highest of all files.\n";
+    "3 stopped at --max-rows, 4 a --stamp value with a character that is no digit;\n"
+    "the highest of all files.\n";
 
 namespace {
 
@@ -25,12 +39,42 @@ bool ParseCount(std::string_view text, uint64_t& value) {
   return true;
 }
 
+// For an option that takes a value, as "--name=value" or as "--name value": whether
+// args[i] is that option, with the value in `value` (`missing` set when there is none).
+bool TakesValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
+                std::string_view& value, bool& missing) {
+  std::string_view arg = args[i];
+  if (arg.substr(0, name.size()) != name) return false;
+  if (arg.size() == name.size()) {
+    missing = i + 1 >= args.size();
+    if (!missing) value = args[++i];
+    return true;
+  }
+  if (arg[name.size()] != '=') return false;
+  value = arg.substr(name.size() + 1);
+  missing = false;
+  return true;
+}
+
+struct ConversionOption {
+  const char* name;
+  Conversion conversion;
+};
+
+const ConversionOption kConversionOptions[] = {
+    {"--va", Conversion::kVa},
+    {"--rva", Conversion::kRva},
+    {"--offset", Conversion::kOffset},
+    {"--stamp", Conversion::kStamp},
+};
+
 }  // namespace
 
 DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
   DumpArguments result;
   bool any_table = false;
   bool headers = false, sections = false, imports = false, exports = false;
+  bool max_rows_given = false;
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -38,7 +82,27 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       result.files.push_back(i);
       continue;
     }
-    if (arg == "--") {
+    std::string_view value;
+    bool missing = false;
+    const ConversionOption* conversion = nullptr;
+    for (const ConversionOption& option : kConversionOptions) {
+      if (TakesValue(args, i, option.name, value, missing)) {
+        conversion = &option;
+        break;
+      }
+    }
+    if (conversion != nullptr) {
+      if (missing) {
+        result.error = std::string(conversion->name) + " needs a hexadecimal value";
+        return result;
+      }
+      if (result.conversion != Conversion::kNone) {
+        result.error = "only one of --va, --rva, --offset and --stamp";
+        return result;
+      }
+      result.conversion = conversion->conversion;
+      result.conversion_text = value;
+    } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--help" || arg == "-h") {
       result.help = true;
@@ -52,17 +116,12 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       exports = any_table = true;
     } else if (arg == "--json") {
       result.options.json = true;
-    } else if (arg == "--max-rows" || arg.substr(0, 11) == "--max-rows=") {
-      std::string_view value;
-      if (arg.size() > 10) {
-        value = arg.substr(11);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      }
-      if (!ParseCount(value, result.options.max_rows)) {
+    } else if (TakesValue(args, i, "--max-rows", value, missing)) {
+      if (missing || !ParseCount(value, result.options.max_rows)) {
         result.error = "--max-rows needs a number of rows";
         return result;
       }
+      max_rows_given = true;
     } else {
       result.error = "unknown option " + std::string(arg);
       return result;
@@ -74,7 +133,14 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
     result.options.imports = imports;
     result.options.exports = exports;
   }
-  if (!result.help && result.files.empty()) result.error = "no file given";
+  if (result.help) return result;
+  if (result.conversion != Conversion::kNone && (any_table || max_rows_given)) {
+    result.error = "a conversion takes no table option and no --max-rows";
+  } else if (result.conversion == Conversion::kStamp) {
+    if (!result.files.empty()) result.error = "--stamp takes no file";
+  } else if (result.files.empty()) {
+    result.error = "no file given";
+  }
   return result;
 }
 

@@ -340,6 +340,18 @@ void JsonExports(Context& c, JsonWriter& json) {
 
 }  // namespace
 
+bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view display_name,
+                          std::ostream& err) {
+  if (summary.check == SignatureCheck::kOk) return true;
+  const char16_t* text = summary.check == SignatureCheck::kNoMz ? kNoMzText : kNoPeText;
+  err << Heading(display_name) << ": " << ToUtf8(text) << '\n';
+  return false;
+}
+
+uint32_t TranslationImageBase(const HeaderSummary& summary) {
+  return summary.check == SignatureCheck::kOk ? summary.image_base : 0;
+}
+
 int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err) {
   BlockCacheReader file(source);
@@ -347,13 +359,9 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   int status = kDumpOk;
 
   const HeaderSummary summary = ReadHeaderSummary(file);
-  if (summary.check != SignatureCheck::kOk) {
-    const char16_t* text = summary.check == SignatureCheck::kNoMz ? kNoMzText : kNoPeText;
-    err << Heading(name) << ": " << ToUtf8(text) << '\n';
-    status = kDumpNotPe;
-  }
-  // A file that fails the checks is still listed, as the windows list it, with no base.
-  const uint32_t image_base = summary.check == SignatureCheck::kOk ? summary.image_base : 0;
+  if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
+  // A file that fails the checks is still listed, as the windows list it.
+  const uint32_t image_base = TranslationImageBase(summary);
 
   NoticeCounter notices;
   AddressMap map(file, image_base, [&notices] { notices.Add(); });

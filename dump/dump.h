@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "image/file_reader.h"
+#include "image/header_summary.h"
 
 namespace orv {
 
@@ -33,5 +34,14 @@ struct DumpOptions {
 // go to `err`. Returns the exit status for this file.
 int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err);
+
+// Whether the header checks passed; when they did not, writes the message that names the
+// signature missing to `err`.
+bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view display_name,
+                          std::ostream& err);
+
+// The image base that translations in the file use: the header's, or 0 when the header
+// checks failed, as a file that fails them is still read on.
+uint32_t TranslationImageBase(const HeaderSummary& summary);
 
 }  // namespace orv

@@ -1,10 +1,12 @@
-// orvaldin-dump: the header summary and the tables of image files, on the terminal.
+// orvaldin-dump: the header summary and the tables of image files, or one conversion,
+// on the terminal.
 #include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "dump/arguments.h"
+#include "dump/convert.h"
 #include "dump/dump.h"
 #include "dump/text_table.h"
 #include "image/messages.h"
@@ -26,10 +28,21 @@ std::string Shown(const std::string& arg) {
   return orv::ToUtf8(orv::EscapeControls(orv::FromUtf8(arg)));
 }
 
-// Dumps every file named on the command line; `open_and_dump` opens argument i and dumps
-// it, or returns -1 when it cannot be opened.
-template <typename OpenAndDump>
-int Run(const std::vector<std::string>& args, OpenAndDump open_and_dump) {
+orv::AddressKind KindOf(orv::Conversion conversion) {
+  switch (conversion) {
+    case orv::Conversion::kVa:
+      return orv::AddressKind::kVa;
+    case orv::Conversion::kRva:
+      return orv::AddressKind::kRva;
+    default:
+      return orv::AddressKind::kOffset;
+  }
+}
+
+// Dumps or converts in every file named on the command line; `with_file` opens argument
+// i and hands its reader to the work given, or returns -1 when it cannot be opened.
+template <typename WithFile>
+int Run(const std::vector<std::string>& args, WithFile with_file) {
   orv::DumpArguments parsed = orv::ParseDumpArguments(args);
   if (parsed.help) {
     std::cout << orv::kDumpUsage;
@@ -39,9 +52,17 @@ int Run(const std::vector<std::string>& args, OpenAndDump open_and_dump) {
     std::cerr << "orvaldin-dump: " << Shown(parsed.error) << '\n' << orv::kDumpUsage;
     return orv::kDumpCannotOpen;
   }
+  const bool json = parsed.options.json;
+  if (parsed.conversion == orv::Conversion::kStamp)
+    return orv::DecodeStamp(parsed.conversion_text, json, std::cout, std::cerr);
   int status = orv::kDumpOk;
   for (size_t index : parsed.files) {
-    int file_status = open_and_dump(index, parsed.options);
+    int file_status = with_file(index, [&](orv::FileReader& reader) {
+      if (parsed.conversion == orv::Conversion::kNone)
+        return orv::DumpImage(reader, args[index], parsed.options, std::cout, std::cerr);
+      return orv::ConvertInImage(reader, args[index], KindOf(parsed.conversion),
+                                 parsed.conversion_text, json, std::cout, std::cerr);
+    });
     if (file_status < 0) {
       std::cout.flush();
       std::cerr << Shown(args[index]) << ": " << orv::ToUtf8(orv::kCannotOpenText) << '\n';
@@ -67,11 +88,12 @@ int wmain(int argc, wchar_t** argv) {
     std::u16string wide(argv[i], argv[i] + std::char_traits<wchar_t>::length(argv[i]));
     args.push_back(orv::ToUtf8(wide));
   }
-  return Run(args, [&](size_t index, const orv::DumpOptions& options) {
+  return Run(args, [&](size_t index, auto work) {
+    // The wide argument itself, so that a path in any script opens.
     UniqueFile file(OpenFileForReading(argv[index + 1]));
     if (!file.Valid()) return -1;
     Win32FileReader reader(file.Get());
-    return orv::DumpImage(reader, args[index], options, std::cout, std::cerr);
+    return work(reader);
   });
 }
 
@@ -80,10 +102,10 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return Run(args, [&](size_t index, const orv::DumpOptions& options) {
+  return Run(args, [&](size_t index, auto work) {
     orv::PosixFileReader reader;
     if (!reader.Open(args[index])) return -1;
-    return orv::DumpImage(reader, args[index], options, std::cout, std::cerr);
+    return work(reader);
   });
 }
 

@@ -57,5 +57,42 @@ TEST(DumpArguments, ParsesTablesFlagsAndFiles) {
   EXPECT_TRUE(ParseDumpArguments({"--help"}).error.empty());
 }
 
+TEST(DumpArguments, AConversionRunTakesOneValueAndNoTableOption) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    Conversion conversion;
+    const char* text;
+    std::vector<size_t> files;
+  };
+  const Case cases[] = {
+      {{"--va", "10001050", "a.dll"}, true, Conversion::kVa, "10001050", {2}},
+      {{"a.dll", "--rva=1050", "b.dll"}, true, Conversion::kRva, "1050", {0, 2}},
+      {{"--json", "--offset", "", "a"}, true, Conversion::kOffset, "", {3}},
+      // The value is whatever follows, even when it looks like an option.
+      {{"--va", "--json", "a"}, true, Conversion::kVa, "--json", {2}},
+      {{"--stamp", "5f5e1000"}, true, Conversion::kStamp, "5f5e1000", {}},
+      {{"--json", "--stamp=5F5E1000"}, true, Conversion::kStamp, "5F5E1000", {}},
+      {{"--va", "1", "--rva", "2", "a"}, false, Conversion::kNone, "", {}},
+      {{"a", "--offset"}, false, Conversion::kNone, "", {}},
+      {{"--va", "1"}, false, Conversion::kNone, "", {}},
+      {{"--stamp", "1", "a.dll"}, false, Conversion::kNone, "", {}},
+      {{"--sections", "--va", "1", "a"}, false, Conversion::kNone, "", {}},
+      {{"--rva", "1", "--max-rows", "5", "a"}, false, Conversion::kNone, "", {}},
+      {{"--stamp", "1", "--headers"}, false, Conversion::kNone, "", {}},
+      {{"--vax", "1", "a"}, false, Conversion::kNone, "", {}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    DumpArguments parsed = ParseDumpArguments(c.args);
+    EXPECT_EQ(parsed.error.empty(), c.ok) << line << parsed.error;
+    if (!c.ok) continue;
+    EXPECT_EQ(parsed.conversion, c.conversion) << line;
+    EXPECT_EQ(parsed.conversion_text, c.text) << line;
+    EXPECT_EQ(parsed.files, c.files) << line;
+  }
+}
+
 }  // namespace
 }  // namespace orv

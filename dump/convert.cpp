@@ -1,0 +1,122 @@
+#include "convert.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "dump/dump.h"
+#include "dump/json_writer.h"
+#include "dump/text_table.h"
+#include "image/address_map.h"
+#include "image/header_summary.h"
+#include "image/hex.h"
+#include "image/messages.h"
+#include "image/text.h"
+#include "image/time_stamp.h"
+
+namespace orv {
+
+namespace {
+
+// The windows read a field into 32 code units with its zero, so the rest of a longer
+// text is never seen.
+constexpr size_t kFieldUnits = 31;
+
+std::u16string FieldText(std::string_view text) {
+  std::u16string wide = FromUtf8(text);
+  if (wide.size() > kFieldUnits) wide.resize(kFieldUnits);
+  return wide;
+}
+
+std::string Shown(std::u16string_view text) {
+  return ToUtf8(EscapeControls(text));
+}
+
+// "label: value" lines with the values in one column.
+void WriteLine(std::ostream& out, std::string_view label, std::u16string_view value) {
+  constexpr size_t kLabelWidth = 10;
+  out << label << ':' << std::string(kLabelWidth - label.size() - 1, ' ') << Shown(value) << '\n';
+}
+
+std::u16string Formatted(const char* format, unsigned a, unsigned b, unsigned c) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return FromUtf8(text);
+}
+
+}  // namespace
+
+int ConvertInImage(FileReader& source, std::string_view display_name, AddressKind kind,
+                   std::string_view text, bool json, std::ostream& out, std::ostream& err) {
+  BlockCacheReader file(source);
+  const std::u16string name = FromUtf8(display_name);
+  const HeaderSummary summary = ReadHeaderSummary(file);
+  const int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
+
+  uint64_t notices = 0;
+  AddressMap map(file, TranslationImageBase(summary), [&] {
+    ++notices;
+    err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
+  });
+  const AddressConversion result = ConvertAddress(map, kind, ParseHexLenient(FieldText(text)));
+
+  if (json) {
+    JsonWriter writer(out);
+    writer.BeginObject();
+    writer.Key("file");
+    writer.String(name);
+    writer.Key("va");
+    writer.String(Hex8(result.va));
+    writer.Key("rva");
+    writer.String(Hex8(result.rva));
+    writer.Key("offset");
+    writer.String(Hex8(result.offset));
+    writer.Key("location");
+    writer.String(result.location);
+    writer.Key("notices");
+    writer.Number(notices);
+    writer.EndObject();
+  } else {
+    out << "file: " << Shown(name) << '\n';
+    WriteLine(out, "va", Hex8(result.va));
+    WriteLine(out, "rva", Hex8(result.rva));
+    WriteLine(out, "offset", Hex8(result.offset));
+    WriteLine(out, "location", result.location);
+    WriteLine(out, "notices", Decimal(static_cast<uint32_t>(notices)));
+  }
+  out << '\n';
+  out.flush();
+  return status;
+}
+
+int DecodeStamp(std::string_view text, bool json, std::ostream& out, std::ostream& err) {
+  const std::u16string field = FieldText(text);
+  const std::optional<uint32_t> stamp = ParseHexStrict(field);
+  if (!stamp) {
+    err << Shown(field) << ": " << ToUtf8(kFormatErrorText) << '\n';
+    return kDumpFormatError;
+  }
+  const CalendarTime time = StampToCalendarTime(*stamp);
+  const std::u16string date = Formatted("%04u-%02u-%02u", time.year, time.month, time.day);
+  const std::u16string clock = Formatted("%02u:%02u:%02u", time.hour, time.minute, time.second);
+  if (json) {
+    JsonWriter writer(out);
+    writer.BeginObject();
+    writer.Key("stamp");
+    writer.String(Hex8(*stamp));
+    writer.Key("date");
+    writer.String(date);
+    writer.Key("time");
+    writer.String(clock);
+    writer.EndObject();
+    out << '\n';
+  } else {
+    WriteLine(out, "stamp", Hex8(*stamp));
+    WriteLine(out, "date", date);
+    WriteLine(out, "time", clock);
+  }
+  out.flush();
+  return kDumpOk;
+}
+
+}  // namespace orv

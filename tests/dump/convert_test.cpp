@@ -1,0 +1,181 @@
+#include "dump/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dump/dump.h"
+#include "image/file_reader.h"
+#include "image/messages.h"
+#include "image/text.h"
+#include "tests/dump/json_value.h"
+#include "tests/support/pe_builder.h"
+
+namespace orv {
+namespace {
+
+using test::JsonValue;
+using test::PeBuilder;
+
+struct Output {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// e_lfanew 0x80 (so the section table starts at 0x178), image base 0x10000000, three
+// sections and no section for file offset 0x3000.
+std::vector<uint8_t> ThreeSectionImage() {
+  PeBuilder pe(0x2A00);
+  pe.SetImageBase(0x10000000);
+  pe.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+  pe.AddSection(".rdata", 0x0800, 0x3000, 0x0800, 0x2000);
+  pe.AddSection(".data", 0x1300, 0x4000, 0x0200, 0x2800);
+  return pe.Bytes();
+}
+
+Output Convert(const std::vector<uint8_t>& image, AddressKind kind, const std::string& text,
+               bool json) {
+  MemoryReader reader(image);
+  std::ostringstream out, err;
+  int status = ConvertInImage(reader, "image.dll", kind, text, json, out, err);
+  return {status, out.str(), err.str()};
+}
+
+JsonValue Parse(const std::string& out) {
+  JsonValue value;
+  EXPECT_EQ(out.find('\n'), out.size() - 1) << "one object, one line: " << out;
+  EXPECT_TRUE(test::ParseJson(out, value)) << out;
+  return value;
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    ++count;
+  return count;
+}
+
+struct AddressCase {
+  AddressKind kind;
+  const char* typed;
+  const char* va;
+  const char* rva;
+  const char* offset;
+  const char* location;
+  uint64_t notices;
+};
+
+// What the address calculator shows for each typed text, with the notices it raises.
+const AddressCase kAddressCases[] = {
+    {AddressKind::kRva, "1050", "10001050", "00001050", "00000450", ".text", 0},
+    {AddressKind::kVa, "0x10001050", "10001050", "00001050", "00000450", ".text", 0},
+    {AddressKind::kOffset, "450", "10001050", "00001050", "00000450", ".text", 0},
+    {AddressKind::kRva, "", "10000000", "00000000", "00000000", "IMAGE_DOS_HEADER", 0},
+    {AddressKind::kRva, "ff", "10000000", "00000000", "00000000", "IMAGE_DOS_HEADER", 0},
+    {AddressKind::kRva, "1g", "10000010", "00000010", "00000010", "IMAGE_DOS_HEADER", 0},
+    {AddressKind::kRva, "123456789", "33456789", "23456789", "00000000", "无法定位地址", 1},
+    {AddressKind::kOffset, "3000", "00000000", "F0000000", "00003000", "无法定位地址", 2},
+    // Only 31 characters are read: the digits after them never count.
+    {AddressKind::kRva, "0000000000000000000000000001050FFFF", "10001050", "00001050", "00000450",
+     ".text", 0},
+    {AddressKind::kVa, "0FF00000", "0FF00000", "FFF00000", "00000000", "无法定位地址", 1},
+    {AddressKind::kVa, "10004300", "10004300", "00004300", "00000000", ".data", 1},
+    {AddressKind::kOffset, "2850", "10004050", "00004050", "00002850", ".data", 0},
+};
+
+TEST(DumpConvert, AddressesAsTheCalculatorShowsThem) {
+  const std::vector<uint8_t> image = ThreeSectionImage();
+  const std::string notice = std::string("image.dll: ") + ToUtf8(kOutOfRangeText) + "\n";
+  for (const AddressCase& c : kAddressCases) {
+    Output result = Convert(image, c.kind, c.typed, true);
+    const std::string context = std::string("typed \"") + c.typed + "\"";
+    EXPECT_EQ(result.status, kDumpOk) << context;
+    JsonValue json = Parse(result.out);
+    EXPECT_EQ(json["file"].text, "image.dll") << context;
+    EXPECT_EQ(json["va"].text, c.va) << context;
+    EXPECT_EQ(json["rva"].text, c.rva) << context;
+    EXPECT_EQ(json["offset"].text, c.offset) << context;
+    EXPECT_EQ(json["location"].text, c.location) << context;
+    EXPECT_EQ(json["notices"].number, c.notices) << context;
+    EXPECT_EQ(Count(result.err, notice), c.notices) << context;
+    EXPECT_EQ(result.err.size(), c.notices * notice.size()) << context << result.err;
+  }
+}
+
+TEST(DumpConvert, TextFormHasOneLabelledLinePerValue) {
+  Output result = Convert(ThreeSectionImage(), AddressKind::kOffset, "3000", false);
+  EXPECT_EQ(result.out,
+            "file: image.dll\n"
+            "va:       00000000\n"
+            "rva:      F0000000\n"
+            "offset:   00003000\n"
+            "location: 无法定位地址\n"
+            "notices:  2\n"
+            "\n");
+}
+
+TEST(DumpConvert, AFileThatFailsTheChecksConvertsWithImageBaseZero) {
+  std::vector<uint8_t> image = ThreeSectionImage();
+  image[0x80] = 'X';  // no "PE" signature
+  Output result = Convert(image, AddressKind::kRva, "1050", true);
+  EXPECT_EQ(result.status, kDumpNotPe);
+  EXPECT_NE(result.err.find(ToUtf8(kNoPeText)), std::string::npos) << result.err;
+  JsonValue json = Parse(result.out);
+  EXPECT_EQ(json["va"].text, "00001050");
+  EXPECT_EQ(json["offset"].text, "00000450");
+  EXPECT_EQ(json["location"].text, ".text");
+}
+
+Output Decode(const std::string& text, bool json) {
+  std::ostringstream out, err;
+  int status = DecodeStamp(text, json, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(DumpConvert, StampsAsTheConverterDecodesThem) {
+  struct Case {
+    const char* typed;
+    const char* stamp;
+    const char* date;
+    const char* time;
+  };
+  const Case cases[] = {
+      {"00000000", "00000000", "1970-01-01", "00:00:00"},
+      {"7FFFFFFF", "7FFFFFFF", "2038-01-19", "03:14:07"},
+      {"FFFFFFFF", "FFFFFFFF", "2106-02-07", "06:28:15"},
+      {"5F5E1000", "5F5E1000", "2020-09-13", "12:26:40"},
+      {"", "00000000", "1970-01-01", "00:00:00"},
+      {"123456789", "23456789", "1988-10-01", "23:17:29"},
+  };
+  for (const Case& c : cases) {
+    Output result = Decode(c.typed, true);
+    EXPECT_EQ(result.status, kDumpOk) << c.typed;
+    EXPECT_EQ(result.err, "") << c.typed;
+    JsonValue json = Parse(result.out);
+    EXPECT_EQ(json["stamp"].text, c.stamp) << c.typed;
+    EXPECT_EQ(json["date"].text, c.date) << c.typed;
+    EXPECT_EQ(json["time"].text, c.time) << c.typed;
+  }
+  EXPECT_EQ(Decode("5F5E1000", false).out,
+            "stamp:    5F5E1000\n"
+            "date:     2020-09-13\n"
+            "time:     12:26:40\n");
+}
+
+TEST(DumpConvert, AStampThatIsNotUpperCaseHexadecimalIsAFormatError) {
+  const std::string message = ToUtf8(kFormatErrorText);
+  for (const char* typed : {"5f5e1000", "0x5F5E1000", "5F5E 1000", " 5F5E1000", "5F5E1000h"}) {
+    for (bool json : {false, true}) {
+      Output result = Decode(typed, json);
+      EXPECT_EQ(result.status, kDumpFormatError) << typed;
+      EXPECT_EQ(result.out, "") << typed;
+      EXPECT_NE(result.err.find(message), std::string::npos) << typed << result.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv
