@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,10 @@ struct Link {
   int id;
   const wchar_t* scheme;
 };
+
+void PrintTo(const Link& c, std::ostream* out) {
+  *out << Narrow(c.scheme);
+}
 
 class AboutBoxLinkTest : public AboutBoxTest, public ::testing::WithParamInterface<Link> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ struct Conversion {
   const wchar_t* location;
   int notices;
 };
+
+// Names the case in test output and CTest: the kind of address and what was typed.
+void PrintTo(const Conversion& c, std::ostream* out) {
+  const char* kind = c.radio == IDC_CALC_VA_RADIO    ? "VA"
+                     : c.radio == IDC_CALC_RVA_RADIO ? "RVA"
+                                                     : "offset";
+  *out << kind << " '" << Narrow(c.typed) << "'";
+}
 
 class AddressCalculatorTest : public WindowTest,
                               public ::testing::WithParamInterface<Conversion> {};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/shared_state.h"
@@ -82,6 +83,10 @@ struct Decode {
   const wchar_t* time;
   const wchar_t* day;
 };
+
+void PrintTo(const Decode& c, std::ostream* out) {
+  *out << "'" << Narrow(c.typed) << "'";
+}
 
 class TimeStampDecodeTest : public WindowTest, public ::testing::WithParamInterface<Decode> {};
 
