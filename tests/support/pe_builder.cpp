@@ -130,6 +130,10 @@ ImportLayout PeBuilder::LayoutImports(size_t section, uint32_t offset_in_section
       PutU32(SectionFileOffset(section, original + 4 * static_cast<uint32_t>(t)), value);
       PutU32(SectionFileOffset(section, first + 4 * static_cast<uint32_t>(t)), value);
     }
+    // Each array ends in a zero thunk, even over earlier bytes.
+    const uint32_t end = 4 * static_cast<uint32_t>(library.thunks.size());
+    PutU32(SectionFileOffset(section, original + end), 0);
+    PutU32(SectionFileOffset(section, first + end), 0);
     const uint32_t name = take(static_cast<uint32_t>(library.name.size() + 1));
     PutString(SectionFileOffset(section, name), library.name);
 
