@@ -81,5 +81,60 @@ class CommandLine(unittest.TestCase):
         self.assertIsNone(second["exports"])
 
 
+OUT_OF_RANGE = "地址超出范围了:-)"
+
+
+class Conversions(unittest.TestCase):
+    """The conversions through the real program, checked against the sample's own
+    header and section table as the tables dump reads them."""
+
+    @classmethod
+    def setUpClass(cls):
+        status, out, _ = run("--json", "--headers", "--sections", SAMPLE)
+        dump = json.loads(out)
+        cls.base = int(dump["headers"]["ImageBase"], 16)
+        name, va, _, raw, raw_size, _ = dump["sections"][0]
+        cls.name, cls.va, cls.raw, cls.raw_size = name, int(va, 16), int(raw, 16), int(raw_size, 16)
+
+    def convert(self, option, value):
+        status, out, err = run("--json", option, value, SAMPLE)
+        self.assertEqual(status, 0, err)
+        return json.loads(out), err
+
+    def test_an_address_in_the_first_section_in_each_kind(self):
+        rva = self.va + 0x10
+        expected = {"file": SAMPLE, "va": "%08X" % (self.base + rva), "rva": "%08X" % rva,
+                    "offset": "%08X" % (self.raw + 0x10), "location": self.name, "notices": 0}
+        for option in ("va", "rva", "offset"):
+            result, err = self.convert("--" + option, expected[option])
+            self.assertEqual(result, expected, option)
+            self.assertEqual(err, "", option)
+
+    def test_an_offset_that_no_section_holds_is_told_twice(self):
+        result, err = self.convert("--offset", "FFFFFFF0")
+        self.assertEqual(result["va"], "00000000")
+        self.assertEqual(result["rva"], "%08X" % (-self.base & 0xFFFFFFFF))
+        self.assertEqual(result["notices"], 2)
+        self.assertEqual(err, (SAMPLE + ": " + OUT_OF_RANGE + "\n") * 2)
+
+    def test_stamps_decode_and_a_malformed_one_is_refused(self):
+        status, out, err = run("--stamp", "5F5E1000")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out.split(), ["stamp:", "5F5E1000", "date:", "2020-09-13",
+                                       "time:", "12:26:40"])
+        status, out, err = run("--json", "--stamp", "FFFFFFFF")
+        self.assertEqual(json.loads(out),
+                         {"stamp": "FFFFFFFF", "date": "2106-02-07", "time": "06:28:15"})
+        status, out, err = run("--stamp", "0x5F5E1000")
+        self.assertEqual((status, out), (4, ""))
+        self.assertIn("数据格式错误！", err)
+
+    def test_a_conversion_is_not_mixed_with_tables(self):
+        for args in (["--stamp", "1", SAMPLE], ["--va", "1"], ["--va", "1", "--imports", SAMPLE]):
+            status, out, err = run(*args)
+            self.assertEqual((status, out), (1, ""), args)
+            self.assertIn("usage: orvaldin-dump", err, args)
+
+
 if __name__ == "__main__":
     unittest.main()
