@@ -1,0 +1,64 @@
+# The release package of the Windows build: a zip of the two programs and the usage text,
+# and an NSIS installer of the same files with a Start-menu entry for the program.
+# `cpack -G "ZIP;NSIS"` in the build folder makes both; scripts/package.sh is the one
+# command for it.
+
+# The programs sit side by side at the top of the package, as the user runs them.
+install(TARGETS Orvaldin orvaldin-dump RUNTIME DESTINATION .)
+# The usage text with Windows line ends, which every Notepad shows as lines.
+configure_file(${PROJECT_SOURCE_DIR}/docs/USAGE.txt ${PROJECT_BINARY_DIR}/USAGE.txt @ONLY
+               NEWLINE_STYLE WIN32)
+install(FILES ${PROJECT_BINARY_DIR}/USAGE.txt DESTINATION .)
+
+set(CPACK_PACKAGE_NAME Orvaldin)
+set(CPACK_PACKAGE_VENDOR example.org)
+set(CPACK_PACKAGE_CONTACT "orvaldin@example.org")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://orvaldin.example.org/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Inspects 32-bit PE images and lists processes")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# CPack's module reuses CPACK_PACKAGE_FILE_NAME for the source package, so the test takes
+# the name from here.
+set(ORVALDIN_PACKAGE_NAME Orvaldin-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME ${ORVALDIN_PACKAGE_NAME})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvaldin)
+# One key for every version, so that a newer installer finds and removes an older one.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Orvaldin)
+set(CPACK_RESOURCE_FILE_README ${PROJECT_BINARY_DIR}/USAGE.txt)
+# The build is not stripped (the static runtime brings its debug sections); the package is.
+set(CPACK_STRIP_FILES ON)
+# Strip writes the time into the image header; one time for the whole cpack run keeps the
+# zip's programs and the installer's the same bytes.
+set(ORVALDIN_PACKAGE_TIME ${PROJECT_BINARY_DIR}/CPackPackageTime.cmake)
+file(WRITE ${ORVALDIN_PACKAGE_TIME} [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP now "%s" UTC)
+  set(ENV{SOURCE_DATE_EPOCH} ${now})
+endif()
+]])
+set(CPACK_PROJECT_CONFIG_FILE ${ORVALDIN_PACKAGE_TIME})
+set(CPACK_GENERATOR "ZIP;NSIS")
+
+# The installer: per machine under Program Files, one Start-menu folder with the program
+# and the usage text, and an uninstaller that removes what it installed. The package name
+# is also the name of that folder.
+set(CPACK_NSIS_PACKAGE_NAME Orvaldin)
+set(CPACK_NSIS_DISPLAY_NAME "Orvaldin ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALLED_ICON_NAME Orvaldin.exe)
+set(CPACK_NSIS_CONTACT ${CPACK_PACKAGE_CONTACT})
+set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
+set(CPACK_PACKAGE_EXECUTABLES Orvaldin Orvaldin)
+set(CPACK_NSIS_MENU_LINKS USAGE.txt Usage)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN Orvaldin.exe)
+# The project states no licence, so the installer asks the user to accept none.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# The program's own icon, drawn into the build folder by res/.
+set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/res/orvaldin.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_BINARY_DIR}/res/orvaldin.ico)
+
+include(CPack)
+
+if(BUILD_TESTING)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/package ${PROJECT_BINARY_DIR}/tests/package)
+endif()
