@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(BothButtons, DetailTest,
                                             ::testing::Bool()));
 
 struct ChildCase {
+  const char* name;
   int button;
   const wchar_t* caption;
 };
@@ -122,10 +123,15 @@ TEST_P(ChildWindowTest, RunsModallyOwnedByTheMainWindow) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
+std::string ChildName(const ::testing::TestParamInfo<ChildCase>& param) {
+  return param.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Viewers, ChildWindowTest,
-                         ::testing::Values(ChildCase{IDC_MAIN_SECTIONS, L"区段表"},
-                                           ChildCase{IDC_MAIN_IMPORTS, L"输入表查看器"},
-                                           ChildCase{IDC_MAIN_EXPORTS, L"输出表查看器"}));
+                         ::testing::Values(ChildCase{"Sections", IDC_MAIN_SECTIONS, L"区段表"},
+                                           ChildCase{"Imports", IDC_MAIN_IMPORTS, L"输入表查看器"},
+                                           ChildCase{"Exports", IDC_MAIN_EXPORTS, L"输出表查看器"}),
+                         ChildName);
 
 class ClosePathTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
 

@@ -213,6 +213,15 @@ INSTANTIATE_TEST_SUITE_P(Files, UnwritableFileTest,
                                            Unwritable{"HeldByAReader", false, true}),
                          CaseName<Unwritable>);
 
+TEST_F(OpenImageTest, OpeningAnotherFileClosesThePreviousOne) {
+  const std::wstring first = OpenImage(SummaryImage());
+  OpenImage(SummaryImage());
+  HANDLE exclusive =
+      CreateFileW(first.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(exclusive, INVALID_HANDLE_VALUE) << "the program still holds the first file";
+  CloseHandle(exclusive);
+}
+
 TEST_F(OpenImageTest, ChoosingTheSameFileAgainShowsItsSummaryAfresh) {
   const std::wstring path = OpenImage(SummaryImage());
   for (int id = IDC_FIELD_FIRST; id <= IDC_FIELD_LAST; ++id) SetDlgItemTextW(main_, id, L"typed");
