@@ -24,7 +24,6 @@ std::vector<MessageBoxRecord> boxes;
 std::function<void(HWND)> box_action;
 std::deque<Expected> expected;
 std::set<HWND> ignored;
-std::set<HWND> handled;
 int unexpected = 0;
 
 bool IsProgramControl(int id) {
@@ -83,8 +82,7 @@ MessageBoxRecord Record(HWND box) {
 }
 
 void HandleDialog(HWND dialog) {
-  if (!IsWindow(dialog) || ignored.count(dialog) || handled.count(dialog)) return;
-  handled.insert(dialog);
+  if (!IsWindow(dialog) || ignored.count(dialog)) return;
   if (IsMessageBox(dialog)) {
     boxes.push_back(Record(dialog));
     if (box_action) box_action(dialog);
@@ -162,6 +160,7 @@ void ResetDialogs() {
   unexpected = 0;
   box_action = nullptr;
   boxes.clear();
+  ignored.clear();
 }
 
 void IgnoreWindow(HWND window) {

@@ -41,6 +41,7 @@ void ExpectDialog(std::function<void(HWND dialog)> action, AfterAction after = A
 // still waiting for a dialog.
 int UnexpectedDialogs();
 int PendingDialogActions();
+// Forgets the waiting actions, the records, the message box action and the ignored windows.
 void ResetDialogs();
 
 // Windows that the harness must leave alone (the test's own main window).
@@ -85,7 +86,7 @@ void ChoosePath(HWND dialog, const std::wstring& path);
 // Dismisses it with its cancel button.
 void CancelChoice(HWND dialog);
 
-// The wide text of a UTF-8 literal, for messages in test output.
+// UTF-8 of a wide text, for messages in test output.
 std::string Narrow(const std::wstring& text);
 
 }  // namespace wintest
