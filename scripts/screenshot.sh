@@ -22,9 +22,9 @@ __declspec(dllexport) int Alpha(int x) { return x + 1; }
 __declspec(dllexport) int Beta(int x) { return MessageBeep((UINT)x); }
 __declspec(dllexport) DWORD Gamma(void) { return GetTickCount(); }
 C
-i686-w64-mingw32-gcc-posix -O2 -s -shared -Wl,--no-insert-timestamp -o "$shots/sample.dll" \
-  "$shots/sample.c" -luser32
-# A fixed time stamp, so that the pictures change only when the program does.
+# A fixed image base and time stamp, so that the pictures change only when the program does.
+i686-w64-mingw32-gcc-posix -O2 -s -shared -Wl,--no-insert-timestamp,--image-base,0x10000000 \
+  -o "$shots/sample.dll" "$shots/sample.c" -luser32
 python3 - "$shots/sample.dll" <<'PY'
 import struct, sys
 with open(sys.argv[1], "r+b") as f:
@@ -119,6 +119,43 @@ wait_for_window '^输出表查看器$'
 shoot export-viewer >/dev/null
 keys alt+F4
 wait_for_window '^输出表查看器$' gone
+
+# The tools, from the focus on "输出表": "位置计算器" is 3 tab stops on.
+keys $(tabs 3) space
+wait_for_window '^RVA及偏移地址转换$'
+# Keys typed at once go astray here, so a click puts the caret in the RVA field, and
+# another presses "执行转换".
+read -r x y < <(shoot address-calculator)
+xdotool mousemove $((x + 290)) $((y + 103)) click 1
+sleep 0.3
+xdotool type --delay 80 '1010'
+xdotool mousemove $((x + 372)) $((y + 75)) click 1
+sleep 1
+shoot address-calculator >/dev/null
+keys alt+F4
+wait_for_window '^RVA及偏移地址转换$' gone
+
+keys Tab space
+wait_for_window '^时间日期标志转换器$'
+shoot time-stamp-converter >/dev/null
+keys alt+F4
+wait_for_window '^时间日期标志转换器$' gone
+
+keys shift+Tab shift+Tab space
+wait_for_window '^任务管理器$'
+read -r x y < <(shoot task-manager)
+# A click on the first process's row lists its modules.
+xdotool mousemove $((x + 60)) $((y + 60)) click 1
+sleep 1.5
+shoot task-manager >/dev/null
+keys alt+F4
+wait_for_window '^任务管理器$' gone
+
+keys $(tabs 4) space
+wait_for_window '^关于信息$'
+shoot about-box >/dev/null
+keys alt+F4
+wait_for_window '^关于信息$' gone
 
 # Leave by the main window's close, as a user would.
 keys alt+F4
