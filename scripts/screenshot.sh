@@ -77,7 +77,7 @@ wait_for_window() {
 # docs/$1.png, and prints the crop's offset on the desktop as "X Y".
 shoot() {
   import -window root -crop "$desktop_size+0+0" +repage "$shots/$1-full.png"
-  convert "$shots/$1-full.png" -trim +repage "docs/$1.png"
+  convert "$shots/$1-full.png" -trim +repage -strip "docs/$1.png"
   echo "screenshot: docs/$1.png" >&2
   convert "$shots/$1-full.png" -trim -format '%X %Y\n' info: | tr -d '+'
 }
