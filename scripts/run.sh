@@ -16,7 +16,8 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$display_file")"
+  DISPLAY=":$(cat "$display_file")"
+  export DISPLAY
   rm -f "$display_file"
   echo "run: no DISPLAY was set, so Orvaldin runs in Xvfb on $DISPLAY" \
     "(scripts/screenshot.sh takes a picture of it)"

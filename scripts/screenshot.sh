@@ -45,7 +45,8 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$display_file")"
+DISPLAY=":$(cat "$display_file")"
+export DISPLAY
 
 source scripts/wine-prefix.sh
 export LANG=zh_CN.UTF-8

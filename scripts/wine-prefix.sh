@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that show the program under Wine. Chooses the Wine prefix
 # (build/wineprefix unless WINEPREFIX is set), creates it on first use, and lets the
 # dialog fonts fall back to the CJK font, so that the Chinese texts show.
