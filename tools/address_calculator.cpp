@@ -5,7 +5,7 @@
 
 #include "app/image_session.h"
 #include "app/shared_state.h"
-#include "image/address_map.h"
+#include "image/address_conversion.h"
 #include "image/hex.h"
 #include "image/text.h"
 #include "res/resource.h"
@@ -42,8 +42,8 @@ void SetField(HWND window, int control, std::u16string_view text) {
 
 void Convert(HWND window) {
   if (!FileIsOpen()) return;
-  // A press while an out-of-range notice of this conversion is open would start a
-  // second conversion inside the first and mix their results in the fields.
+  // The out-of-range notice belongs to the main window, so this window stays enabled
+  // under it; a press then would run a second conversion inside the first.
   if (ImageSession::Active()) return;
   const int field = ActiveField(window);
   if (field == 0) return;
@@ -52,30 +52,16 @@ void Convert(HWND window) {
   GetDlgItemTextW(window, field, text, kTextBuffer);
   const uint32_t value = orv::ParseHexLenient(FromWide(text));
 
+  const orv::AddressKind kind = field == IDC_CALC_VA    ? orv::AddressKind::kVa
+                                : field == IDC_CALC_RVA ? orv::AddressKind::kRva
+                                                        : orv::AddressKind::kOffset;
   ImageSession session(NoticePolicy::kEveryTime);
-  orv::AddressMap& map = session.Map();
-  uint32_t va = 0;
-  uint32_t rva = 0;
-  uint32_t offset = 0;
-  if (field == IDC_CALC_VA) {
-    va = value;
-    rva = value - CurrentImageBase;
-    offset = map.VaToOffset(va);
-  } else if (field == IDC_CALC_RVA) {
-    va = value + CurrentImageBase;
-    rva = value;
-    offset = map.VaToOffset(va);
-  } else {
-    // Both calls walk the table, so an offset that no section holds is told twice.
-    rva = map.OffsetToRva(value);
-    va = map.OffsetToVa(value);
-    offset = value;
-  }
-
-  SetField(window, IDC_CALC_VA, orv::Hex8(va));
-  SetField(window, IDC_CALC_RVA, orv::Hex8(rva));
-  SetField(window, IDC_CALC_OFFSET, orv::Hex8(offset));
-  SetField(window, IDC_CALC_LOCATION, map.DescribeLocation(rva));
+  // Every notice shows here, before any field changes.
+  const orv::AddressConversion result = orv::ConvertAddress(session.Map(), kind, value);
+  SetField(window, IDC_CALC_VA, orv::Hex8(result.va));
+  SetField(window, IDC_CALC_RVA, orv::Hex8(result.rva));
+  SetField(window, IDC_CALC_OFFSET, orv::Hex8(result.offset));
+  SetField(window, IDC_CALC_LOCATION, result.location);
 }
 
 // Which fields each radio button enables: VA, RVA, offset.
