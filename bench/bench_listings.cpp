@@ -161,7 +161,8 @@ std::vector<std::filesystem::path> LargestWineDlls() {
 
 int main(int argc, char** argv) {
   std::vector<std::filesystem::path> paths;
-  for (const char* name : {"many_exports.dll", "many_sections.bin", "endless_sections.bin"}) {
+  for (const char* name :
+       {"many_exports.dll", "many_sections.bin", "big_library.bin", "endless_sections.bin"}) {
     paths.push_back(std::filesystem::path(ORVALDIN_BENCH_IMAGES) / name);
   }
   for (const auto& path : LargestWineDlls()) paths.push_back(path);

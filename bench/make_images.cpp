@@ -1,6 +1,7 @@
 // Writes the benchmark's inputs: the .def file of a DLL with 65,535 named exports (the
 // build links it with MinGW), an image with 65,535 section headers whose imports hold a
-// few thousand thunks, and a 2 MiB file whose section table never ends.
+// few thousand thunks, an image that imports one library of several thousand functions
+// beside two small ones, and a 2 MiB file whose section table never ends.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -74,7 +75,7 @@ void LayoutImports(PeBuilder& pe, size_t section, uint32_t at,
 // lookup that walked the table would pass every header for every thunk.
 std::vector<uint8_t> ManySections() {
   constexpr uint32_t kSections = 65535;
-  constexpr uint32_t kDataSize = 0x20000;
+  constexpr uint32_t kDataSize = 0x40000;  // holds all eight libraries
   PeBuilder pe(0);
   pe.SetImageBase(0x00400000);
   char name[16];
@@ -89,6 +90,20 @@ std::vector<uint8_t> ManySections() {
   size_t idata = pe.AddSection(".idata", kDataSize, 0x10000000, kDataSize, data, 0xC0000040);
   pe.Resize(data + kDataSize);
   LayoutImports(pe, idata, 0, ManyImports(8, 500));
+  return pe.Bytes();
+}
+
+// A plain image whose second library imports 8,000 functions: one click lists them all.
+std::vector<uint8_t> BigLibrary() {
+  constexpr uint32_t kDataSize = 0x60000;
+  PeBuilder pe(0x400);
+  pe.SetImageBase(0x00400000);
+  size_t idata = pe.AddSection(".idata", kDataSize, 0x1000, kDataSize, 0x400, 0xC0000040);
+  pe.Resize(0x400 + kDataSize);
+  std::vector<ImportLibrary> libraries = ManyImports(3, 8000);
+  libraries[0].thunks.resize(3);
+  libraries[2].thunks.resize(5);
+  LayoutImports(pe, idata, 0, libraries);
   return pe.Bytes();
 }
 
@@ -131,6 +146,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   bool ok = WriteDef(dir + "/many_exports.def", "many_exports.dll");
   ok &= WriteFile(dir + "/many_sections.bin", ManySections());
+  ok &= WriteFile(dir + "/big_library.bin", BigLibrary());
   std::vector<uint8_t> endless = EndlessSections();
   ok &= !endless.empty() && WriteFile(dir + "/endless_sections.bin", endless);
   return ok ? 0 : 1;

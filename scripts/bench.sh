@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Builds the native preset with its benchmark images (the DLL with 65,535 named exports,
-# the image with 65,535 section headers, the 2 MiB endless section table), then times
-# `orvaldin-dump --json` (all four tables) against `objdump -p` side by side on them and
-# on the largest Wine DLLs, and runs the listing benchmarks.
+# the image with 65,535 section headers, the library of 8,000 imported functions, the
+# 2 MiB endless section table), then times `orvaldin-dump --json` (all four tables)
+# against `objdump -p` side by side on them and on the largest Wine DLLs, runs the
+# listing benchmarks, and ends with scripts/bench-wine.sh: the windows under Wine.
 #   BENCH_BUILD_DIR  build folder (build/native)
 #   BENCH_RUNS       timed runs of each command per file (20)
 #   --no-micro       skip the listing benchmarks
+#   --no-wine        skip the windows under Wine
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build=${BENCH_BUILD_DIR:-build/native}
 runs=${BENCH_RUNS:-20}
 micro=1
-[ "${1:-}" = "--no-micro" ] && micro=0
+wine=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-micro) micro=0 ;;
+    --no-wine) wine=0 ;;
+    *) echo "usage: scripts/bench.sh [--no-micro] [--no-wine]" >&2; exit 1 ;;
+  esac
+done
 
 mkdir -p "$(dirname "$build")"
 cmake --preset native -B "$build" >"$build.configure.log" 2>&1 ||
@@ -27,9 +36,14 @@ mapfile -t largest < <(ls -S "$wine_dlls"/*.dll | head -n 5)
 python3 bench/compare.py --dump "$build/dump/orvaldin-dump" \
   --objdump "$(command -v i686-w64-mingw32-objdump)" --runs "$runs" \
   "$images/many_exports.dll" "${largest[@]}" "$images/many_sections.bin" \
-  "$images/endless_sections.bin"
+  "$images/big_library.bin" "$images/endless_sections.bin"
 
 if [ "$micro" = 1 ]; then
   echo
   "$build/bench/orvaldin_bench" --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|[A-Z][A-Za-z]+/)'
+fi
+
+if [ "$wine" = 1 ]; then
+  echo
+  BENCH_BUILD_DIR="$build" scripts/bench-wine.sh
 fi

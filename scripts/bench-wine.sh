@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Times the program's viewer windows under Wine on the benchmark images: the native
+# build writes the images, the mingw build's window benchmark opens each one in the real
+# main window and presses the section, import (with a click on its largest library) and
+# export buttons. Then the dump tool, native and the Windows build under Wine, on the
+# same files, beside objdump. Starts Xvfb when no DISPLAY is set.
+#   BENCH_BUILD_DIR       native build folder (build/native)
+#   BENCH_MINGW_DIR       mingw build folder (build/mingw)
+#   BENCH_WINDOW_RUNS     runs of each window per file (3)
+#   BENCH_RUNS            timed runs of each native command per file (20)
+#   BENCH_WINE_RUNS       timed runs of the Windows dump per file (5)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+
+build=${BENCH_BUILD_DIR:-build/native}
+mingw=${BENCH_MINGW_DIR:-build/mingw}
+
+mkdir -p "$(dirname "$build")" "$(dirname "$mingw")"
+cmake --preset native -B "$build" >"$build.configure.log" 2>&1 ||
+  { tail -n 30 "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target orvaldin-dump orvaldin_bench_images \
+  >"$build.build.log" 2>&1 || { tail -n 30 "$build.build.log"; exit 1; }
+cmake --preset mingw -B "$mingw" >"$mingw.configure.log" 2>&1 ||
+  { tail -n 30 "$mingw.configure.log"; exit 1; }
+cmake --build "$mingw" -j"$(nproc)" --target orvaldin-window-bench orvaldin-dump \
+  >"$mingw.build.log" 2>&1 || { tail -n 30 "$mingw.build.log"; exit 1; }
+
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$display_file")"
+  rm -f "$display_file"
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+fi
+source scripts/wine-prefix.sh
+
+images="$build/bench/images"
+files=("$images/many_exports.dll" "$images/many_sections.bin" "$images/big_library.bin"
+  "$images/endless_sections.bin")
+
+echo "Windows under Wine: from the button (or the click) to the filled window"
+scripts/wine-run.sh "$mingw/bench/win32/orvaldin-window-bench.exe" \
+  --runs "${BENCH_WINDOW_RUNS:-3}" "${files[@]}"
+
+echo
+echo "The dump tool on the same files (--json, all four tables)"
+python3 bench/compare.py --dump "$build/dump/orvaldin-dump" \
+  --objdump "$(command -v i686-w64-mingw32-objdump)" --runs "${BENCH_RUNS:-20}" \
+  --wine-dump "$mingw/dump/orvaldin-dump.exe" --wine scripts/wine-run.sh \
+  --wine-runs "${BENCH_WINE_RUNS:-5}" "${files[@]}"
