@@ -89,6 +89,7 @@ void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
   // A count read from the file never walks past the end of the file.
   uint64_t rows = EntriesInFile(file.Size(), functions, 4, e.NumberOfFunctions);
   std::vector<uint32_t> first_name;
+  if (rows > 0) view.ExpectRows(rows);
   for (uint64_t k = 0; k < rows && view.WantsMoreRows(); ++k) {
     int row = static_cast<int>(k);
     view.InsertRow(row, Hex4(e.Base + static_cast<uint32_t>(k)));

@@ -2,6 +2,7 @@
 // a list view behind it, the dump tool a printer.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace orv {
@@ -19,6 +20,9 @@ class ReportList {
   // The text of column `column` (1 and up) of a row already inserted.
   virtual void SetCell(int row, int column, std::u16string_view text) = 0;
   virtual void DeleteAllRows() = 0;
+  // Said before the rows when the listing knows how many there will be, so that a list
+  // can make room for them at once; it may list fewer.
+  virtual void ExpectRows(uint64_t /*count*/) {}
   // Asked before every row; a printer with a row limit says no, and the listing ends.
   virtual bool WantsMoreRows() { return true; }
 };

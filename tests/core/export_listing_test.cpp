@@ -76,6 +76,8 @@ TEST(ExportListingTest, FillsTheTenFieldsInOrderAndARowPerFunction) {
   EXPECT_EQ(run.Field(ExportField::kAddressOfFunctions), H8(layout.functions_rva));
   EXPECT_EQ(run.Field(ExportField::kAddressOfNames), H8(layout.names_rva));
   EXPECT_EQ(run.Field(ExportField::kAddressOfNameOrdinals), H8(layout.ordinals_rva));
+  EXPECT_EQ(run.view.expected_rows, 3);
+  EXPECT_EQ(run.view.rows_before_expected, 0u);
   // RVA 0 lies in the header area: offset 0, and no notice.
   EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Alpha"},
                               {"0002", "00000000", "00000000", "序号导出"},
@@ -199,6 +201,7 @@ TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
   EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "FFFFFFFF");
   Rows rows = run.rows();
   EXPECT_EQ(rows.size(), (b.Bytes().size() - table + 3) / 4);
+  EXPECT_EQ(run.view.expected_rows, static_cast<int64_t>(rows.size()));  // room for these only
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
 }

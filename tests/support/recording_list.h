@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ class RecordingExportView final : public ExportView {
   }
   void DeleteAllRows() override { data.DeleteAllRows(); }
   void SetField(ExportField field, std::u16string_view text) override;
+  void ExpectRows(uint64_t count) override {
+    expected_rows = static_cast<int64_t>(count);
+    rows_before_expected = data.rows.size();
+  }
 
   const std::vector<std::vector<std::u16string>>& Rows() const { return data.rows; }
   const std::u16string& Field(ExportField field) const {
@@ -65,6 +70,9 @@ class RecordingExportView final : public ExportView {
   std::array<std::u16string, kExportFieldCount> fields;
   // The fields in the order they were set.
   std::vector<ExportField> field_order;
+  // The last row count announced (-1: none), and the rows listed before it.
+  int64_t expected_rows = -1;
+  size_t rows_before_expected = 0;
 };
 
 }  // namespace orv::test
