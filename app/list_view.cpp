@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "app/wide.h"
@@ -53,4 +55,9 @@ void ListViewRows::SetCell(int row, int column, std::u16string_view text) {
 
 void ListViewRows::DeleteAllRows() {
   SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+}
+
+void ListViewRows::ExpectRows(uint64_t count) {
+  const auto rows = static_cast<WPARAM>(std::min<uint64_t>(count, INT_MAX));
+  SendMessageW(list_, LVM_SETITEMCOUNT, rows, 0);
 }

@@ -20,7 +20,8 @@ bool SetUpReportList(HWND list, const std::array<orv::ColumnSpec, N>& columns) {
 }
 
 // The rows of one fill. Redraw is held off while the object lives, so that a long
-// listing paints once at the end.
+// listing paints once at the end; a listing that knows its row count has the list make
+// room for all of them at once.
 class ListViewRows : public orv::ReportList {
  public:
   explicit ListViewRows(HWND list);
@@ -31,6 +32,7 @@ class ListViewRows : public orv::ReportList {
   void InsertRow(int row, std::u16string_view column0) override;
   void SetCell(int row, int column, std::u16string_view text) override;
   void DeleteAllRows() override;
+  void ExpectRows(uint64_t count) override;
 
  private:
   HWND list_;

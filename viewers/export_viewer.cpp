@@ -49,6 +49,7 @@ class ExportWindow final : public orv::ExportView {
     rows_.SetCell(row, column, text);
   }
   void DeleteAllRows() override { rows_.DeleteAllRows(); }
+  void ExpectRows(uint64_t count) override { rows_.ExpectRows(count); }
 
  private:
   HWND window_;
