@@ -43,8 +43,10 @@ files=("$images/many_exports.dll" "$images/many_sections.bin" "$images/big_libra
   "$images/endless_sections.bin")
 
 echo "Windows under Wine: from the button (or the click) to the filled window"
-scripts/wine-run.sh "$mingw/bench/win32/orvaldin-window-bench.exe" \
-  --runs "${BENCH_WINDOW_RUNS:-3}" "${files[@]}"
+# In a virtual desktop, as scripts/run.sh shows the program: with no window manager on
+# the display, Wine would wait two seconds for each closed window to be withdrawn.
+scripts/wine-run.sh explorer /desktop=OrvaldinBench,1280x1024 \
+  "$mingw/bench/win32/orvaldin-window-bench.exe" --runs "${BENCH_WINDOW_RUNS:-3}" "${files[@]}"
 
 echo
 echo "The dump tool on the same files (--json, all four tables)"

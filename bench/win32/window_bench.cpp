@@ -5,8 +5,10 @@
 //
 //   orvaldin-window-bench [--runs N] FILE...
 //
-// Prints one line per file and window: rows listed, notices shown, and the median time
-// of N runs (3) in milliseconds.
+// Prints one line per file and window: rows listed, notices shown, the median and the
+// longest of N runs (3) in milliseconds, the median time of the same listing written into
+// a list that keeps nothing (what the list view adds is the difference), and the median
+// time from the viewer's WM_CLOSE until the main window has it back.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -26,7 +28,9 @@
 #include "image/address_map.h"
 #include "image/file_reader.h"
 #include "res/resource.h"
+#include "viewers/export_listing.h"
 #include "viewers/import_listing.h"
+#include "viewers/section_listing.h"
 
 namespace {
 
@@ -44,6 +48,7 @@ struct Measurement {
   LARGE_INTEGER start{};
   double open_ms = 0;
   double click_ms = 0;
+  double close_ms = 0;
   int rows = 0;
   int click_rows = 0;
   int notices = 0;
@@ -115,6 +120,7 @@ void OnViewerIdle() {
   }
   current.phase = Phase::kDone;
   PostMessageW(current.viewer, WM_CLOSE, 0, 0);
+  QueryPerformanceCounter(&current.start);
 }
 
 LRESULT CALLBACK MainWindowSubclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -173,18 +179,40 @@ Measurement Measure(const Viewer& viewer, int click_row) {
   SendMessageW(MainWindow, WM_COMMAND, MAKEWPARAM(viewer.button, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(MainWindow, viewer.button)));
   Measurement done = current;
+  done.close_ms = MillisecondsSince(current.start);
   current.phase = Phase::kOff;
   return done;
 }
 
 // Counts rows and nothing else.
-class RowCounter final : public orv::ReportList {
+class RowCounter final : public orv::ExportView {
  public:
   void InsertRow(int, std::u16string_view) override { ++rows; }
   void SetCell(int, int, std::u16string_view) override {}
   void DeleteAllRows() override { rows = 0; }
+  void SetField(orv::ExportField, std::u16string_view) override {}
   int rows = 0;
 };
+
+// The listing that a viewer's fill (or the click) makes, on readers like the viewer's.
+double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
+  LARGE_INTEGER start;
+  QueryPerformanceCounter(&start);
+  Win32FileReader raw(CurrentFile);
+  orv::BlockCacheReader file(raw);
+  orv::AddressMap map(file, CurrentImageBase, {});
+  RowCounter rows;
+  if (viewer.button == IDC_MAIN_SECTIONS) {
+    orv::ListSections(file, rows);
+  } else if (viewer.button == IDC_MAIN_EXPORTS) {
+    orv::ListExports(file, map, rows);
+  } else if (click) {
+    orv::ListImportThunks(file, map, click_row, rows);
+  } else {
+    orv::ListImportDescriptors(file, map, rows);
+  }
+  return MillisecondsSince(start);
+}
 
 // The upper-list row whose library has the most thunks: the click that lists the most.
 int LargestLibraryRow() {
@@ -238,10 +266,24 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void PrintRow(const std::string& name, const char* window, int rows, int notices,
-              const std::vector<double>& times) {
-  std::printf("%-24s %-14s %8d %8d %10.1f %10.1f\n", name.c_str(), window, rows, notices,
-              Median(times), *std::max_element(times.begin(), times.end()));
+// The runs of one fill: the window's times, the bare listing's, and the closing's (none
+// for a click).
+struct Times {
+  std::vector<double> window;
+  std::vector<double> listing;
+  std::vector<double> close;
+};
+
+void PrintRow(const std::string& name, const std::string& window, int rows, int notices,
+              const Times& times) {
+  std::printf("%-22s %-16s %7d %7d %9.1f %9.1f %10.1f", name.c_str(), window.c_str(), rows, notices,
+              Median(times.window), *std::max_element(times.window.begin(), times.window.end()),
+              Median(times.listing));
+  if (times.close.empty()) {
+    std::printf("\n");
+  } else {
+    std::printf(" %9.1f\n", Median(times.close));
+  }
 }
 
 bool SetUp() {
@@ -286,8 +328,8 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "orvaldin-window-bench: cannot create the main window\n");
     return 1;
   }
-  std::printf("%-24s %-14s %8s %8s %10s %10s\n", "case", "window", "rows", "notices", "median ms",
-              "max ms");
+  std::printf("%-22s %-16s %7s %7s %9s %9s %10s %9s\n", "case", "window", "rows", "notices",
+              "median ms", "max ms", "listing ms", "close ms");
   int status = 0;
   for (const wchar_t* path : files) {
     const std::string name = BaseName(path);
@@ -298,8 +340,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     const int click_row = LargestLibraryRow();
     for (const Viewer& viewer : kViewers) {
-      std::vector<double> open_times;
-      std::vector<double> click_times;
+      Times open;
+      Times click;
       Measurement last;
       for (int run = 0; run < runs; ++run) {
         last = Measure(viewer, click_row);
@@ -308,13 +350,16 @@ int wmain(int argc, wchar_t** argv) {
                        name.c_str());
           return 1;
         }
-        open_times.push_back(last.open_ms);
-        click_times.push_back(last.click_ms);
+        open.window.push_back(last.open_ms);
+        open.close.push_back(last.close_ms);
+        open.listing.push_back(ListingMilliseconds(viewer, false, click_row));
+        click.window.push_back(last.click_ms);
+        click.listing.push_back(ListingMilliseconds(viewer, true, click_row));
       }
-      PrintRow(name, viewer.name, last.rows, last.notices, open_times);
+      PrintRow(name, viewer.name, last.rows, last.notices, open);
       if (viewer.click_list) {
-        const std::string window = std::string(viewer.name) + " click " + std::to_string(click_row);
-        PrintRow(name, window.c_str(), last.click_rows, last.click_notices, click_times);
+        PrintRow(name, std::string(viewer.name) + " click " + std::to_string(click_row),
+                 last.click_rows, last.click_notices, click);
       }
       std::fflush(stdout);
     }
