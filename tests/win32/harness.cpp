@@ -256,12 +256,22 @@ void ClickListRow(HWND dialog, int list_id, int row) {
   SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(list_id), reinterpret_cast<LPARAM>(&click));
 }
 
-TempFile::TempFile(const std::vector<uint8_t>& bytes, const wchar_t* suffix) {
+namespace {
+
+std::wstring NextTempPath(const wchar_t* suffix) {
   static int counter = 0;
   wchar_t folder[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, folder);
-  path_ = std::wstring(folder) + L"orv" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-          std::to_wstring(++counter) + suffix;
+  return std::wstring(folder) + L"orv" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+         std::to_wstring(++counter) + suffix;
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::vector<uint8_t>& bytes, const wchar_t* suffix)
+    : TempFile(NextTempPath(suffix), bytes) {}
+
+TempFile::TempFile(std::wstring path, const std::vector<uint8_t>& bytes) : path_(std::move(path)) {
   HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;

@@ -72,6 +72,8 @@ void ClickListRow(HWND dialog, int list_id, int row);
 class TempFile {
  public:
   explicit TempFile(const std::vector<uint8_t>& bytes, const wchar_t* suffix = L".exe");
+  // At a path of the test's choosing.
+  TempFile(std::wstring path, const std::vector<uint8_t>& bytes);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
