@@ -1,5 +1,7 @@
 #include "json_writer.h"
 
+#include <algorithm>
+
 #include "image/text.h"
 
 namespace orv {
@@ -10,33 +12,43 @@ bool NeedsEscape(char16_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'"' || c == u'\\';
 }
 
+// ASCII that goes out as it is: no control character, quote or backslash.
+bool IsPlainAscii(char16_t c) {
+  return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\';
+}
+
 }  // namespace
 
 void AppendJsonString(std::string& json, std::u16string_view text) {
   static const char kDigits[] = "0123456789abcdef";
-  json += '"';
+  // The quotes and plain ASCII are gathered in a small buffer that is appended a piece
+  // at a time, so that a typical cell (a number, a name) costs a single append.
+  char piece[256];
+  size_t length = 0;
+  piece[length++] = '"';
   for (size_t i = 0; i < text.size();) {
-    char16_t c = text[i];
-    if (c >= 0x80 && !NeedsEscape(c)) {
+    if (length == sizeof piece) {
+      json.append(piece, length);
+      length = 0;
+    }
+    const size_t room = std::min(text.size() - i, sizeof piece - length);
+    size_t plain = 0;
+    while (plain < room && IsPlainAscii(text[i + plain])) {
+      piece[length + plain] = static_cast<char>(text[i + plain]);
+      ++plain;
+    }
+    length += plain;
+    i += plain;
+    if (plain == room) continue;
+    const char16_t c = text[i];
+    json.append(piece, length);
+    length = 0;
+    if (!NeedsEscape(c)) {
       // Surrogates are never escaped, so a pair always stays inside one run.
       size_t end = i + 1;
       while (end < text.size() && text[end] >= 0x80 && !NeedsEscape(text[end])) ++end;
       json += ToUtf8(text.substr(i, end - i));
       i = end;
-      continue;
-    }
-    if (!NeedsEscape(c)) {
-      // Plain ASCII is gathered in a small buffer and appended a piece at a time.
-      char piece[256];
-      size_t length = 0;
-      while (i < text.size() && text[i] < 0x80 && !NeedsEscape(text[i])) {
-        piece[length++] = static_cast<char>(text[i++]);
-        if (length == sizeof piece) {
-          json.append(piece, length);
-          length = 0;
-        }
-      }
-      json.append(piece, length);
       continue;
     }
     ++i;
@@ -62,7 +74,12 @@ void AppendJsonString(std::string& json, std::u16string_view text) {
         json += kDigits[c & 0xF];
     }
   }
-  json += '"';
+  if (length == sizeof piece) {
+    json.append(piece, length);
+    length = 0;
+  }
+  piece[length++] = '"';
+  json.append(piece, length);
 }
 
 void WriteJsonString(std::ostream& out, std::u16string_view text) {
@@ -87,7 +104,7 @@ void JsonWriter::BeforeValue() {
   }
   if (has_items_.empty()) return;
   if (has_items_.back()) buffer_ += ',';
-  has_items_.back() = true;
+  has_items_.back() = 1;
 }
 
 void JsonWriter::EndContainer(char bracket) {
@@ -99,7 +116,7 @@ void JsonWriter::EndContainer(char bracket) {
 void JsonWriter::BeginObject() {
   BeforeValue();
   buffer_ += '{';
-  has_items_.push_back(false);
+  has_items_.push_back(0);
 }
 
 void JsonWriter::EndObject() {
@@ -109,7 +126,7 @@ void JsonWriter::EndObject() {
 void JsonWriter::BeginArray() {
   BeforeValue();
   buffer_ += '[';
-  has_items_.push_back(false);
+  has_items_.push_back(0);
 }
 
 void JsonWriter::EndArray() {

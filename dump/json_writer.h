@@ -45,7 +45,7 @@ class JsonWriter {
 
   std::ostream& out_;
   std::string buffer_;
-  std::vector<bool> has_items_;  // one per open container
+  std::vector<uint8_t> has_items_;  // one per open container: 1 once it holds an item
   bool after_key_ = false;
 };
 

@@ -415,6 +415,22 @@ TEST(JsonString, EscapesByJsonRulesAndWritesUtf8) {
   }
 }
 
+// Plain ASCII goes out in pieces of a fixed size: runs that end on and across a piece's
+// end, with an escape and a non-ASCII character just after it.
+TEST(JsonString, LongPlainRunsKeepEveryCharacter) {
+  for (size_t length : {254u, 255u, 256u, 511u, 600u}) {
+    std::string ascii;
+    for (size_t i = 0; i < length; ++i) ascii += static_cast<char>('a' + i % 26);
+    const std::u16string plain(ascii.begin(), ascii.end());
+    std::ostringstream alone;
+    WriteJsonString(alone, plain);
+    EXPECT_EQ(alone.str(), "\"" + ascii + "\"") << length;
+    std::ostringstream mixed;
+    WriteJsonString(mixed, plain + u"\"" + plain + u"\u00E9\n");
+    EXPECT_EQ(mixed.str(), "\"" + ascii + "\\\"" + ascii + "\xC3\xA9\\n\"") << length;
+  }
+}
+
 TEST(JsonWriter, SeparatesValuesAtEveryLevel) {
   std::ostringstream out;
   JsonWriter json(out);
