@@ -13,12 +13,11 @@ std::u16string Ascii(const char* text) {
 // these for a large table.
 std::u16string HexDigits(uint32_t value, int min_digits) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  char16_t text[8];
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
   int digits = 8;
-  while (digits > min_digits && (value >> (4 * (digits - 1))) == 0) --digits;
-  std::u16string text(static_cast<size_t>(digits), u'0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4)
-    text[static_cast<size_t>(i)] = kDigits[value & 0xF];
-  return text;
+  while (digits > min_digits && text[8 - digits] == u'0') --digits;
+  return std::u16string(text + 8 - digits, static_cast<size_t>(digits));
 }
 
 }  // namespace
