@@ -3,6 +3,7 @@
 // snapshots (reached through a stand-in for the snapshot call).
 #include <windows.h>
 
+#include <aclapi.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
@@ -66,6 +67,42 @@ std::wstring OwnPath() {
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   return path;
 }
+
+// While it lives, the process's own token grants nobody the right to adjust it, so that
+// raising a privilege fails at its first step. The token's access list is put back at
+// the end, through a handle opened before the lock.
+class LockedToken {
+ public:
+  LockedToken() {
+    if (!OpenProcessToken(GetCurrentProcess(), READ_CONTROL | WRITE_DAC, &token_)) return;
+    if (GetSecurityInfo(token_, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        &dacl_, nullptr, &descriptor_) != ERROR_SUCCESS) {
+      return;
+    }
+    InitializeAcl(&none_, sizeof none_, ACL_REVISION);
+    locked_ = SetSecurityInfo(token_, SE_KERNEL_OBJECT,
+                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &none_, nullptr) == ERROR_SUCCESS;
+  }
+  ~LockedToken() {
+    if (locked_) {
+      SetSecurityInfo(token_, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl_,
+                      nullptr);
+    }
+    if (descriptor_ != nullptr) LocalFree(descriptor_);
+    if (token_ != nullptr) CloseHandle(token_);
+  }
+  LockedToken(const LockedToken&) = delete;
+  LockedToken& operator=(const LockedToken&) = delete;
+  bool Locked() const { return locked_; }
+
+ private:
+  HANDLE token_ = nullptr;
+  PACL dacl_ = nullptr;
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  ACL none_{};
+  bool locked_ = false;
+};
 
 class TaskManagerTest : public WindowTest {
  protected:
@@ -254,6 +291,29 @@ TEST_F(TaskManagerTest, FailedProcessSnapshotLeavesTheListAsItWas) {
   EXPECT_EQ(MessageBoxes()[0].text, L"创建进程快照失败！");
   EXPECT_EQ(MessageBoxes()[0].caption, L"Tip");
   EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kError);
+}
+
+TEST_F(TaskManagerTest, PrivilegeThatCannotBeRaisedIsWarnedOfBeforeTheWindowShows) {
+  LockedToken locked;
+  ASSERT_TRUE(locked.Locked());
+  bool window_visible_under_box = true;
+  OnMessageBox([&](HWND box) {
+    window_visible_under_box = IsWindowVisible(GetWindow(box, GW_OWNER)) != FALSE;
+  });
+  HWND window = nullptr;
+  RunChild(IDC_MAIN_TASK_MANAGER, [&](HWND manager) {
+    window = manager;
+    EXPECT_GE(ListRowCount(GetDlgItem(manager, IDC_PROCESS_LIST)), 2)
+        << "the processes are listed all the same";
+  });
+  OnMessageBox(nullptr);
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  const MessageBoxRecord& box = MessageBoxes()[0];
+  EXPECT_EQ(box.text, L"提升进程权限失败！");
+  EXPECT_EQ(box.caption, L"注意");
+  EXPECT_EQ(box.icon, BoxIcon::kWarning);
+  EXPECT_EQ(box.owner, window);
+  EXPECT_FALSE(window_visible_under_box) << "the warning comes before the window shows";
 }
 
 }  // namespace
