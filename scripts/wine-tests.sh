@@ -19,10 +19,11 @@ export LANG=zh_CN.UTF-8
 
 xvfb_pid=
 display_file=$(mktemp)
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
   wineserver -k 2>/dev/null || true
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -f "$display_file"
+  rm -f "$display_file" "${ready_file:-}"
 }
 trap cleanup EXIT
 
@@ -37,7 +38,8 @@ if [ ! -s "$display_file" ]; then
   echo "wine-tests: Xvfb did not start" >&2
   exit 1
 fi
-export DISPLAY=":$(head -n 1 "$display_file")"
+DISPLAY=":$(head -n 1 "$display_file")"
+export DISPLAY
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "wine-tests: creating the Wine prefix"
@@ -50,12 +52,21 @@ wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2
 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
 wineserver -w
 
-# One server for all the tests, ended by the trap. Wine's own background processes
-# (services, the desktop) start with the first program and outlive it: start them here,
-# away from CTest's output pipes, which they would otherwise hold open until a timeout.
+# One server for all the tests, and one desktop, held open by a program of the tests
+# until the trap ends the server. Wine's own background processes (services, the
+# desktop) start with the first program and outlive it: started here, they stay away
+# from CTest's output pipes, which they would otherwise hold open until they end.
 wineserver -p
-"$root/scripts/wine-run.sh" "$build/tests/win32/orvaldin_window_tests.exe" --gtest_list_tests \
-  >/dev/null 2>&1 || true
+ready_file=$(mktemp)
+wine "$build/tests/win32/orvaldin_desktop_keeper.exe" >"$ready_file" 2>/dev/null &
+for _ in $(seq 300); do
+  [ -s "$ready_file" ] && break
+  sleep 0.1
+done
+if [ ! -s "$ready_file" ]; then
+  echo "wine-tests: the desktop did not start" >&2
+  exit 1
+fi
 status=0
 ctest --test-dir "$build" --output-on-failure -j 1 || status=$?
 exit "$status"
