@@ -90,7 +90,8 @@ void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lo
       uint8_t hint[2];
       ReadZeroFilled(file, entry, hint, sizeof hint);
       lower.SetCell(k, 3, Hex4(LoadU16(hint)));
-      lower.SetCell(k, 4, ReadNarrowStringAt(file, uint64_t{entry} + 2));
+      // The name's offset is a 32-bit file offset like any other: past 4 GiB it wraps.
+      lower.SetCell(k, 4, ReadNarrowStringAt(file, static_cast<uint32_t>(entry + 2)));
     }
   }
 }

@@ -163,6 +163,25 @@ TEST(ImportListingTest, NameEntryPastTheEndShowsZeroHintAndNoName) {
   EXPECT_EQ(run.notices, 0);
 }
 
+// A name entry whose offset lies just below 4 GiB: its name offset, entry + 2, wraps
+// around to the start of the file like every 32-bit offset.
+TEST(ImportListingTest, NameOffsetWrapsAt4GiB) {
+  PeBuilder b = TwoSections();
+  b.AddSection(".far", 0x1000, 0x8000, 0x1000, 0xFFFFF000);  // raw data ends at 2^32
+  test::ImportLayout layout = b.LayoutImports(
+      kIdata, 0, {{"A.dll", {ImportThunk::ByOrdinal(1), ImportThunk::ByOrdinal(2)}}});
+  const uint32_t thunks = b.SectionFileOffset(kIdata, layout.original_first_thunk_rva[0] - 0x2000);
+  b.PutU32(thunks, 0x8FFE);      // entry at 0xFFFFFFFE: name at offset 0
+  b.PutU32(thunks + 4, 0x8FFF);  // entry at 0xFFFFFFFF: name at offset 1
+  Listing run(b.Bytes());
+  Rows rows = run.Thunks(0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][3], "0000");
+  EXPECT_EQ(rows[0][4], "MZ");
+  EXPECT_EQ(rows[1][4], "Z");
+  EXPECT_EQ(run.notices, 0);
+}
+
 // Walks without a terminator in the file end at the end of the file; a descriptor that
 // straddles the end is shown with its missing bytes as zero.
 TEST(ImportListingTest, WalksEndAtTheEndOfTheFile) {
