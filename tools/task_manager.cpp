@@ -165,8 +165,7 @@ void FillProcessList() {
 }
 
 void FillModuleList(uint32_t process_id) {
-  ListViewRows rows(module_list);
-  rows.DeleteAllRows();
+  SendMessageW(module_list, LVM_DELETEALLITEMS, 0, 0);
   if (process_id == 0) return;
   UniqueHandle snapshot(TakeModuleSnapshot(process_id));
   if (!snapshot.Valid()) {
@@ -175,6 +174,9 @@ void FillModuleList(uint32_t process_id) {
     ShowMessage(module_list, text, L"Tip", MB_ICONERROR);
     return;
   }
+  // Redraw is held off only from here, so that under the failure message above the
+  // list already shows itself empty.
+  ListViewRows rows(module_list);
   MODULEENTRY32W module = {};
   module.dwSize = sizeof module;
   int row = 0;
