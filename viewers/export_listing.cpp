@@ -108,9 +108,9 @@ void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
       view.SetCell(row, 3, kExportedByOrdinalText);
       continue;
     }
+    // Positioned afresh for every row, as a 32-bit offset: past 4 GiB it wraps.
     uint8_t name_rva[4];
-    ReadZeroFilled(file, uint64_t{map.RvaToOffset(e.AddressOfNames)} + 4 * uint64_t{j}, name_rva,
-                   sizeof name_rva);
+    ReadZeroFilled(file, map.RvaToOffset(e.AddressOfNames) + 4 * j, name_rva, sizeof name_rva);
     view.SetCell(row, 3, ReadNarrowStringAt(file, map.RvaToOffset(LoadU32(name_rva))));
   }
 }

@@ -191,6 +191,22 @@ TEST(ExportListingTest, DamagedTablesRaiseANoticePerTranslation) {
   EXPECT_EQ(run.notices, 3 + 1);  // the ordinal table on each row, the function RVA once
 }
 
+// The name pointer table's entry j is read at a 32-bit offset: a table that starts just
+// below 4 GiB has its second entry at offset 0.
+TEST(ExportListingTest, NamePointerOffsetWrapsAt4GiB) {
+  PeBuilder b = TwoSections();
+  b.AddSection(".far", 0x1000, 0x8000, 0x1000, 0xFFFFF000);  // raw data ends at 2^32
+  b.AddSection(".mid", 0x1000, 0x5000, 0x1000, 0x1000);
+  b.LayoutExports(kEdata, 0, {"d.dll", 0, 1, {0x1010, 0x1020}, {{"Alpha", 0}, {"Beta", 1}}});
+  b.PutU32(kEdataOffset + 32, 0x8FFC);  // AddressOfNames at offset 0xFFFFFFFC
+  // Entry 0 lies past the end of the file: RVA 0, the name at offset 0. Entry 1 is the
+  // file's first four bytes, "MZ\0\0", RVA 0x5A4D in .mid.
+  b.PutString(0x1A4D, "Wrapped");
+  Listing run(b.Bytes());
+  EXPECT_EQ(run.Column(3), (std::vector<std::string>{"MZ", "Wrapped"}));
+  EXPECT_EQ(run.notices, 0);
+}
+
 // A count read from the file never walks past the end of the file.
 TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
   PeBuilder b = TwoSections();
