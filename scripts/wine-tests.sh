@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and its tests (the mingw preset) and runs the tests under
 # Wine: a private X server, the project's own Wine prefix with a virtual desktop, and
-# CTest one test at a time. Exits with CTest's status.
+# CTest with as many tests side by side as there are processors (the tests that must
+# run alone say so themselves). Exits with CTest's status.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -68,5 +69,5 @@ if [ ! -s "$ready_file" ]; then
   exit 1
 fi
 status=0
-ctest --test-dir "$build" --output-on-failure -j 1 || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
 exit "$status"
