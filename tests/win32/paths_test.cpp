@@ -38,8 +38,13 @@ class PathTest : public WindowTest {
     WindowTest::TearDown();
     // The dialog made the chosen file's folder the current one, which keeps it in use.
     SetCurrentDirectoryW(TempFolder().c_str());
+    // Another test's open-file dialog may be looking into the temporary folder just
+    // then, which keeps a folder in use for a moment.
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      RemoveDirectoryW(folder->c_str());
+      for (int attempt = 0; attempt < 20 && !RemoveDirectoryW(folder->c_str()); ++attempt) {
+        if (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND) break;
+        Sleep(50);
+      }
     }
   }
 
