@@ -69,5 +69,7 @@ if [ ! -s "$ready_file" ]; then
   exit 1
 fi
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
+# One at a time: the window tests share one Wine desktop, its focus, cursor and
+# clipboard, and a test that passes only when it runs alone is no test.
+ctest --test-dir "$build" --output-on-failure -j 1 || status=$?
 exit "$status"
