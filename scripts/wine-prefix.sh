@@ -17,7 +17,8 @@ fi
 
 # Tahoma, which stands for "MS Shell Dlg", links to SimSun for the glyphs it lacks; with
 # no SimSun installed, WenQuanYi Micro Hei takes its place.
-if ! grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/user.reg" 2>/dev/null; then
+# (The font's own name is in user.reg anyway, among the external fonts: look for the key.)
+if ! grep -q '^\[Software\\\\Wine\\\\Fonts\\\\Replacements\]' "$WINEPREFIX/user.reg" 2>/dev/null; then
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /t REG_SZ \
     /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
   wineserver -w
