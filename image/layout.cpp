@@ -63,12 +63,30 @@ bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry) {
   return entry.VirtualAddress != 0 || entry.Size != 0;
 }
 
-std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset) {
+std::u16string_view ReadNarrowStringAt(FileReader& file, uint64_t offset,
+                                       char16_t (&buffer)[kMaxNarrowString]) {
+  // Most names are short: a first small read nearly always holds the terminator, and
+  // the rest is read only when it does not.
+  constexpr size_t kFirstRead = 64;
   uint8_t bytes[kMaxNarrowString];
-  ReadZeroFilled(file, offset, bytes, sizeof bytes);
+  size_t read = kFirstRead;
+  ReadZeroFilled(file, offset, bytes, read);
   size_t length = 0;
-  while (length < kMaxNarrowString && bytes[length] != 0) ++length;
-  return WidenBytes(bytes, length);
+  for (;;) {
+    while (length < read && bytes[length] != 0) {
+      buffer[length] = static_cast<char16_t>(bytes[length]);
+      ++length;
+    }
+    if (length < read || read == kMaxNarrowString) break;
+    ReadZeroFilled(file, offset + read, bytes + read, kMaxNarrowString - read);
+    read = kMaxNarrowString;
+  }
+  return {buffer, length};
+}
+
+std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset) {
+  char16_t buffer[kMaxNarrowString];
+  return std::u16string(ReadNarrowStringAt(file, offset, buffer));
 }
 
 }  // namespace orv

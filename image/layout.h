@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_reader.h"
@@ -54,6 +55,10 @@ bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry);
 // The zero-terminated 8-bit string at `offset`, widened byte by byte, cut after
 // 255 characters; it ends at a zero byte or at the end of the file.
 std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset);
+// The same string widened into `buffer`, for listings that read one for every row and
+// hand it straight on, so that no string goes to the heap.
+std::u16string_view ReadNarrowStringAt(FileReader& file, uint64_t offset,
+                                       char16_t (&buffer)[kMaxNarrowString]);
 
 // Each byte becomes the UTF-16 code unit of equal value (0x80..0xFF stay as they are).
 std::u16string WidenBytes(const uint8_t* bytes, size_t count);

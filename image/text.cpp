@@ -9,25 +9,22 @@ std::u16string Ascii(const char* text) {
   return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
-// Digit by digit rather than through printf: the dump and the lists format millions of
-// these for a large table.
-std::u16string HexDigits(uint32_t value, int min_digits) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  char16_t text[8];
-  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = kDigits[value & 0xF];
-  int digits = 8;
-  while (digits > min_digits && text[8 - digits] == u'0') --digits;
-  return std::u16string(text + 8 - digits, static_cast<size_t>(digits));
-}
-
 }  // namespace
 
+// Digit by digit rather than through printf: the dump and the lists format millions of
+// these for a large table.
+HexText::HexText(uint32_t value, size_t min_digits) : digits_(8) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  for (int i = 7; i >= 0; --i, value >>= 4) text_[i] = kDigits[value & 0xF];
+  while (digits_ > min_digits && text_[8 - digits_] == u'0') --digits_;
+}
+
 std::u16string Hex8(uint32_t value) {
-  return HexDigits(value, 8);
+  return std::u16string(Hex8Text(value));
 }
 
 std::u16string Hex4(uint32_t value) {
-  return HexDigits(value, 4);
+  return std::u16string(Hex4Text(value));
 }
 
 std::u16string Decimal(int32_t value) {

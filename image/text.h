@@ -7,8 +7,27 @@
 
 namespace orv {
 
-std::u16string Hex8(uint32_t value);     // "%08X"
-std::u16string Hex4(uint32_t value);     // "%04X": at least four digits
+std::u16string Hex8(uint32_t value);  // "%08X"
+std::u16string Hex4(uint32_t value);  // "%04X": at least four digits
+
+// The same texts held in place, for listings that format a number for every cell and
+// hand it straight on: eight code units are past the small-string room, so a string
+// would cost an allocation each.
+class HexText {
+ public:
+  HexText(uint32_t value, size_t min_digits);
+  operator std::u16string_view() const { return {text_ + 8 - digits_, digits_}; }
+
+ private:
+  char16_t text_[8];
+  size_t digits_;
+};
+inline HexText Hex8Text(uint32_t value) {
+  return HexText(value, 8);
+}
+inline HexText Hex4Text(uint32_t value) {
+  return HexText(value, 4);
+}
 std::u16string Decimal(int32_t value);   // "%d"
 std::u16string Decimal(uint32_t value);  // "%u"
 

@@ -74,16 +74,16 @@ void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
   ReadZeroFilled(file, directory, bytes, sizeof bytes);
   const IMAGE_EXPORT_DIRECTORY e = ParseExportDirectory(bytes);
 
-  view.SetField(ExportField::kOffset, Hex8(directory));
-  view.SetField(ExportField::kCharacteristics, Hex8(e.Characteristics));
-  view.SetField(ExportField::kBase, Hex8(e.Base));
-  view.SetField(ExportField::kName, Hex8(e.Name));
+  view.SetField(ExportField::kOffset, Hex8Text(directory));
+  view.SetField(ExportField::kCharacteristics, Hex8Text(e.Characteristics));
+  view.SetField(ExportField::kBase, Hex8Text(e.Base));
+  view.SetField(ExportField::kName, Hex8Text(e.Name));
   view.SetField(ExportField::kNameString, ReadNarrowStringAt(file, map.RvaToOffset(e.Name)));
-  view.SetField(ExportField::kNumberOfFunctions, Hex8(e.NumberOfFunctions));
-  view.SetField(ExportField::kNumberOfNames, Hex8(e.NumberOfNames));
-  view.SetField(ExportField::kAddressOfFunctions, Hex8(e.AddressOfFunctions));
-  view.SetField(ExportField::kAddressOfNames, Hex8(e.AddressOfNames));
-  view.SetField(ExportField::kAddressOfNameOrdinals, Hex8(e.AddressOfNameOrdinals));
+  view.SetField(ExportField::kNumberOfFunctions, Hex8Text(e.NumberOfFunctions));
+  view.SetField(ExportField::kNumberOfNames, Hex8Text(e.NumberOfNames));
+  view.SetField(ExportField::kAddressOfFunctions, Hex8Text(e.AddressOfFunctions));
+  view.SetField(ExportField::kAddressOfNames, Hex8Text(e.AddressOfNames));
+  view.SetField(ExportField::kAddressOfNameOrdinals, Hex8Text(e.AddressOfNameOrdinals));
 
   uint32_t functions = map.RvaToOffset(e.AddressOfFunctions);
   // A count read from the file never walks past the end of the file.
@@ -92,12 +92,12 @@ void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
   if (rows > 0) view.ExpectRows(rows);
   for (uint64_t k = 0; k < rows && view.WantsMoreRows(); ++k) {
     int row = static_cast<int>(k);
-    view.InsertRow(row, Hex4(e.Base + static_cast<uint32_t>(k)));
+    view.InsertRow(row, Hex4Text(e.Base + static_cast<uint32_t>(k)));
     uint8_t rva_bytes[4];
     ReadZeroFilled(file, functions + 4 * k, rva_bytes, sizeof rva_bytes);
     uint32_t rva = LoadU32(rva_bytes);
-    view.SetCell(row, 1, Hex8(rva));
-    view.SetCell(row, 2, Hex8(map.RvaToOffset(rva)));
+    view.SetCell(row, 1, Hex8Text(rva));
+    view.SetCell(row, 2, Hex8Text(map.RvaToOffset(rva)));
 
     // Every row translates the ordinal table's address, as a search per row would; the
     // search itself is made once.
@@ -111,7 +111,8 @@ void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
     // Positioned afresh for every row, as a 32-bit offset: past 4 GiB it wraps.
     uint8_t name_rva[4];
     ReadZeroFilled(file, map.RvaToOffset(e.AddressOfNames) + 4 * j, name_rva, sizeof name_rva);
-    view.SetCell(row, 3, ReadNarrowStringAt(file, map.RvaToOffset(LoadU32(name_rva))));
+    char16_t name[kMaxNarrowString];
+    view.SetCell(row, 3, ReadNarrowStringAt(file, map.RvaToOffset(LoadU32(name_rva)), name));
   }
 }
 

@@ -56,12 +56,13 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
     if (!ReadDescriptor(
             file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d))
       return;
-    upper.InsertRow(row, ReadNarrowStringAt(file, map.RvaToOffset(d.Name)));
-    upper.SetCell(row, 1, Hex8(d.OriginalFirstThunk));
-    upper.SetCell(row, 2, Hex8(d.TimeDateStamp));
-    upper.SetCell(row, 3, Hex8(d.ForwarderChain));
-    upper.SetCell(row, 4, Hex8(d.Name));
-    upper.SetCell(row, 5, Hex8(d.FirstThunk));
+    char16_t name[kMaxNarrowString];
+    upper.InsertRow(row, ReadNarrowStringAt(file, map.RvaToOffset(d.Name), name));
+    upper.SetCell(row, 1, Hex8Text(d.OriginalFirstThunk));
+    upper.SetCell(row, 2, Hex8Text(d.TimeDateStamp));
+    upper.SetCell(row, 3, Hex8Text(d.ForwarderChain));
+    upper.SetCell(row, 4, Hex8Text(d.Name));
+    upper.SetCell(row, 5, Hex8Text(d.FirstThunk));
   }
 }
 
@@ -79,19 +80,20 @@ void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lo
     uint32_t value = LoadU32(bytes);
     if (value == 0) return;
     uint32_t offset = static_cast<uint32_t>(thunk);
-    lower.InsertRow(k, Hex8(map.OffsetToRva(offset)));
-    lower.SetCell(k, 1, Hex8(offset));
-    lower.SetCell(k, 2, Hex8(value));
+    lower.InsertRow(k, Hex8Text(map.OffsetToRva(offset)));
+    lower.SetCell(k, 1, Hex8Text(offset));
+    lower.SetCell(k, 2, Hex8Text(value));
     if (value & kOrdinalFlag32) {
       lower.SetCell(k, 3, kOrdinalHintText);
-      lower.SetCell(k, 4, Hex4(value & ~kOrdinalFlag32));
+      lower.SetCell(k, 4, Hex4Text(value & ~kOrdinalFlag32));
     } else {
       uint32_t entry = map.RvaToOffset(value);
       uint8_t hint[2];
       ReadZeroFilled(file, entry, hint, sizeof hint);
-      lower.SetCell(k, 3, Hex4(LoadU16(hint)));
+      lower.SetCell(k, 3, Hex4Text(LoadU16(hint)));
       // The name's offset is a 32-bit file offset like any other: past 4 GiB it wraps.
-      lower.SetCell(k, 4, ReadNarrowStringAt(file, static_cast<uint32_t>(entry + 2)));
+      char16_t name[kMaxNarrowString];
+      lower.SetCell(k, 4, ReadNarrowStringAt(file, static_cast<uint32_t>(entry + 2), name));
     }
   }
 }

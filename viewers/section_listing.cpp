@@ -19,11 +19,11 @@ void ListSections(FileReader& file, ReportList& list) {
   IMAGE_SECTION_HEADER header{};
   for (int row = 0; list.WantsMoreRows() && walk.NextSectionHeader(header); ++row) {
     list.InsertRow(row, ReadSectionName(header));
-    list.SetCell(row, 1, Hex8(header.VirtualAddress));
-    list.SetCell(row, 2, Hex8(header.VirtualSize));
-    list.SetCell(row, 3, Hex8(header.PointerToRawData));
-    list.SetCell(row, 4, Hex8(header.SizeOfRawData));
-    list.SetCell(row, 5, Hex8(header.Characteristics));
+    list.SetCell(row, 1, Hex8Text(header.VirtualAddress));
+    list.SetCell(row, 2, Hex8Text(header.VirtualSize));
+    list.SetCell(row, 3, Hex8Text(header.PointerToRawData));
+    list.SetCell(row, 4, Hex8Text(header.SizeOfRawData));
+    list.SetCell(row, 5, Hex8Text(header.Characteristics));
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,6 +228,28 @@ TEST(NarrowStringTest, WidensByteByByteAndCutsAt255) {
   EXPECT_EQ(ReadNarrowStringAt(reader, 0x302), u"il");
   EXPECT_EQ(ReadNarrowStringAt(reader, 0x304), u"");
   EXPECT_EQ(ReadNarrowStringAt(reader, 0xFFFFFFFF), u"");
+}
+
+// Names are read a small piece first; a name that ends at, just past or well past the
+// piece, or runs into the end of the file after it, reads as one read of 255 would.
+TEST(NarrowStringTest, ReadIntoBufferAcrossItsFirstRead) {
+  PeBuilder b(0);
+  const size_t lengths[] = {0, 1, 63, 64, 65, 128, 254, 255, 256};
+  for (size_t i = 0; i < std::size(lengths); ++i)
+    b.PutString(0x400 * i, std::string(lengths[i], static_cast<char>('a' + i)));
+  const uint64_t tail = 0x400 * std::size(lengths);
+  b.PutBytes(tail, std::string(100, 'z').data(), 100);  // no terminator: the file ends
+  MemoryReader reader(b.Bytes());
+  BlockCacheReader cached(reader);
+  char16_t buffer[kMaxNarrowString];
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    const std::u16string want(std::min(lengths[i], kMaxNarrowString),
+                              static_cast<char16_t>(u'a' + i));
+    EXPECT_EQ(ReadNarrowStringAt(reader, 0x400 * i, buffer), want) << lengths[i];
+    EXPECT_EQ(ReadNarrowStringAt(cached, 0x400 * i, buffer), want) << lengths[i];
+  }
+  EXPECT_EQ(ReadNarrowStringAt(cached, tail, buffer), std::u16string(100, u'z'));
+  EXPECT_EQ(ReadNarrowStringAt(reader, tail + 30, buffer), std::u16string(70, u'z'));
 }
 
 TEST(DirectoryPresentTest, AbsentOnlyWhenBothAreZero) {
