@@ -1,6 +1,6 @@
 #include "json_writer.h"
 
-#include <algorithm>
+#include <array>
 
 #include "image/text.h"
 
@@ -12,37 +12,48 @@ bool NeedsEscape(char16_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'"' || c == u'\\';
 }
 
-// ASCII that goes out as it is: no control character, quote or backslash.
+// The ASCII that goes out as it is (no control character, quote or backslash), as a
+// table: one look-up per character of every cell.
+constexpr std::array<bool, 0x80> kPlainAscii = [] {
+  std::array<bool, 0x80> plain{};
+  for (size_t c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
 bool IsPlainAscii(char16_t c) {
-  return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\';
+  return c < 0x80 && kPlainAscii[c];
 }
+
+// Texts up to this long that are all plain ASCII, nearly every cell (a number, a name),
+// are gathered with their quotes and appended at once.
+constexpr size_t kShortText = 256;
 
 }  // namespace
 
 void AppendJsonString(std::string& json, std::u16string_view text) {
   static const char kDigits[] = "0123456789abcdef";
-  // The quotes and plain ASCII are gathered in a small buffer that is appended a piece
-  // at a time, so that a typical cell (a number, a name) costs a single append.
-  char piece[256];
-  size_t length = 0;
-  piece[length++] = '"';
+  if (text.size() <= kShortText) {
+    char piece[kShortText + 2];
+    size_t i = 0;
+    piece[0] = '"';
+    while (i < text.size() && IsPlainAscii(text[i])) {
+      piece[i + 1] = static_cast<char>(text[i]);
+      ++i;
+    }
+    if (i == text.size()) {
+      piece[i + 1] = '"';
+      json.append(piece, i + 2);
+      return;
+    }
+  }
+  json += '"';
   for (size_t i = 0; i < text.size();) {
-    if (length == sizeof piece) {
-      json.append(piece, length);
-      length = 0;
-    }
-    const size_t room = std::min(text.size() - i, sizeof piece - length);
-    size_t plain = 0;
-    while (plain < room && IsPlainAscii(text[i + plain])) {
-      piece[length + plain] = static_cast<char>(text[i + plain]);
-      ++plain;
-    }
-    length += plain;
-    i += plain;
-    if (plain == room) continue;
     const char16_t c = text[i];
-    json.append(piece, length);
-    length = 0;
+    if (IsPlainAscii(c)) {
+      json += static_cast<char>(c);
+      ++i;
+      continue;
+    }
     if (!NeedsEscape(c)) {
       // Surrogates are never escaped, so a pair always stays inside one run.
       size_t end = i + 1;
@@ -74,12 +85,7 @@ void AppendJsonString(std::string& json, std::u16string_view text) {
         json += kDigits[c & 0xF];
     }
   }
-  if (length == sizeof piece) {
-    json.append(piece, length);
-    length = 0;
-  }
-  piece[length++] = '"';
-  json.append(piece, length);
+  json += '"';
 }
 
 void WriteJsonString(std::ostream& out, std::u16string_view text) {

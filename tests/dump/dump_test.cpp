@@ -415,8 +415,8 @@ TEST(JsonString, EscapesByJsonRulesAndWritesUtf8) {
   }
 }
 
-// Plain ASCII goes out in pieces of a fixed size: runs that end on and across a piece's
-// end, with an escape and a non-ASCII character just after it.
+// Long runs of plain ASCII, alone and followed by an escape, more ASCII and a non-ASCII
+// character, keep every character.
 TEST(JsonString, LongPlainRunsKeepEveryCharacter) {
   for (size_t length : {254u, 255u, 256u, 511u, 600u}) {
     std::string ascii;
