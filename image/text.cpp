@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <array>
 #include <cstdio>
 
 namespace orv {
@@ -11,11 +12,22 @@ std::u16string Ascii(const char* text) {
 
 }  // namespace
 
-// Digit by digit rather than through printf: the dump and the lists format millions of
-// these for a large table.
+// The two digits of each byte value, so that a number takes four look-ups rather than
+// printf or eight steps: the dump and the lists format millions of these for a large
+// table.
+constexpr std::array<std::array<char16_t, 2>, 256> kByteDigits = [] {
+  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::array<std::array<char16_t, 2>, 256> digits{};
+  for (size_t b = 0; b < 256; ++b) digits[b] = {kDigits[b >> 4], kDigits[b & 0xF]};
+  return digits;
+}();
+
 HexText::HexText(uint32_t value, size_t min_digits) : digits_(8) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  for (int i = 7; i >= 0; --i, value >>= 4) text_[i] = kDigits[value & 0xF];
+  for (size_t i = 8; i > 0; i -= 2, value >>= 8) {
+    const std::array<char16_t, 2>& pair = kByteDigits[value & 0xFF];
+    text_[i - 2] = pair[0];
+    text_[i - 1] = pair[1];
+  }
   while (digits_ > min_digits && text_[8 - digits_] == u'0') --digits_;
 }
 

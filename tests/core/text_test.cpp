@@ -53,6 +53,9 @@ TEST(NumberTextTest, FormatsFixedAndMinimumWidths) {
   EXPECT_EQ(Hex8(0), u"00000000");
   EXPECT_EQ(Hex8(0x1000), u"00001000");
   EXPECT_EQ(Hex8(0xFFFFFFFF), u"FFFFFFFF");
+  EXPECT_EQ(Hex8(0x01234567), u"01234567");
+  EXPECT_EQ(Hex8(0x89ABCDEF), u"89ABCDEF");
+  EXPECT_EQ(std::u16string_view(Hex4Text(0x0A0B)), u"0A0B");
   EXPECT_EQ(Hex4(0x10), u"0010");
   EXPECT_EQ(Hex4(0x1A2), u"01A2");
   EXPECT_EQ(Hex4(0x10000), u"10000");
