@@ -1,5 +1,7 @@
 #include "dump.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@ namespace orv {
 
 namespace {
 
-using Cells = std::vector<std::u16string>;
+using Cells = std::vector<std::u16string_view>;
 
 // The failed translations of one file. The translations made for a row that is read
 // but not printed (the one past the row limit) are taken back.
@@ -87,15 +89,14 @@ class RowCollector final : public ExportView {
     ++rows_;
     open_ = true;
     row_ = row;
-    // Emptied in place, so that each cell keeps its room for the next row's text.
-    cells_.resize(columns_);
-    for (std::u16string& cell : cells_) cell.clear();
-    cells_[0] = column0;
+    used_ = 0;
+    spans_.assign(columns_, Span{});
+    Store(0, column0);
   }
 
   void SetCell(int row, int column, std::u16string_view text) override {
     if (open_ && row == row_ && column > 0 && static_cast<size_t>(column) < columns_)
-      cells_[static_cast<size_t>(column)] = text;
+      Store(static_cast<size_t>(column), text);
   }
 
   void DeleteAllRows() override {}
@@ -108,6 +109,8 @@ class RowCollector final : public ExportView {
   void Finish() {
     if (!open_) return;
     open_ = false;
+    cells_.clear();
+    for (const Span& span : spans_) cells_.emplace_back(text_.data() + span.begin, span.length);
     emit_(row_, cells_);
   }
 
@@ -122,7 +125,23 @@ class RowCollector final : public ExportView {
   uint64_t rows_ = 0;
   bool open_ = false;
   int row_ = 0;
-  Cells cells_;
+
+  // The row's texts one after another in one buffer that keeps its room from row to
+  // row, so that a cell costs a copy and no string of its own.
+  struct Span {
+    size_t begin = 0;
+    size_t length = 0;
+  };
+  void Store(size_t column, std::u16string_view text) {
+    if (text_.size() - used_ < text.size()) text_.resize(2 * (used_ + text.size()));
+    std::copy(text.begin(), text.end(), text_.begin() + static_cast<std::ptrdiff_t>(used_));
+    spans_[column] = {used_, text.size()};
+    used_ += text.size();
+  }
+  std::vector<char16_t> text_;
+  size_t used_ = 0;
+  std::vector<Span> spans_;
+  Cells cells_;  // views of text_ for the row handed on
 };
 
 struct Context {
@@ -244,7 +263,7 @@ void TextExports(Context& c) {
 
 void JsonCells(JsonWriter& json, const Cells& cells) {
   json.BeginArray();
-  for (const std::u16string& cell : cells) json.String(cell);
+  for (std::u16string_view cell : cells) json.String(cell);
   json.EndArray();
 }
 

@@ -67,10 +67,10 @@ void TextTable::WriteHeader() {
   WriteLine(headers_);
 }
 
-void TextTable::WriteRow(const std::vector<std::u16string>& cells) {
+void TextTable::WriteRow(const std::vector<std::u16string_view>& cells) {
   std::vector<std::u16string> escaped;
   escaped.reserve(cells.size());
-  for (const std::u16string& cell : cells) escaped.push_back(EscapeControls(cell));
+  for (std::u16string_view cell : cells) escaped.push_back(EscapeControls(cell));
   WriteLine(std::vector<std::u16string_view>(escaped.begin(), escaped.end()));
 }
 

@@ -29,7 +29,7 @@ class TextTable {
 
   void WriteHeader();
   // Escapes the cells and writes them as one line; missing cells are empty.
-  void WriteRow(const std::vector<std::u16string>& cells);
+  void WriteRow(const std::vector<std::u16string_view>& cells);
 
  private:
   void WriteLine(const std::vector<std::u16string_view>& cells);
