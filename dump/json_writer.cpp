@@ -1,5 +1,6 @@
 #include "json_writer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "image/text.h"
@@ -24,68 +25,76 @@ bool IsPlainAscii(char16_t c) {
   return c < 0x80 && kPlainAscii[c];
 }
 
-// Texts up to this long that are all plain ASCII, nearly every cell (a number, a name),
-// are gathered with their quotes and appended at once.
-constexpr size_t kShortText = 256;
+// The most a code unit takes in JSON: \u00XX.
+constexpr size_t kMaxBytesPerUnit = 6;
 
-}  // namespace
-
-void AppendJsonString(std::string& json, std::u16string_view text) {
+// Writes `text` with its quotes at `out`, which has room for kMaxBytesPerUnit bytes a
+// code unit and the quotes; returns the bytes written. Plain ASCII, nearly every cell (a
+// number, a name), goes byte for byte without any other step.
+size_t EncodeJsonString(std::u16string_view text, char* out) {
   static const char kDigits[] = "0123456789abcdef";
-  if (text.size() <= kShortText) {
-    char piece[kShortText + 2];
-    size_t i = 0;
-    piece[0] = '"';
-    while (i < text.size() && IsPlainAscii(text[i])) {
-      piece[i + 1] = static_cast<char>(text[i]);
-      ++i;
-    }
-    if (i == text.size()) {
-      piece[i + 1] = '"';
-      json.append(piece, i + 2);
-      return;
-    }
+  out[0] = '"';
+  size_t i = 0;
+  while (i < text.size() && IsPlainAscii(text[i])) {
+    out[i + 1] = static_cast<char>(text[i]);
+    ++i;
   }
-  json += '"';
-  for (size_t i = 0; i < text.size();) {
+  char* p = out + i + 1;
+  while (i < text.size()) {
     const char16_t c = text[i];
     if (IsPlainAscii(c)) {
-      json += static_cast<char>(c);
+      *p++ = static_cast<char>(c);
       ++i;
       continue;
     }
     if (!NeedsEscape(c)) {
-      // Surrogates are never escaped, so a pair always stays inside one run.
+      // Surrogates are never escaped, so a pair always stays inside one run. A run's
+      // UTF-8 takes at most three bytes a code unit.
       size_t end = i + 1;
       while (end < text.size() && text[end] >= 0x80 && !NeedsEscape(text[end])) ++end;
-      json += ToUtf8(text.substr(i, end - i));
+      const std::string utf8 = ToUtf8(text.substr(i, end - i));
+      p = std::copy(utf8.begin(), utf8.end(), p);
       i = end;
       continue;
     }
     ++i;
+    *p++ = '\\';
     switch (c) {
       case u'"':
-        json += "\\\"";
+        *p++ = '"';
         break;
       case u'\\':
-        json += "\\\\";
+        *p++ = '\\';
         break;
       case u'\n':
-        json += "\\n";
+        *p++ = 'n';
         break;
       case u'\r':
-        json += "\\r";
+        *p++ = 'r';
         break;
       case u'\t':
-        json += "\\t";
+        *p++ = 't';
         break;
       default:
-        json += "\\u00";
-        json += kDigits[(c >> 4) & 0xF];
-        json += kDigits[c & 0xF];
+        p = std::copy_n("u00", 3, p);
+        *p++ = kDigits[(c >> 4) & 0xF];
+        *p++ = kDigits[c & 0xF];
     }
   }
-  json += '"';
+  *p++ = '"';
+  return static_cast<size_t>(p - out);
+}
+
+size_t MaxJsonStringSize(std::u16string_view text) {
+  return kMaxBytesPerUnit * text.size() + 2;
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& json, std::u16string_view text) {
+  const size_t start = json.size();
+  json.resize(start + MaxJsonStringSize(text));
+  json.resize(start + EncodeJsonString(text, json.data() + start));
 }
 
 void WriteJsonString(std::ostream& out, std::u16string_view text) {
@@ -97,31 +106,54 @@ void WriteJsonString(std::ostream& out, std::u16string_view text) {
 // Large enough that stream calls cost nothing beside the text, small enough to stream.
 constexpr size_t kFlushSize = 64 * 1024;
 
+JsonWriter::JsonWriter(std::ostream& out) : out_(out), buffer_(kFlushSize, '\0') {}
+
+JsonWriter::~JsonWriter() {
+  Flush();
+}
+
 void JsonWriter::Flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  used_ = 0;
+}
+
+char* JsonWriter::Room(size_t size) {
+  if (buffer_.size() - used_ < size) {
+    Flush();
+    if (buffer_.size() < size) buffer_.resize(size);
+  }
+  return buffer_.data() + used_;
+}
+
+void JsonWriter::Put(std::string_view text) {
+  std::copy(text.begin(), text.end(), Room(text.size()));
+  used_ += text.size();
+}
+
+void JsonWriter::Put(char c) {
+  *Room(1) = c;
+  ++used_;
 }
 
 void JsonWriter::BeforeValue() {
-  if (buffer_.size() >= kFlushSize) Flush();
   if (after_key_) {
     after_key_ = false;
     return;
   }
   if (has_items_.empty()) return;
-  if (has_items_.back()) buffer_ += ',';
+  if (has_items_.back()) Put(',');
   has_items_.back() = 1;
 }
 
 void JsonWriter::EndContainer(char bracket) {
   has_items_.pop_back();
-  buffer_ += bracket;
+  Put(bracket);
   if (has_items_.empty()) Flush();
 }
 
 void JsonWriter::BeginObject() {
   BeforeValue();
-  buffer_ += '{';
+  Put('{');
   has_items_.push_back(0);
 }
 
@@ -131,7 +163,7 @@ void JsonWriter::EndObject() {
 
 void JsonWriter::BeginArray() {
   BeforeValue();
-  buffer_ += '[';
+  Put('[');
   has_items_.push_back(0);
 }
 
@@ -141,30 +173,30 @@ void JsonWriter::EndArray() {
 
 void JsonWriter::Key(std::string_view key) {
   BeforeValue();
-  std::u16string wide(key.begin(), key.end());
-  AppendJsonString(buffer_, wide);
-  buffer_ += ':';
+  const std::u16string wide(key.begin(), key.end());
+  used_ += EncodeJsonString(wide, Room(MaxJsonStringSize(wide)));
+  Put(':');
   after_key_ = true;
 }
 
 void JsonWriter::String(std::u16string_view text) {
   BeforeValue();
-  AppendJsonString(buffer_, text);
+  used_ += EncodeJsonString(text, Room(MaxJsonStringSize(text)));
 }
 
 void JsonWriter::Number(uint64_t value) {
   BeforeValue();
-  buffer_ += std::to_string(value);
+  Put(std::to_string(value));
 }
 
 void JsonWriter::Bool(bool value) {
   BeforeValue();
-  buffer_ += value ? "true" : "false";
+  Put(value ? "true" : "false");
 }
 
 void JsonWriter::Null() {
   BeforeValue();
-  buffer_ += "null";
+  Put("null");
 }
 
 }  // namespace orv

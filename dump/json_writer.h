@@ -20,8 +20,8 @@ void AppendJsonString(std::string& json, std::u16string_view text);
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
-  ~JsonWriter() { Flush(); }
+  explicit JsonWriter(std::ostream& out);
+  ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
@@ -41,10 +41,15 @@ class JsonWriter {
   void BeforeValue();
   // Hands the buffer to the stream: when it is full, and when the outermost value ends.
   void Flush();
+  // Where `size` more bytes can go, after a flush if they would not fit.
+  char* Room(size_t size);
+  void Put(std::string_view text);
+  void Put(char c);
   void EndContainer(char bracket);
 
   std::ostream& out_;
-  std::string buffer_;
+  std::string buffer_;  // of a fixed size; its first used_ bytes wait for the stream
+  size_t used_ = 0;
   std::vector<uint8_t> has_items_;  // one per open container: 1 once it holds an item
   bool after_key_ = false;
 };

@@ -451,6 +451,27 @@ TEST(JsonWriter, SeparatesValuesAtEveryLevel) {
   EXPECT_EQ(out.str(), R"({"a":[1,[],null],"b":false,"c":{}})");
 }
 
+// Values that fill the writer's buffer many times over, and one string longer than the
+// buffer itself, come out whole and in order.
+TEST(JsonWriter, KeepsEveryByteAcrossFullBuffers) {
+  std::ostringstream out;
+  std::string expected = "[";
+  {
+    JsonWriter json(out);
+    json.BeginArray();
+    for (int i = 0; i < 20000; ++i) {
+      json.String(u"0004761C");
+      expected += i == 0 ? "\"0004761C\"" : ",\"0004761C\"";
+    }
+    const std::u16string huge = std::u16string(30000, u'x') + u"\u0001\u540D";
+    json.String(huge);
+    expected += ",\"" + std::string(30000, 'x') + "\\u0001\xE5\x90\x8D\"";
+    json.Number(7);
+    json.EndArray();
+  }
+  EXPECT_EQ(out.str(), expected + ",7]");
+}
+
 // Records how much output there was when each block of the file was read.
 class WatchingReader final : public FileReader {
  public:
