@@ -117,22 +117,14 @@ void JsonWriter::Flush() {
   used_ = 0;
 }
 
-char* JsonWriter::Room(size_t size) {
-  if (buffer_.size() - used_ < size) {
-    Flush();
-    if (buffer_.size() < size) buffer_.resize(size);
-  }
-  return buffer_.data() + used_;
+void JsonWriter::MakeRoom(size_t size) {
+  Flush();
+  if (buffer_.size() < size) buffer_.resize(size);
 }
 
 void JsonWriter::Put(std::string_view text) {
   std::copy(text.begin(), text.end(), Room(text.size()));
   used_ += text.size();
-}
-
-void JsonWriter::Put(char c) {
-  *Room(1) = c;
-  ++used_;
 }
 
 void JsonWriter::BeforeValue() {

@@ -41,10 +41,18 @@ class JsonWriter {
   void BeforeValue();
   // Hands the buffer to the stream: when it is full, and when the outermost value ends.
   void Flush();
-  // Where `size` more bytes can go, after a flush if they would not fit.
-  char* Room(size_t size);
+  // Where `size` more bytes can go, after a flush if they would not fit. Inline: it is
+  // asked for every value.
+  char* Room(size_t size) {
+    if (buffer_.size() - used_ < size) MakeRoom(size);
+    return buffer_.data() + used_;
+  }
+  void MakeRoom(size_t size);
   void Put(std::string_view text);
-  void Put(char c);
+  void Put(char c) {
+    *Room(1) = c;
+    ++used_;
+  }
   void EndContainer(char bracket);
 
   std::ostream& out_;
