@@ -26,6 +26,8 @@ bool IsWide(uint32_t c) {
 
 std::u16string EscapeControls(std::u16string_view text) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
+  // Nearly every text holds no control character: copied whole.
+  if (std::none_of(text.begin(), text.end(), IsControl)) return std::u16string(text);
   std::u16string out;
   out.reserve(text.size());
   for (char16_t c : text) {
@@ -44,6 +46,11 @@ size_t DisplayWidth(std::u16string_view text) {
   size_t width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
+    // Below the first wide character, nearly every one: a single step.
+    if (c < 0x1100) {
+      ++width;
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);

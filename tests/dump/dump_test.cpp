@@ -392,6 +392,7 @@ TEST(DisplayWidth, CountsWideCharactersTwice) {
   EXPECT_EQ(DisplayWidth(u"名称"), 4u);
   EXPECT_EQ(DisplayWidth(u"RVA数及大小:"), 12u);
   EXPECT_EQ(DisplayWidth(u"\u00E9"), 1u);
+  EXPECT_EQ(DisplayWidth(u"\u10FF\u1100\u115F\u1160"), 6u);
 }
 
 TEST(JsonString, EscapesByJsonRulesAndWritesUtf8) {
