@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "image/text.h"
 
@@ -25,6 +26,37 @@ bool IsPlainAscii(char16_t c) {
   return c < 0x80 && kPlainAscii[c];
 }
 
+// Whether the four code units at `units` are all plain ASCII, tested four at a time in
+// one 64-bit word: a cell's characters are nearly all plain, and one look-up each was
+// most of the cost of writing JSON.
+bool FourPlainAscii(const char16_t* units, uint64_t& x) {
+  constexpr uint64_t kLanes = 0x0001000100010001;  // 1 in each 16-bit lane
+  constexpr uint64_t kHigh = 0x8000 * kLanes;      // the top bit of each lane
+  std::memcpy(&x, units, sizeof x);
+  // Every unit below 0x80; then no lane sum below carries into the next lane, and a
+  // lane's top bit tells whether its unit reached the number subtracted.
+  if ((x & (0xFF80 * kLanes)) != 0) return false;
+  const uint64_t at_least_space = x + (0x8000 - 0x20) * kLanes;
+  const uint64_t at_least_delete = x + (0x8000 - 0x7F) * kLanes;
+  const uint64_t not_quote = (x ^ (u'"' * kLanes)) + 0x7FFF * kLanes;
+  const uint64_t not_backslash = (x ^ (u'\\' * kLanes)) + 0x7FFF * kLanes;
+  return (at_least_space & ~at_least_delete & not_quote & not_backslash & kHigh) == kHigh;
+}
+
+// Writes the four ASCII code units of `units` as four bytes at `out`.
+void NarrowFour(uint64_t units, char* out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Each unit's byte moved down beside the one before it, in two steps.
+  const uint64_t pairs = (units | (units >> 8)) & 0x0000FFFF0000FFFF;
+  const uint32_t bytes = static_cast<uint32_t>(pairs | (pairs >> 16));
+  std::memcpy(out, &bytes, sizeof bytes);
+#else
+  char16_t text[4];
+  std::memcpy(text, &units, sizeof units);
+  for (size_t k = 0; k < 4; ++k) out[k] = static_cast<char>(text[k]);
+#endif
+}
+
 // The most a code unit takes in JSON: \u00XX.
 constexpr size_t kMaxBytesPerUnit = 6;
 
@@ -35,6 +67,11 @@ size_t EncodeJsonString(std::u16string_view text, char* out) {
   static const char kDigits[] = "0123456789abcdef";
   out[0] = '"';
   size_t i = 0;
+  uint64_t units;
+  while (i + 4 <= text.size() && FourPlainAscii(text.data() + i, units)) {
+    NarrowFour(units, out + i + 1);
+    i += 4;
+  }
   while (i < text.size() && IsPlainAscii(text[i])) {
     out[i + 1] = static_cast<char>(text[i]);
     ++i;

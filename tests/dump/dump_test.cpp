@@ -432,6 +432,40 @@ TEST(JsonString, LongPlainRunsKeepEveryCharacter) {
   }
 }
 
+// Plain text is tested several code units at a time: a unit that needs escaping, or one
+// whose low byte alone would pass as plain, is found at every place of such a group.
+TEST(JsonString, FindsEachSpecialUnitAtEveryPlaceOfAGroup) {
+  const struct {
+    char16_t unit;
+    std::string json;
+  } units[] = {
+      {u' ', " "},
+      {u'~', "~"},
+      {u'"', "\\\""},
+      {u'\\', "\\\\"},
+      {u'\x1F', "\\u001f"},
+      {u'\x7F', "\\u007f"},
+      {u'\x9F', "\\u009f"},
+      {u'\x80', "\\u0080"},
+      {u'\u0122', "\xC4\xA2"},
+      {u'\u0161', "\xC5\xA1"},
+      {u'\u4E41', "\xE4\xB9\x81"},
+  };
+  for (const auto& u : units) {
+    for (size_t length = 1; length <= 9; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::u16string text(length, u'a');
+        text[at] = u.unit;
+        std::ostringstream out;
+        WriteJsonString(out, text);
+        EXPECT_EQ(out.str(),
+                  "\"" + std::string(at, 'a') + u.json + std::string(length - at - 1, 'a') + "\"")
+            << int{u.unit} << " at " << at << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(JsonWriter, SeparatesValuesAtEveryLevel) {
   std::ostringstream out;
   JsonWriter json(out);
