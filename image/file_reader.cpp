@@ -19,23 +19,46 @@ size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 
 BlockCacheReader::BlockCacheReader(FileReader& file) : file_(file), size_(file.Size()) {}
 
-const BlockCacheReader::Block& BlockCacheReader::Fetch(uint64_t start) {
-  Block* victim = &blocks_[0];
+BlockCacheReader::Block* BlockCacheReader::Find(uint64_t start) {
+  // Reads come in runs from one block: the last one found is asked first.
+  if (recent_ != nullptr && recent_->start == start) return recent_;
   for (Block& block : blocks_) {
     if (block.start == start) {
-      block.last_use = ++clock_;
-      return block;
+      recent_ = &block;
+      return &block;
     }
-    if (block.last_use < victim->last_use) victim = &block;
   }
-  victim->bytes.resize(kBlockSize);
-  victim->start = start;
-  victim->length = file_.ReadAt(start, victim->bytes.data(), kBlockSize);
-  victim->last_use = ++clock_;
-  return *victim;
+  return nullptr;
+}
+
+const BlockCacheReader::Block& BlockCacheReader::Fetch(uint64_t start) {
+  Block* block = Find(start);
+  if (block == nullptr) {
+    block = &blocks_[0];
+    for (Block& other : blocks_)
+      if (other.last_use < block->last_use) block = &other;
+    block->bytes.resize(kBlockSize);
+    block->start = start;
+    block->length = file_.ReadAt(start, block->bytes.data(), kBlockSize);
+    recent_ = block;
+  }
+  block->last_use = ++clock_;
+  return *block;
 }
 
 size_t BlockCacheReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
+  // Nearly every read is small and wholly inside a block already held: it costs a
+  // look-up and a copy.
+  const uint64_t first = offset - offset % kBlockSize;
+  const size_t first_within = static_cast<size_t>(offset - first);
+  if (size <= kBlockSize - first_within) {
+    Block* block = Find(first);
+    if (block != nullptr && first_within < block->length && size <= block->length - first_within) {
+      block->last_use = ++clock_;
+      std::memcpy(out, block->bytes.data() + first_within, size);
+      return size;
+    }
+  }
   // A large read gains nothing from the cache.
   if (size >= kBlockSize) return file_.ReadAt(offset, out, size);
   size_t delivered = 0;

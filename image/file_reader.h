@@ -42,6 +42,8 @@ class MemoryReader final : public FileReader {
 class BlockCacheReader final : public FileReader {
  public:
   explicit BlockCacheReader(FileReader& file);
+  BlockCacheReader(const BlockCacheReader&) = delete;
+  BlockCacheReader& operator=(const BlockCacheReader&) = delete;
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
   uint64_t Size() override { return size_; }
 
@@ -55,11 +57,13 @@ class BlockCacheReader final : public FileReader {
     std::vector<uint8_t> bytes;
   };
   const Block& Fetch(uint64_t start);
+  Block* Find(uint64_t start);
 
   FileReader& file_;
   uint64_t size_;
   uint64_t clock_ = 0;
   Block blocks_[kBlocks];
+  Block* recent_ = nullptr;  // the block found last
 };
 
 }  // namespace orv

@@ -66,6 +66,17 @@ TEST(BlockCacheReaderTest, DeliversWhatTheFileDelivers) {
     ASSERT_EQ(got, want) << "offset " << offset << " size " << size;
     ASSERT_EQ(a, b) << "offset " << offset << " size " << size;
   }
+  // Small reads one after another, as listings make them: most stay inside the block read
+  // last, some cross into the next one or past the end of the file.
+  for (uint64_t offset = 0; offset < bytes.size() + 20;) {
+    const size_t size = 1 + offset % 13;
+    std::fill(a.begin(), a.end(), 0x11);
+    std::fill(b.begin(), b.end(), 0x11);
+    ASSERT_EQ(cached.ReadAt(offset, a.data(), size), plain.ReadAt(offset, b.data(), size))
+        << "offset " << offset;
+    ASSERT_EQ(a, b) << "offset " << offset;
+    offset += size;
+  }
 }
 
 TEST(LayoutTest, EmptyFileReadsAsZeros) {
