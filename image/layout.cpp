@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orv {
 
@@ -68,19 +69,18 @@ std::u16string_view ReadNarrowStringAt(FileReader& file, uint64_t offset,
   // Most names are short: a first small read nearly always holds the terminator, and
   // the rest is read only when it does not.
   constexpr size_t kFirstRead = 64;
+  // A byte that does not arrive ends the name as a zero would, so nothing is zero-filled.
   uint8_t bytes[kMaxNarrowString];
-  size_t read = kFirstRead;
-  ReadZeroFilled(file, offset, bytes, read);
-  size_t length = 0;
-  for (;;) {
-    while (length < read && bytes[length] != 0) {
-      buffer[length] = static_cast<char16_t>(bytes[length]);
-      ++length;
-    }
-    if (length < read || read == kMaxNarrowString) break;
-    ReadZeroFilled(file, offset + read, bytes + read, kMaxNarrowString - read);
-    read = kMaxNarrowString;
+  size_t arrived = file.ReadAt(offset, bytes, kFirstRead);
+  const void* terminator = std::memchr(bytes, 0, arrived);
+  if (terminator == nullptr && arrived == kFirstRead) {
+    arrived += file.ReadAt(offset + kFirstRead, bytes + kFirstRead, kMaxNarrowString - kFirstRead);
+    terminator = std::memchr(bytes + kFirstRead, 0, arrived - kFirstRead);
   }
+  const size_t length = terminator == nullptr
+                            ? arrived
+                            : static_cast<size_t>(static_cast<const uint8_t*>(terminator) - bytes);
+  for (size_t i = 0; i < length; ++i) buffer[i] = static_cast<char16_t>(bytes[i]);
   return {buffer, length};
 }
 
