@@ -262,9 +262,7 @@ void TextExports(Context& c) {
 }
 
 void JsonCells(JsonWriter& json, const Cells& cells) {
-  json.BeginArray();
-  for (std::u16string_view cell : cells) json.String(cell);
-  json.EndArray();
+  json.StringArray(cells.data(), cells.size());
 }
 
 void JsonHeaders(JsonWriter& json, const HeaderSummary& summary) {

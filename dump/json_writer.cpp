@@ -213,6 +213,22 @@ void JsonWriter::String(std::u16string_view text) {
   used_ += EncodeJsonString(text, Room(MaxJsonStringSize(text)));
 }
 
+void JsonWriter::StringArray(const std::u16string_view* texts, size_t count) {
+  BeforeValue();
+  size_t room = 2 + count;  // brackets and commas
+  for (size_t i = 0; i < count; ++i) room += MaxJsonStringSize(texts[i]);
+  char* const start = Room(room);
+  char* p = start;
+  *p++ = '[';
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) *p++ = ',';
+    p += EncodeJsonString(texts[i], p);
+  }
+  *p++ = ']';
+  used_ += static_cast<size_t>(p - start);
+  if (has_items_.empty()) Flush();
+}
+
 void JsonWriter::Number(uint64_t value) {
   BeforeValue();
   Put(std::to_string(value));

@@ -475,6 +475,9 @@ TEST(JsonWriter, SeparatesValuesAtEveryLevel) {
   json.Number(1);
   json.BeginArray();
   json.EndArray();
+  const std::u16string_view row[] = {u"x", u"y\"", u""};
+  json.StringArray(row, 3);
+  json.StringArray(row, 0);
   json.Null();
   json.EndArray();
   json.Key("b");
@@ -482,8 +485,10 @@ TEST(JsonWriter, SeparatesValuesAtEveryLevel) {
   json.Key("c");
   json.BeginObject();
   json.EndObject();
+  json.Key("d");
+  json.StringArray(row, 1);
   json.EndObject();
-  EXPECT_EQ(out.str(), R"({"a":[1,[],null],"b":false,"c":{}})");
+  EXPECT_EQ(out.str(), R"({"a":[1,[],["x","y\"",""],[],null],"b":false,"c":{},"d":["x"]})");
 }
 
 // Values that fill the writer's buffer many times over, and one string longer than the
