@@ -60,9 +60,17 @@ class RowCollector final : public ExportView {
   using FieldEmit = std::function<void(ExportField field, std::u16string_view text)>;
 
   RowCollector(size_t columns, RowBudget* budget, Emit emit)
-      : columns_(columns), budget_(budget), emit_(std::move(emit)) {}
+      : columns_(columns),
+        budget_(budget),
+        emit_(std::move(emit)),
+        spans_(columns),
+        cells_(columns) {}
   RowCollector(size_t columns, uint64_t quota, Emit emit)
-      : columns_(columns), quota_(quota), emit_(std::move(emit)) {}
+      : columns_(columns),
+        quota_(quota),
+        emit_(std::move(emit)),
+        spans_(columns),
+        cells_(columns) {}
 
   void OnField(FieldEmit field_emit) { field_emit_ = std::move(field_emit); }
 
@@ -90,7 +98,7 @@ class RowCollector final : public ExportView {
     open_ = true;
     row_ = row;
     used_ = 0;
-    spans_.assign(columns_, Span{});
+    std::fill(spans_.begin(), spans_.end(), Span{});
     Store(0, column0);
   }
 
@@ -109,8 +117,8 @@ class RowCollector final : public ExportView {
   void Finish() {
     if (!open_) return;
     open_ = false;
-    cells_.clear();
-    for (const Span& span : spans_) cells_.emplace_back(text_.data() + span.begin, span.length);
+    for (size_t i = 0; i < columns_; ++i)
+      cells_[i] = {text_.data() + spans_[i].begin, spans_[i].length};
     emit_(row_, cells_);
   }
 
