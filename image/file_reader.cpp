@@ -6,8 +6,9 @@
 namespace orv {
 
 void ReadZeroFilled(FileReader& file, uint64_t offset, uint8_t* out, size_t size) {
-  std::memset(out, 0, size);
-  file.ReadAt(offset, out, size);
+  // Only what did not arrive is zeroed: most reads here are a few bytes, all delivered.
+  const size_t arrived = file.ReadAt(offset, out, size);
+  if (arrived < size) std::memset(out + arrived, 0, size - arrived);
 }
 
 size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
