@@ -60,6 +60,10 @@ size_t BlockCacheReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
       return size;
     }
   }
+  return ReadThroughBlocks(offset, out, size);
+}
+
+size_t BlockCacheReader::ReadThroughBlocks(uint64_t offset, uint8_t* out, size_t size) {
   // A large read gains nothing from the cache.
   if (size >= kBlockSize) return file_.ReadAt(offset, out, size);
   size_t delivered = 0;

@@ -58,6 +58,9 @@ class BlockCacheReader final : public FileReader {
   };
   const Block& Fetch(uint64_t start);
   Block* Find(uint64_t start);
+  // The reads that miss, cross a block edge or are large; out of line, so that the
+  // common read stays small.
+  size_t ReadThroughBlocks(uint64_t offset, uint8_t* out, size_t size);
 
   FileReader& file_;
   uint64_t size_;
