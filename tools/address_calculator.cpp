@@ -5,11 +5,11 @@
 
 #include "app/image_session.h"
 #include "app/shared_state.h"
+#include "app/wide.h"
 #include "image/address_conversion.h"
 #include "image/hex.h"
 #include "image/text.h"
 #include "res/resource.h"
-#include "tools/wide_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cwchar>
 
 #include "app/list_view.h"
+#include "app/wide.h"
 #include "image/text.h"
 #include "res/resource.h"
-#include "tools/wide_text.h"
 
 decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;
 

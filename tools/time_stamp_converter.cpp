@@ -6,10 +6,10 @@
 #include <cwchar>
 
 #include "app/shared_state.h"
+#include "app/wide.h"
 #include "image/hex.h"
 #include "image/messages.h"
 #include "res/resource.h"
-#include "tools/wide_text.h"
 
 namespace {
 
