@@ -4,5 +4,5 @@ HINSTANCE Instance = nullptr;
 HWND MainWindow = nullptr;
 HANDLE CurrentFile = INVALID_HANDLE_VALUE;
 wchar_t CurrentPath[MAX_PATH] = {};
-uint32_t CurrentImageBase = 0;
+uint64_t CurrentImageBase = 0;
 uint32_t CurrentTimeStamp = 0;

@@ -19,7 +19,7 @@ extern HANDLE CurrentFile;
 // The path last chosen in the open-file dialog.
 extern wchar_t CurrentPath[MAX_PATH];
 // ImageBase and TimeDateStamp of the last image whose header summary was shown.
-extern uint32_t CurrentImageBase;
+extern uint64_t CurrentImageBase;  // 64-bit for a PE32+ image
 extern uint32_t CurrentTimeStamp;
 
 inline bool FileIsOpen() {

@@ -29,7 +29,7 @@ constexpr size_t kSampledAddresses = 1 << 14;
 struct Image {
   std::string name;
   std::vector<uint8_t> bytes;
-  uint32_t image_base = 0;
+  uint64_t image_base = 0;
   uint32_t highest_rva = 0;  // the end of the highest section, by VirtualSize
 };
 
@@ -55,10 +55,10 @@ bool LoadImage(const std::filesystem::path& path, Image& image) {
   image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   orv::MemoryReader file(image.bytes);
   orv::IMAGE_DOS_HEADER dos;
-  orv::IMAGE_NT_HEADERS32 nt;
+  orv::NtHeaders nt;
   orv::ReadImageHeaders(file, dos, nt);
-  image.image_base = nt.OptionalHeader.ImageBase;
-  orv::SectionWalk walk(file, orv::SectionTableOffset(dos));
+  image.image_base = nt.ImageBase();
+  orv::SectionWalk walk(file, orv::SectionTableOffset(dos, nt.format));
   orv::IMAGE_SECTION_HEADER header;
   while (walk.NextSectionHeader(header)) {
     image.highest_rva = std::max(image.highest_rva, header.VirtualAddress + header.VirtualSize);

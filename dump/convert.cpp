@@ -58,7 +58,7 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
     ++notices;
     err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
   });
-  const AddressConversion result = ConvertAddress(map, kind, ParseHexLenient(FieldText(text)));
+  const AddressConversion result = ConvertAddress(map, kind, ParseHexLenient64(FieldText(text)));
 
   if (json) {
     JsonWriter writer(out);
@@ -66,7 +66,7 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
     writer.Key("file");
     writer.String(name);
     writer.Key("va");
-    writer.String(Hex8(result.va));
+    writer.String(result.VaText());
     writer.Key("rva");
     writer.String(Hex8(result.rva));
     writer.Key("offset");
@@ -78,7 +78,7 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
     writer.EndObject();
   } else {
     out << "file: " << Shown(name) << '\n';
-    WriteLine(out, "va", Hex8(result.va));
+    WriteLine(out, "va", result.VaText());
     WriteLine(out, "rva", Hex8(result.rva));
     WriteLine(out, "offset", Hex8(result.offset));
     WriteLine(out, "location", result.location);

@@ -173,26 +173,30 @@ std::vector<TextTable::Column> TextColumns(const std::array<ColumnSpec, N>& spec
 const std::array<size_t, 6> kSectionWidths = {8, 8, 8, 8, 8, 8};
 const std::array<size_t, 6> kDescriptorWidths = {20, 8, 8, 8, 8, 8};
 const std::array<size_t, 5> kThunkWidths = {8, 8, 8, 4, 0};
+const std::array<size_t, 5> kThunkWidths64 = {8, 8, 16, 4, 0};  // PE32+ thunk values
 const std::array<size_t, 4> kExportWidths = {8, 8, 8, 0};
 
 bool ExportDirectoryPresent(FileReader& file) {
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(file, dos, nt);
-  return DirectoryPresent(nt.OptionalHeader.DataDirectory[kDirectoryExport]);
+  return DirectoryPresent(nt.DataDirectory(kDirectoryExport));
 }
 
 // "label  key  value" lines, aligned.
+// A field that the layout does not have (BaseOfData of PE32+) ends its line at the key.
 void WriteFieldLine(std::ostream& out, std::u16string_view label, std::string_view key,
-                    std::u16string_view value) {
+                    std::u16string_view value, bool present = true) {
   constexpr size_t kLabelWidth = 16;
   constexpr size_t kKeyWidth = 23;
   std::u16string line = u"  ";
   line += label;
   line.append(kLabelWidth - std::min(kLabelWidth - 1, DisplayWidth(label)), u' ');
   line.append(key.begin(), key.end());
-  line.append(kKeyWidth - std::min(kKeyWidth - 1, key.size()), u' ');
-  line += EscapeControls(value);
+  if (present) {
+    line.append(kKeyWidth - std::min(kKeyWidth - 1, key.size()), u' ');
+    line += EscapeControls(value);
+  }
   out << ToUtf8(line) << '\n';
 }
 
@@ -204,7 +208,8 @@ void TextHeaders(Context& c, const HeaderSummary& summary) {
   if (summary.check != SignatureCheck::kOk) return;
   c.out << "\nheaders:\n";
   for (size_t i = 0; i < kHeaderFields.size(); ++i)
-    WriteFieldLine(c.out, kHeaderFields[i].label, kHeaderFields[i].key, summary.texts[i]);
+    WriteFieldLine(c.out, kHeaderFields[i].label, kHeaderFields[i].key, summary.texts[i],
+                   summary.HasField(i));
 }
 
 void TextSections(Context& c) {
@@ -230,7 +235,9 @@ void TextImports(Context& c) {
   if (c.budget.truncated) return;
 
   // The descriptors again, only to name each one's thunks.
-  TextTable thunk_table(c.out, TextColumns(kImportThunkColumns, kThunkWidths));
+  const bool wide = c.map.Format() == ImageFormat::kPe32Plus;
+  TextTable thunk_table(c.out,
+                        TextColumns(kImportThunkColumns, wide ? kThunkWidths64 : kThunkWidths));
   RowCollector walk(
       kImportDescriptorColumns.size(), descriptors.Rows(), [&](int row, const Cells& cells) {
         if (c.budget.truncated) return;
@@ -282,7 +289,11 @@ void JsonHeaders(JsonWriter& json, const HeaderSummary& summary) {
   json.BeginObject();
   for (size_t i = 0; i < kHeaderFields.size(); ++i) {
     json.Key(kHeaderFields[i].key);
-    json.String(summary.texts[i]);
+    if (summary.HasField(i)) {
+      json.String(summary.texts[i]);
+    } else {
+      json.Null();
+    }
   }
   json.EndObject();
 }
@@ -373,7 +384,7 @@ bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view disp
   return false;
 }
 
-uint32_t TranslationImageBase(const HeaderSummary& summary) {
+uint64_t TranslationImageBase(const HeaderSummary& summary) {
   return summary.check == SignatureCheck::kOk ? summary.image_base : 0;
 }
 
@@ -386,7 +397,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   const HeaderSummary summary = ReadHeaderSummary(file);
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
   // A file that fails the checks is still listed, as the windows list it.
-  const uint32_t image_base = TranslationImageBase(summary);
+  const uint64_t image_base = TranslationImageBase(summary);
 
   NoticeCounter notices;
   AddressMap map(file, image_base, [&notices] { notices.Add(); });

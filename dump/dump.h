@@ -42,6 +42,6 @@ bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view disp
 
 // The image base that translations in the file use: the header's, or 0 when the header
 // checks failed, as a file that fails them is still read on.
-uint32_t TranslationImageBase(const HeaderSummary& summary);
+uint64_t TranslationImageBase(const HeaderSummary& summary);
 
 }  // namespace orv

@@ -9,23 +9,37 @@
 
 namespace orv {
 
-AddressMap::AddressMap(FileReader& file, uint32_t image_base, OutOfRangeNotice notice)
-    : file_(file), image_base_(image_base), notice_(std::move(notice)) {}
+AddressMap::AddressMap(FileReader& file, uint64_t image_base, OutOfRangeNotice notice)
+    : file_(file), header_image_base_(image_base), notice_(std::move(notice)) {}
 
 void AddressMap::Load() {
   if (loaded_) return;
   loaded_ = true;
-  IMAGE_DOS_HEADER dos = ReadDosHeader(file_);
-  e_lfanew_ = dos.e_lfanew;
-  table_offset_ = SectionTableOffset(dos);
+  const SectionTablePlace place = FindSectionTable(file_);
+  format_ = place.format;
+  image_base_ = Wide() ? header_image_base_ : static_cast<uint32_t>(header_image_base_);
+  e_lfanew_ = place.e_lfanew;
+  table_offset_ = place.offset;
   SectionWalk walk(file_, table_offset_);
   IMAGE_SECTION_HEADER header{};
   bool more = walk.NextSectionHeader(header);
-  first_ = header;
+  first_pointer_to_raw_data_ = header.PointerToRawData;
+  first_virtual_address_ = header.VirtualAddress;
   while (more) {
-    sections_.push_back(header);
+    sections_.push_back({header.Name, header.VirtualSize, header.VirtualAddress,
+                         header.SizeOfRawData, header.PointerToRawData});
     more = walk.NextSectionHeader(header);
   }
+}
+
+ImageFormat AddressMap::Format() {
+  Load();
+  return format_;
+}
+
+uint64_t AddressMap::ImageBase() {
+  Load();
+  return image_base_;
 }
 
 void AddressMap::FirstHolderIndex::Build(const std::vector<Range>& ranges) {
@@ -40,7 +54,8 @@ void AddressMap::FirstHolderIndex::Build(const std::vector<Range>& ranges) {
   holder_.clear();
   for (uint32_t i : order) {
     starts_.push_back(ranges[i].lo);
-    starts_.push_back(ranges[i].hi);
+    // A range that reaches the top of the 32-bit values never closes.
+    if (ranges[i].hi <= UINT32_MAX) starts_.push_back(static_cast<uint32_t>(ranges[i].hi));
   }
   std::sort(starts_.begin(), starts_.end());
   starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
@@ -52,13 +67,13 @@ void AddressMap::FirstHolderIndex::Build(const std::vector<Range>& ranges) {
   for (uint32_t at : starts_) {
     while (next < order.size() && ranges[order[next]].lo == at) open.push(order[next++]);
     while (!open.empty() && ranges[open.top()].hi <= at) open.pop();
-    holder_.push_back(open.empty() ? -1 : static_cast<int64_t>(open.top()));
+    holder_.push_back(open.empty() ? kNone : open.top());
   }
 }
 
-int64_t AddressMap::FirstHolderIndex::Find(uint32_t value) const {
+uint32_t AddressMap::FirstHolderIndex::Find(uint32_t value) const {
   auto after = std::upper_bound(starts_.begin(), starts_.end(), value);
-  if (after == starts_.begin()) return -1;
+  if (after == starts_.begin()) return kNone;
   return holder_[static_cast<size_t>(after - starts_.begin()) - 1];
 }
 
@@ -67,63 +82,73 @@ void AddressMap::BuildIndex(Kind kind) {
   built_[kind] = true;
   std::vector<FirstHolderIndex::Range> ranges;
   ranges.reserve(sections_.size());
-  for (const IMAGE_SECTION_HEADER& s : sections_) {
+  for (const Section& s : sections_) {
     switch (kind) {
       case kRaw:
-        ranges.push_back({s.PointerToRawData, s.PointerToRawData + s.SizeOfRawData});
+        ranges.push_back({s.PointerToRawData, uint32_t{s.PointerToRawData + s.SizeOfRawData}});
         break;
-      case kVa: {
-        uint32_t lo = image_base_ + s.VirtualAddress;
-        ranges.push_back({lo, lo + s.SizeOfRawData});
+      case kVa:
+        if (Wide()) {
+          // RVAs, whose 64-bit sums do not wrap: a 64-bit VA is looked up by its RVA.
+          ranges.push_back({s.VirtualAddress, uint64_t{s.VirtualAddress} + s.SizeOfRawData});
+        } else {
+          const uint32_t lo = static_cast<uint32_t>(image_base_) + s.VirtualAddress;
+          ranges.push_back({lo, uint32_t{lo + s.SizeOfRawData}});
+        }
         break;
-      }
       case kVirtual:
-        ranges.push_back({s.VirtualAddress, s.VirtualAddress + s.VirtualSize});
+        ranges.push_back({s.VirtualAddress, uint32_t{s.VirtualAddress + s.VirtualSize}});
         break;
     }
   }
   indexes_[kind].Build(ranges);
 }
 
-void AddressMap::Fail() {
+uint32_t AddressMap::Fail() {
   if (notice_) notice_();
+  return 0;
 }
 
-uint32_t AddressMap::OffsetToVa(uint32_t offset) {
+uint64_t AddressMap::OffsetToVa(uint32_t offset) {
   Load();
+  uint32_t rva = offset;
   // The headers map to themselves: below the section table, or below the first
   // section's raw data.
-  if (offset < table_offset_ || offset < first_.PointerToRawData) return offset + image_base_;
-  BuildIndex(kRaw);
-  int64_t i = indexes_[kRaw].Find(offset);
-  if (i < 0) {
-    Fail();
-    return 0;
+  if (offset >= table_offset_ && offset >= first_pointer_to_raw_data_) {
+    BuildIndex(kRaw);
+    const uint32_t i = indexes_[kRaw].Find(offset);
+    if (i == FirstHolderIndex::kNone) return Fail();
+    const Section& s = sections_[i];
+    rva = offset - s.PointerToRawData + s.VirtualAddress;
   }
-  const IMAGE_SECTION_HEADER& s = sections_[static_cast<size_t>(i)];
-  return offset - s.PointerToRawData + s.VirtualAddress + image_base_;
+  // A PE32 VA wraps at 2^32 like the RVA it comes from.
+  return Wide() ? image_base_ + rva : uint32_t{static_cast<uint32_t>(image_base_) + rva};
 }
 
 uint32_t AddressMap::OffsetToRva(uint32_t offset) {
-  return OffsetToVa(offset) - image_base_;
+  return static_cast<uint32_t>(OffsetToVa(offset) - ImageBase());
 }
 
-uint32_t AddressMap::VaToOffset(uint32_t va) {
+uint32_t AddressMap::VaToOffset(uint64_t va) {
   Load();
-  uint32_t rva = va - image_base_;
-  if (rva < table_offset_ || rva < first_.VirtualAddress) return rva;
+  const uint64_t rva64 =
+      Wide() ? va - image_base_
+             : uint32_t{static_cast<uint32_t>(va) - static_cast<uint32_t>(image_base_)};
+  if (rva64 > UINT32_MAX) return Fail();
+  const auto rva = static_cast<uint32_t>(rva64);
+  if (rva < table_offset_ || rva < first_virtual_address_) return rva;
   BuildIndex(kVa);
-  int64_t i = indexes_[kVa].Find(va);
-  if (i < 0) {
-    Fail();
-    return 0;
-  }
-  const IMAGE_SECTION_HEADER& s = sections_[static_cast<size_t>(i)];
-  return va - image_base_ - s.VirtualAddress + s.PointerToRawData;
+  // A PE32 section's bounds are compared with the VA itself, modulo 2^32.
+  const uint32_t i = indexes_[kVa].Find(Wide() ? rva : static_cast<uint32_t>(va));
+  if (i == FirstHolderIndex::kNone) return Fail();
+  const Section& s = sections_[i];
+  return rva - s.VirtualAddress + s.PointerToRawData;
 }
 
 uint32_t AddressMap::RvaToOffset(uint32_t rva) {
-  return VaToOffset(rva + image_base_);
+  Load();
+  return VaToOffset(Wide() ? image_base_ + rva
+                           : uint32_t{static_cast<uint32_t>(image_base_) + rva});
 }
 
 std::u16string AddressMap::DescribeLocation(uint32_t rva) {
@@ -132,9 +157,9 @@ std::u16string AddressMap::DescribeLocation(uint32_t rva) {
   if (rva < e_lfanew_) return u"Dos Stub";
   if (rva < table_offset_) return u"IMAGE_NT_HEADERS";
   BuildIndex(kVirtual);
-  int64_t i = indexes_[kVirtual].Find(rva);
-  if (i < 0) return kNoLocationText;
-  return ReadSectionName(sections_[static_cast<size_t>(i)]);
+  const uint32_t i = indexes_[kVirtual].Find(rva);
+  if (i == FirstHolderIndex::kNone) return kNoLocationText;
+  return ReadSectionName(sections_[i].Name);
 }
 
 }  // namespace orv

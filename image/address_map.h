@@ -1,8 +1,11 @@
 // Translation between file offsets, virtual addresses (VA) and relative virtual
 // addresses (RVA) through the section table, and naming where an address lies.
-// All arithmetic is modulo 2^32.
+// File offsets and RVAs are 32-bit, with arithmetic modulo 2^32. A VA is 32-bit in a
+// PE32 image, where it wraps modulo 2^32 too, and 64-bit in a PE32+ image, where
+// RVA = VA - ImageBase modulo 2^64 and an RVA of 2^32 or more lies in no section.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,50 +25,71 @@ using OutOfRangeNotice = std::function<void()>;
 // outlives the object; the next listing reads the file again.
 class AddressMap {
  public:
-  AddressMap(FileReader& file, uint32_t image_base, OutOfRangeNotice notice);
+  // `image_base` is the header's; a PE32 image uses its low 32 bits.
+  AddressMap(FileReader& file, uint64_t image_base, OutOfRangeNotice notice);
 
   // Each of the four conversions calls the notice and gives 0 when no section holds
-  // the address; OffsetToRva then gives 0 - image base.
-  uint32_t OffsetToVa(uint32_t offset);
+  // the address; OffsetToRva then gives 0 - image base (its low 32 bits).
+  uint64_t OffsetToVa(uint32_t offset);
   uint32_t OffsetToRva(uint32_t offset);
-  uint32_t VaToOffset(uint32_t va);
+  uint32_t VaToOffset(uint64_t va);
   uint32_t RvaToOffset(uint32_t rva);
   // "IMAGE_DOS_HEADER", "Dos Stub", "IMAGE_NT_HEADERS", a section's name, or
   // "无法定位地址"; never calls the notice.
   std::u16string DescribeLocation(uint32_t rva);
 
-  uint32_t ImageBase() const { return image_base_; }
+  // The layout that Magic chose, and the image base that the translations use.
+  ImageFormat Format();
+  uint64_t ImageBase();
 
  private:
-  // First-in-table-order lookup over half-open ranges [lo, hi) of 32-bit values.
+  // What a translation needs of a section header; the rest of its 40 bytes is not kept.
+  struct Section {
+    std::array<uint8_t, 8> Name;
+    uint32_t VirtualSize;
+    uint32_t VirtualAddress;
+    uint32_t SizeOfRawData;
+    uint32_t PointerToRawData;
+  };
+  // First-in-table-order lookup over half-open ranges [lo, hi) of 32-bit values; a hi
+  // of 2^32 or more reaches the top.
   class FirstHolderIndex {
    public:
     struct Range {
-      uint32_t lo, hi;
+      uint32_t lo;
+      uint64_t hi;
     };
     void Build(const std::vector<Range>& ranges);
-    // The smallest index whose range holds `value`, or -1.
-    int64_t Find(uint32_t value) const;
+    // The smallest index whose range holds `value`, or kNone.
+    uint32_t Find(uint32_t value) const;
+    static constexpr uint32_t kNone = UINT32_MAX;
 
    private:
     std::vector<uint32_t> starts_;  // sorted breakpoints
-    std::vector<int64_t> holder_;   // holder from starts_[i] up to starts_[i + 1]
+    std::vector<uint32_t> holder_;  // holder from starts_[i] up to starts_[i + 1]
   };
+  // kRaw: PointerToRawData up to + SizeOfRawData; kVa: for PE32, ImageBase +
+  // VirtualAddress up to + SizeOfRawData, modulo 2^32, and for PE32+ the same range as
+  // RVAs, VirtualAddress up to + SizeOfRawData; kVirtual: VirtualAddress up to +
+  // VirtualSize.
   enum Kind { kRaw, kVa, kVirtual };
   void Load();
   void BuildIndex(Kind kind);
-  void Fail();
+  uint32_t Fail();
+  bool Wide() const { return format_ == ImageFormat::kPe32Plus; }
 
   FileReader& file_;
-  uint32_t image_base_;
+  uint64_t header_image_base_;
   OutOfRangeNotice notice_;
   bool loaded_ = false;
+  ImageFormat format_ = ImageFormat::kPe32;
+  uint64_t image_base_ = 0;  // as the format uses it
   uint32_t e_lfanew_ = 0;
   uint32_t table_offset_ = 0;
-  IMAGE_SECTION_HEADER first_{};  // the first header read, all-zero or not
-  std::vector<IMAGE_SECTION_HEADER> sections_;
-  // kRaw: PointerToRawData up to + SizeOfRawData; kVa: ImageBase + VirtualAddress up to
-  // + SizeOfRawData; kVirtual: VirtualAddress up to + VirtualSize.
+  // The first header read, all-zero or not: its bounds decide where the headers end.
+  uint32_t first_pointer_to_raw_data_ = 0;
+  uint32_t first_virtual_address_ = 0;
+  std::vector<Section> sections_;
   FirstHolderIndex indexes_[3];
   bool built_[3] = {false, false, false};
 };

@@ -31,23 +31,33 @@ HeaderSummary ReadHeaderSummary(FileReader& file) {
     summary.check = SignatureCheck::kNoMz;
     return summary;
   }
-  IMAGE_NT_HEADERS32 nt = ReadNtHeaders(file, dos.e_lfanew);
-  if (nt.Signature != kNtSignature) {
+  const NtHeaders nt = ReadNtHeaders(file, dos.e_lfanew);
+  if (nt.Signature() != kNtSignature) {
     summary.check = SignatureCheck::kNoPe;
     return summary;
   }
-  const IMAGE_FILE_HEADER& f = nt.FileHeader;
-  const IMAGE_OPTIONAL_HEADER32& o = nt.OptionalHeader;
-  summary.check = SignatureCheck::kOk;
-  summary.texts = {
-      Hex8(o.AddressOfEntryPoint), Hex8(o.ImageBase),     Hex8(o.SizeOfImage),
-      Hex8(o.BaseOfCode),          Hex8(o.BaseOfData),    Hex8(o.SectionAlignment),
-      Hex8(o.FileAlignment),       Hex4(o.Magic),         Hex4(o.Subsystem),
-      Hex4(f.NumberOfSections),    Hex8(f.TimeDateStamp), Hex8(o.SizeOfHeaders),
-      Hex4(f.Characteristics),     Hex8(o.CheckSum),      Hex4(f.SizeOfOptionalHeader),
-      Hex8(o.NumberOfRvaAndSizes),
+  const IMAGE_FILE_HEADER& f = nt.FileHeader();
+  // Both optional headers name the shown fields alike; only ImageBase and BaseOfData differ.
+  auto texts = [&f](const auto& o, std::u16string image_base, std::u16string base_of_data) {
+    return std::array<std::u16string, 16>{
+        Hex8(o.AddressOfEntryPoint), std::move(image_base),   Hex8(o.SizeOfImage),
+        Hex8(o.BaseOfCode),          std::move(base_of_data), Hex8(o.SectionAlignment),
+        Hex8(o.FileAlignment),       Hex4(o.Magic),           Hex4(o.Subsystem),
+        Hex4(f.NumberOfSections),    Hex8(f.TimeDateStamp),   Hex8(o.SizeOfHeaders),
+        Hex4(f.Characteristics),     Hex8(o.CheckSum),        Hex4(f.SizeOfOptionalHeader),
+        Hex8(o.NumberOfRvaAndSizes),
+    };
   };
-  summary.image_base = o.ImageBase;
+  summary.check = SignatureCheck::kOk;
+  summary.pe32_plus = nt.IsPe32Plus();
+  if (nt.IsPe32Plus()) {
+    const IMAGE_OPTIONAL_HEADER64& o = nt.pe32_plus.OptionalHeader;
+    summary.texts = texts(o, Hex16(o.ImageBase), u"");
+  } else {
+    const IMAGE_OPTIONAL_HEADER32& o = nt.pe32.OptionalHeader;
+    summary.texts = texts(o, Hex8(o.ImageBase), Hex8(o.BaseOfData));
+  }
+  summary.image_base = nt.ImageBase();
   summary.time_stamp = f.TimeDateStamp;
   return summary;
 }

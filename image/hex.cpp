@@ -12,13 +12,18 @@ int HexDigit(char16_t c) {
 
 }  // namespace
 
-uint32_t ParseHexLenient(std::u16string_view text) {
-  uint32_t value = 0;
+uint64_t ParseHexLenient64(std::u16string_view text) {
+  uint64_t value = 0;
   for (char16_t c : text) {
     int digit = HexDigit(c);
-    value = (value << 4) + static_cast<uint32_t>(digit < 0 ? 0 : digit);
+    value = (value << 4) + static_cast<uint64_t>(digit < 0 ? 0 : digit);
   }
   return value;
+}
+
+uint32_t ParseHexLenient(std::u16string_view text) {
+  // The low 32 bits of the 64-bit reading are those of the last eight digits.
+  return static_cast<uint32_t>(ParseHexLenient64(text));
 }
 
 std::optional<uint32_t> ParseHexStrict(std::u16string_view text) {

@@ -12,6 +12,8 @@ namespace orv {
 // The address calculator: any character other than 0-9 and upper-case A-F counts as
 // the digit 0. An empty text gives 0.
 uint32_t ParseHexLenient(std::u16string_view text);
+// The same for a 64-bit address (a VA of a PE32+ image): the last sixteen digits count.
+uint64_t ParseHexLenient64(std::u16string_view text);
 
 // The time stamp converter: any other character rejects the whole text.
 std::optional<uint32_t> ParseHexStrict(std::u16string_view text);

@@ -11,19 +11,36 @@ IMAGE_DOS_HEADER ReadDosHeader(FileReader& file) {
   return ParseDosHeader(bytes);
 }
 
-IMAGE_NT_HEADERS32 ReadNtHeaders(FileReader& file, uint32_t e_lfanew) {
-  uint8_t bytes[kNtHeadersSize];
+NtHeaders ReadNtHeaders(FileReader& file, uint32_t e_lfanew) {
+  // The longer block always: past a PE32 block's end the bytes are simply not used.
+  uint8_t bytes[kNtHeadersSize64];
   ReadZeroFilled(file, e_lfanew, bytes, sizeof bytes);
   return ParseNtHeaders(bytes);
 }
 
-void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, IMAGE_NT_HEADERS32& nt) {
+void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, NtHeaders& nt) {
   dos = ReadDosHeader(file);
   nt = ReadNtHeaders(file, dos.e_lfanew);
 }
 
-uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos) {
-  return dos.e_lfanew + kNtHeadersSize;
+ImageFormat ReadImageFormat(FileReader& file, uint32_t e_lfanew) {
+  uint8_t magic[2];
+  // e_lfanew is a 32-bit offset: Magic of a block at 0xFFFFFFF0 lies past 4 GiB, not at 8.
+  ReadZeroFilled(file, uint64_t{e_lfanew} + kNtMagicOffset, magic, sizeof magic);
+  return FormatOfMagic(LoadU16(magic));
+}
+
+uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos, ImageFormat format) {
+  return dos.e_lfanew + NtHeadersSize(format);
+}
+
+SectionTablePlace FindSectionTable(FileReader& file) {
+  const IMAGE_DOS_HEADER dos = ReadDosHeader(file);
+  SectionTablePlace place;
+  place.e_lfanew = dos.e_lfanew;
+  place.format = ReadImageFormat(file, dos.e_lfanew);
+  place.offset = SectionTableOffset(dos, place.format);
+  return place;
 }
 
 SectionWalk::SectionWalk(FileReader& file, uint32_t table_offset)
@@ -54,10 +71,10 @@ std::u16string WidenBytes(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-std::u16string ReadSectionName(const IMAGE_SECTION_HEADER& header) {
+std::u16string ReadSectionName(const std::array<uint8_t, 8>& name) {
   size_t length = 0;
-  while (length < header.Name.size() && header.Name[length] != 0) ++length;
-  return WidenBytes(header.Name.data(), length);
+  while (length < name.size() && name[length] != 0) ++length;
+  return WidenBytes(name.data(), length);
 }
 
 bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry) {

@@ -17,13 +17,26 @@ inline constexpr size_t kMaxNarrowString = 255;
 
 // The first step of ReadImageHeaders: the 64-byte DOS header at offset 0.
 IMAGE_DOS_HEADER ReadDosHeader(FileReader& file);
-// The NT header block of 248 bytes at e_lfanew (the second step).
-IMAGE_NT_HEADERS32 ReadNtHeaders(FileReader& file, uint32_t e_lfanew);
+// The NT header block at e_lfanew (the second step), in the layout that its Magic
+// chooses: 248 bytes for PE32, 264 for PE32+.
+NtHeaders ReadNtHeaders(FileReader& file, uint32_t e_lfanew);
 // Both steps: the DOS header, then the NT header block at its e_lfanew.
-void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, IMAGE_NT_HEADERS32& nt);
+void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, NtHeaders& nt);
+// Magic alone, at e_lfanew + 24, for readers that need nothing else of the NT headers.
+ImageFormat ReadImageFormat(FileReader& file, uint32_t e_lfanew);
 
-// e_lfanew + 248 as a 32-bit sum; SizeOfOptionalHeader is never consulted.
-uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos);
+// e_lfanew + 248 for PE32, + 264 for PE32+, as a 32-bit sum; SizeOfOptionalHeader is
+// never consulted.
+uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos, ImageFormat format);
+
+// Where a file's section table starts, and what was read to find it.
+struct SectionTablePlace {
+  uint32_t e_lfanew = 0;
+  ImageFormat format = ImageFormat::kPe32;
+  uint32_t offset = 0;
+};
+// Reads the DOS header and Magic.
+SectionTablePlace FindSectionTable(FileReader& file);
 
 // A walk of the section table, header after header from its first offset, up to the
 // first 40 all-zero bytes. The file is read in large blocks; the headers are the same
@@ -47,7 +60,10 @@ class SectionWalk {
 };
 
 // Name bytes up to the first zero and at most eight, widened byte by byte.
-std::u16string ReadSectionName(const IMAGE_SECTION_HEADER& header);
+std::u16string ReadSectionName(const std::array<uint8_t, 8>& name);
+inline std::u16string ReadSectionName(const IMAGE_SECTION_HEADER& header) {
+  return ReadSectionName(header.Name);
+}
 
 // True unless both VirtualAddress and Size are zero.
 bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry);

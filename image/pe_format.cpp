@@ -28,19 +28,24 @@ IMAGE_DOS_HEADER ParseDosHeader(const uint8_t* b) {
   return h;
 }
 
-IMAGE_NT_HEADERS32 ParseNtHeaders(const uint8_t* b) {
-  IMAGE_NT_HEADERS32 h{};
-  h.Signature = LoadU32(b + 0);
-  IMAGE_FILE_HEADER& f = h.FileHeader;
-  f.Machine = LoadU16(b + 4);
-  f.NumberOfSections = LoadU16(b + 6);
-  f.TimeDateStamp = LoadU32(b + 8);
-  f.PointerToSymbolTable = LoadU32(b + 12);
-  f.NumberOfSymbols = LoadU32(b + 16);
-  f.SizeOfOptionalHeader = LoadU16(b + 20);
-  f.Characteristics = LoadU16(b + 22);
-  IMAGE_OPTIONAL_HEADER32& o = h.OptionalHeader;
-  const uint8_t* p = b + 24;
+namespace {
+
+IMAGE_FILE_HEADER ParseFileHeader(const uint8_t* b) {
+  IMAGE_FILE_HEADER f{};
+  f.Machine = LoadU16(b + 0);
+  f.NumberOfSections = LoadU16(b + 2);
+  f.TimeDateStamp = LoadU32(b + 4);
+  f.PointerToSymbolTable = LoadU32(b + 8);
+  f.NumberOfSymbols = LoadU32(b + 12);
+  f.SizeOfOptionalHeader = LoadU16(b + 16);
+  f.Characteristics = LoadU16(b + 18);
+  return f;
+}
+
+// The fields that both layouts hold at the same offsets, from Magic up to BaseOfCode and
+// from SectionAlignment up to DllCharacteristics.
+template <typename Optional>
+void ParseCommonOptionalFields(const uint8_t* p, Optional& o) {
   o.Magic = LoadU16(p + 0);
   o.MajorLinkerVersion = p[2];
   o.MinorLinkerVersion = p[3];
@@ -49,8 +54,6 @@ IMAGE_NT_HEADERS32 ParseNtHeaders(const uint8_t* b) {
   o.SizeOfUninitializedData = LoadU32(p + 12);
   o.AddressOfEntryPoint = LoadU32(p + 16);
   o.BaseOfCode = LoadU32(p + 20);
-  o.BaseOfData = LoadU32(p + 24);
-  o.ImageBase = LoadU32(p + 28);
   o.SectionAlignment = LoadU32(p + 32);
   o.FileAlignment = LoadU32(p + 36);
   o.MajorOperatingSystemVersion = LoadU16(p + 40);
@@ -65,15 +68,61 @@ IMAGE_NT_HEADERS32 ParseNtHeaders(const uint8_t* b) {
   o.CheckSum = LoadU32(p + 64);
   o.Subsystem = LoadU16(p + 68);
   o.DllCharacteristics = LoadU16(p + 70);
+}
+
+void ParseDirectories(const uint8_t* p, std::array<IMAGE_DATA_DIRECTORY, 16>& directories) {
+  for (size_t i = 0; i < directories.size(); ++i) {
+    directories[i].VirtualAddress = LoadU32(p + 8 * i);
+    directories[i].Size = LoadU32(p + 4 + 8 * i);
+  }
+}
+
+}  // namespace
+
+IMAGE_NT_HEADERS32 ParseNtHeaders32(const uint8_t* b) {
+  IMAGE_NT_HEADERS32 h{};
+  h.Signature = LoadU32(b + 0);
+  h.FileHeader = ParseFileHeader(b + 4);
+  IMAGE_OPTIONAL_HEADER32& o = h.OptionalHeader;
+  const uint8_t* p = b + kNtMagicOffset;
+  ParseCommonOptionalFields(p, o);
+  o.BaseOfData = LoadU32(p + 24);
+  o.ImageBase = LoadU32(p + 28);
   o.SizeOfStackReserve = LoadU32(p + 72);
   o.SizeOfStackCommit = LoadU32(p + 76);
   o.SizeOfHeapReserve = LoadU32(p + 80);
   o.SizeOfHeapCommit = LoadU32(p + 84);
   o.LoaderFlags = LoadU32(p + 88);
   o.NumberOfRvaAndSizes = LoadU32(p + 92);
-  for (size_t i = 0; i < o.DataDirectory.size(); ++i) {
-    o.DataDirectory[i].VirtualAddress = LoadU32(p + 96 + 8 * i);
-    o.DataDirectory[i].Size = LoadU32(p + 100 + 8 * i);
+  ParseDirectories(p + 96, o.DataDirectory);
+  return h;
+}
+
+IMAGE_NT_HEADERS64 ParseNtHeaders64(const uint8_t* b) {
+  IMAGE_NT_HEADERS64 h{};
+  h.Signature = LoadU32(b + 0);
+  h.FileHeader = ParseFileHeader(b + 4);
+  IMAGE_OPTIONAL_HEADER64& o = h.OptionalHeader;
+  const uint8_t* p = b + kNtMagicOffset;
+  ParseCommonOptionalFields(p, o);
+  o.ImageBase = LoadU64(p + 24);
+  o.SizeOfStackReserve = LoadU64(p + 72);
+  o.SizeOfStackCommit = LoadU64(p + 80);
+  o.SizeOfHeapReserve = LoadU64(p + 88);
+  o.SizeOfHeapCommit = LoadU64(p + 96);
+  o.LoaderFlags = LoadU32(p + 104);
+  o.NumberOfRvaAndSizes = LoadU32(p + 108);
+  ParseDirectories(p + 112, o.DataDirectory);
+  return h;
+}
+
+NtHeaders ParseNtHeaders(const uint8_t* b) {
+  NtHeaders h;
+  h.format = FormatOfMagic(LoadU16(b + kNtMagicOffset));
+  if (h.IsPe32Plus()) {
+    h.pe32_plus = ParseNtHeaders64(b);
+  } else {
+    h.pe32 = ParseNtHeaders32(b);
   }
   return h;
 }

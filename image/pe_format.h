@@ -1,21 +1,29 @@
-// The PE/COFF structures of a 32-bit image, read field by field, little-endian, at
-// their fixed sizes. The names are the format's own; they live in this namespace so
-// that they never meet the platform's.
+// The PE/COFF structures of 32-bit (PE32) and 64-bit (PE32+) images, read field by
+// field, little-endian, at their fixed sizes. The names are the format's own; they live
+// in this namespace so that they never meet the platform's.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace orv {
 
 inline constexpr uint32_t kDosHeaderSize = 64;
-inline constexpr uint32_t kNtHeadersSize = 248;  // Signature, file header, PE32 optional header
+// Signature, file header and optional header with its 16 directory entries.
+inline constexpr uint32_t kNtHeadersSize32 = 248;
+inline constexpr uint32_t kNtHeadersSize64 = 264;
+// Where Magic lies, counted from e_lfanew: the first field of the optional header.
+inline constexpr uint32_t kNtMagicOffset = 24;
+inline constexpr uint16_t kMagicPe32 = 0x010B;
+inline constexpr uint16_t kMagicPe32Plus = 0x020B;
 inline constexpr uint32_t kSectionHeaderSize = 40;
 inline constexpr uint32_t kImportDescriptorSize = 20;
 inline constexpr uint32_t kExportDirectorySize = 40;
 inline constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
 inline constexpr uint32_t kNtSignature = 0x00004550;  // "PE\0\0"
 inline constexpr uint32_t kOrdinalFlag32 = 0x80000000;
+inline constexpr uint64_t kOrdinalFlag64 = 0x8000000000000000;
 inline constexpr int kDirectoryExport = 0;
 inline constexpr int kDirectoryImport = 1;
 
@@ -96,6 +104,79 @@ struct IMAGE_NT_HEADERS32 {
   IMAGE_OPTIONAL_HEADER32 OptionalHeader;
 };
 
+// PE32+: no BaseOfData, and ImageBase and the four stack and heap sizes are 64-bit.
+struct IMAGE_OPTIONAL_HEADER64 {
+  uint16_t Magic;
+  uint8_t MajorLinkerVersion;
+  uint8_t MinorLinkerVersion;
+  uint32_t SizeOfCode;
+  uint32_t SizeOfInitializedData;
+  uint32_t SizeOfUninitializedData;
+  uint32_t AddressOfEntryPoint;
+  uint32_t BaseOfCode;
+  uint64_t ImageBase;
+  uint32_t SectionAlignment;
+  uint32_t FileAlignment;
+  uint16_t MajorOperatingSystemVersion;
+  uint16_t MinorOperatingSystemVersion;
+  uint16_t MajorImageVersion;
+  uint16_t MinorImageVersion;
+  uint16_t MajorSubsystemVersion;
+  uint16_t MinorSubsystemVersion;
+  uint32_t Win32VersionValue;
+  uint32_t SizeOfImage;
+  uint32_t SizeOfHeaders;
+  uint32_t CheckSum;
+  uint16_t Subsystem;
+  uint16_t DllCharacteristics;
+  uint64_t SizeOfStackReserve;
+  uint64_t SizeOfStackCommit;
+  uint64_t SizeOfHeapReserve;
+  uint64_t SizeOfHeapCommit;
+  uint32_t LoaderFlags;
+  uint32_t NumberOfRvaAndSizes;
+  std::array<IMAGE_DATA_DIRECTORY, 16> DataDirectory;
+};
+
+struct IMAGE_NT_HEADERS64 {
+  uint32_t Signature;
+  IMAGE_FILE_HEADER FileHeader;
+  IMAGE_OPTIONAL_HEADER64 OptionalHeader;
+};
+
+// Which layout the optional header has. Magic 0x20B is PE32+; any other value, the
+// damaged ones too, is read as PE32.
+enum class ImageFormat { kPe32, kPe32Plus };
+
+inline ImageFormat FormatOfMagic(uint16_t magic) {
+  return magic == kMagicPe32Plus ? ImageFormat::kPe32Plus : ImageFormat::kPe32;
+}
+inline uint32_t NtHeadersSize(ImageFormat format) {
+  return format == ImageFormat::kPe32Plus ? kNtHeadersSize64 : kNtHeadersSize32;
+}
+
+// The NT header block in the layout that its Magic chooses; only the member of that
+// layout is filled.
+struct NtHeaders {
+  ImageFormat format = ImageFormat::kPe32;
+  IMAGE_NT_HEADERS32 pe32{};
+  IMAGE_NT_HEADERS64 pe32_plus{};
+
+  bool IsPe32Plus() const { return format == ImageFormat::kPe32Plus; }
+  uint32_t Signature() const { return IsPe32Plus() ? pe32_plus.Signature : pe32.Signature; }
+  const IMAGE_FILE_HEADER& FileHeader() const {
+    return IsPe32Plus() ? pe32_plus.FileHeader : pe32.FileHeader;
+  }
+  uint64_t ImageBase() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.ImageBase : pe32.OptionalHeader.ImageBase;
+  }
+  const IMAGE_DATA_DIRECTORY& DataDirectory(int index) const {
+    const auto i = static_cast<size_t>(index);
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.DataDirectory[i]
+                        : pe32.OptionalHeader.DataDirectory[i];
+  }
+};
+
 struct IMAGE_SECTION_HEADER {
   std::array<uint8_t, 8> Name;
   uint32_t VirtualSize;
@@ -138,10 +219,16 @@ inline uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
+inline uint64_t LoadU64(const uint8_t* p) {
+  return static_cast<uint64_t>(LoadU32(p)) | (static_cast<uint64_t>(LoadU32(p + 4)) << 32);
+}
 
 // Each takes exactly the structure's size in bytes.
 IMAGE_DOS_HEADER ParseDosHeader(const uint8_t* bytes);
-IMAGE_NT_HEADERS32 ParseNtHeaders(const uint8_t* bytes);
+IMAGE_NT_HEADERS32 ParseNtHeaders32(const uint8_t* bytes);
+IMAGE_NT_HEADERS64 ParseNtHeaders64(const uint8_t* bytes);
+// kNtHeadersSize64 bytes, of which a PE32 image uses the first kNtHeadersSize32.
+NtHeaders ParseNtHeaders(const uint8_t* bytes);
 IMAGE_SECTION_HEADER ParseSectionHeader(const uint8_t* bytes);
 IMAGE_IMPORT_DESCRIPTOR ParseImportDescriptor(const uint8_t* bytes);
 IMAGE_EXPORT_DIRECTORY ParseExportDirectory(const uint8_t* bytes);

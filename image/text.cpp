@@ -22,13 +22,13 @@ constexpr std::array<std::array<char16_t, 2>, 256> kByteDigits = [] {
   return digits;
 }();
 
-HexText::HexText(uint32_t value, size_t min_digits) : digits_(8) {
-  for (size_t i = 8; i > 0; i -= 2, value >>= 8) {
+HexText::HexText(uint64_t value, size_t width, size_t min_digits) : digits_(width) {
+  for (size_t i = kMaxDigits; i > kMaxDigits - width; i -= 2, value >>= 8) {
     const std::array<char16_t, 2>& pair = kByteDigits[value & 0xFF];
     text_[i - 2] = pair[0];
     text_[i - 1] = pair[1];
   }
-  while (digits_ > min_digits && text_[8 - digits_] == u'0') --digits_;
+  while (digits_ > min_digits && text_[kMaxDigits - digits_] == u'0') --digits_;
 }
 
 std::u16string Hex8(uint32_t value) {
@@ -37,6 +37,10 @@ std::u16string Hex8(uint32_t value) {
 
 std::u16string Hex4(uint32_t value) {
   return std::u16string(Hex4Text(value));
+}
+
+std::u16string Hex16(uint64_t value) {
+  return std::u16string(Hex16Text(value));
 }
 
 std::u16string Decimal(int32_t value) {

@@ -7,26 +7,32 @@
 
 namespace orv {
 
-std::u16string Hex8(uint32_t value);  // "%08X"
-std::u16string Hex4(uint32_t value);  // "%04X": at least four digits
+std::u16string Hex8(uint32_t value);   // "%08X"
+std::u16string Hex4(uint32_t value);   // "%04X": at least four digits
+std::u16string Hex16(uint64_t value);  // "%016llX": a 64-bit address or thunk of PE32+
 
 // The same texts held in place, for listings that format a number for every cell and
 // hand it straight on: eight code units are past the small-string room, so a string
 // would cost an allocation each.
 class HexText {
  public:
-  HexText(uint32_t value, size_t min_digits);
-  operator std::u16string_view() const { return {text_ + 8 - digits_, digits_}; }
+  // `width` digits (8 or 16), of which leading zeros beyond `min_digits` are dropped.
+  HexText(uint64_t value, size_t width, size_t min_digits);
+  operator std::u16string_view() const { return {text_ + kMaxDigits - digits_, digits_}; }
 
  private:
-  char16_t text_[8];
+  static constexpr size_t kMaxDigits = 16;
+  char16_t text_[kMaxDigits];
   size_t digits_;
 };
 inline HexText Hex8Text(uint32_t value) {
-  return HexText(value, 8);
+  return HexText(value, 8, 8);
 }
 inline HexText Hex4Text(uint32_t value) {
-  return HexText(value, 4);
+  return HexText(value, 8, 4);
+}
+inline HexText Hex16Text(uint64_t value) {
+  return HexText(value, 16, 16);
 }
 std::u16string Decimal(int32_t value);   // "%d"
 std::u16string Decimal(uint32_t value);  // "%u"

@@ -50,7 +50,8 @@ void Convert(HWND window) {
 
   wchar_t text[kTextBuffer] = {};
   GetDlgItemTextW(window, field, text, kTextBuffer);
-  const uint32_t value = orv::ParseHexLenient(FromWide(text));
+  // All digits are read; the conversion keeps the last 16 of a PE32+ VA, else the last 8.
+  const uint64_t value = orv::ParseHexLenient64(FromWide(text));
 
   const orv::AddressKind kind = field == IDC_CALC_VA    ? orv::AddressKind::kVa
                                 : field == IDC_CALC_RVA ? orv::AddressKind::kRva
@@ -58,7 +59,7 @@ void Convert(HWND window) {
   ImageSession session(NoticePolicy::kEveryTime);
   // Every notice shows here, before any field changes.
   const orv::AddressConversion result = orv::ConvertAddress(session.Map(), kind, value);
-  SetField(window, IDC_CALC_VA, orv::Hex8(result.va));
+  SetField(window, IDC_CALC_VA, result.VaText());
   SetField(window, IDC_CALC_RVA, orv::Hex8(result.rva));
   SetField(window, IDC_CALC_OFFSET, orv::Hex8(result.offset));
   SetField(window, IDC_CALC_LOCATION, result.location);

@@ -64,9 +64,9 @@ std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinal
 
 void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(file, dos, nt);
-  const IMAGE_DATA_DIRECTORY& entry = nt.OptionalHeader.DataDirectory[kDirectoryExport];
+  const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryExport);
   if (!DirectoryPresent(entry)) return;
 
   uint32_t directory = map.RvaToOffset(entry.VirtualAddress);

@@ -27,15 +27,30 @@ const std::array<ColumnSpec, 5> kImportThunkColumns = {{
 
 namespace {
 
-// The file offset of the import directory, or false when entry 1 is absent.
-bool FindImportDirectory(FileReader& file, AddressMap& map, uint32_t& offset) {
+// The file offset of the import directory, or false when entry 1 is absent; `format`
+// is the layout that decides the size of a thunk.
+bool FindImportDirectory(FileReader& file, AddressMap& map, uint32_t& offset, ImageFormat& format) {
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(file, dos, nt);
-  const IMAGE_DATA_DIRECTORY& entry = nt.OptionalHeader.DataDirectory[kDirectoryImport];
+  format = nt.format;
+  const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryImport);
   if (!DirectoryPresent(entry)) return false;
   offset = map.RvaToOffset(entry.VirtualAddress);
   return true;
+}
+
+// A PE32 thunk is 4 bytes with the ordinal flag in bit 31; a PE32+ thunk is 8 bytes with
+// it in bit 63. Either way bits 30-0 hold the ordinal or the hint/name entry's RVA.
+struct ThunkLayout {
+  uint32_t size;
+  uint64_t ordinal_flag;
+  bool wide_value;  // the value shows 16 digits
+};
+
+ThunkLayout ThunkLayoutOf(ImageFormat format) {
+  if (format == ImageFormat::kPe32Plus) return {8, kOrdinalFlag64, true};
+  return {4, kOrdinalFlag32, false};
 }
 
 // The descriptor at `offset`; false when its 20 bytes are all zero.
@@ -50,7 +65,8 @@ bool ReadDescriptor(FileReader& file, uint64_t offset, IMAGE_IMPORT_DESCRIPTOR& 
 
 void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper) {
   uint32_t directory = 0;
-  if (!FindImportDirectory(file, map, directory)) return;
+  ImageFormat format = ImageFormat::kPe32;
+  if (!FindImportDirectory(file, map, directory, format)) return;
   IMAGE_IMPORT_DESCRIPTOR d{};
   for (int row = 0; upper.WantsMoreRows(); ++row) {
     if (!ReadDescriptor(
@@ -68,26 +84,33 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
 
 void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lower) {
   uint32_t directory = 0;
-  if (row < 0 || !FindImportDirectory(file, map, directory)) return;
+  ImageFormat format = ImageFormat::kPe32;
+  if (row < 0 || !FindImportDirectory(file, map, directory, format)) return;
+  const ThunkLayout layout = ThunkLayoutOf(format);
   IMAGE_IMPORT_DESCRIPTOR d{};
   ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d);
   // FirstThunk is never followed, not even when OriginalFirstThunk is zero.
   uint64_t thunk = map.RvaToOffset(d.OriginalFirstThunk);
   lower.DeleteAllRows();
-  for (int k = 0; lower.WantsMoreRows(); ++k, thunk += 4) {
-    uint8_t bytes[4];
-    ReadZeroFilled(file, thunk, bytes, sizeof bytes);
-    uint32_t value = LoadU32(bytes);
+  for (int k = 0; lower.WantsMoreRows(); ++k, thunk += layout.size) {
+    uint8_t bytes[8];
+    ReadZeroFilled(file, thunk, bytes, layout.size);
+    const uint64_t value = layout.size == 8 ? LoadU64(bytes) : LoadU32(bytes);
     if (value == 0) return;
     uint32_t offset = static_cast<uint32_t>(thunk);
     lower.InsertRow(k, Hex8Text(map.OffsetToRva(offset)));
     lower.SetCell(k, 1, Hex8Text(offset));
-    lower.SetCell(k, 2, Hex8Text(value));
-    if (value & kOrdinalFlag32) {
-      lower.SetCell(k, 3, kOrdinalHintText);
-      lower.SetCell(k, 4, Hex4Text(value & ~kOrdinalFlag32));
+    if (layout.wide_value) {
+      lower.SetCell(k, 2, Hex16Text(value));
     } else {
-      uint32_t entry = map.RvaToOffset(value);
+      lower.SetCell(k, 2, Hex8Text(static_cast<uint32_t>(value)));
+    }
+    const uint32_t low_bits = static_cast<uint32_t>(value) & ~kOrdinalFlag32;
+    if (value & layout.ordinal_flag) {
+      lower.SetCell(k, 3, kOrdinalHintText);
+      lower.SetCell(k, 4, Hex4Text(low_bits));
+    } else {
+      uint32_t entry = map.RvaToOffset(low_bits);
       uint8_t hint[2];
       ReadZeroFilled(file, entry, hint, sizeof hint);
       lower.SetCell(k, 3, Hex4Text(LoadU16(hint)));

@@ -15,7 +15,7 @@ const std::array<ColumnSpec, 6> kSectionColumns = {{
 }};
 
 void ListSections(FileReader& file, ReportList& list) {
-  SectionWalk walk(file, SectionTableOffset(ReadDosHeader(file)));
+  SectionWalk walk(file, FindSectionTable(file).offset);
   IMAGE_SECTION_HEADER header{};
   for (int row = 0; list.WantsMoreRows() && walk.NextSectionHeader(header); ++row) {
     list.InsertRow(row, ReadSectionName(header));

@@ -83,14 +83,15 @@ TEST(LayoutTest, EmptyFileReadsAsZeros) {
   const std::vector<uint8_t> empty;
   MemoryReader reader(empty);
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(reader, dos, nt);
   EXPECT_EQ(dos.e_magic, 0);
   EXPECT_EQ(dos.e_lfanew, 0u);
-  EXPECT_EQ(nt.Signature, 0u);
-  EXPECT_EQ(nt.OptionalHeader.ImageBase, 0u);
-  EXPECT_EQ(SectionTableOffset(dos), 248u);
-  SectionWalk walk(reader, SectionTableOffset(dos));
+  EXPECT_EQ(nt.format, ImageFormat::kPe32);
+  EXPECT_EQ(nt.Signature(), 0u);
+  EXPECT_EQ(nt.ImageBase(), 0u);
+  EXPECT_EQ(FindSectionTable(reader).offset, 248u);
+  SectionWalk walk(reader, SectionTableOffset(dos, nt.format));
   IMAGE_SECTION_HEADER header;
   EXPECT_FALSE(walk.NextSectionHeader(header));
   EXPECT_EQ(ReadNarrowStringAt(reader, 0), u"");
@@ -101,16 +102,39 @@ TEST(LayoutTest, LfanewZeroReadsTheNtBlockOverTheDosHeader) {
   b.SetLfanew(0);
   MemoryReader reader(b.Bytes());
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(reader, dos, nt);
-  EXPECT_EQ(nt.Signature, 0x5A4Du);  // "MZ\0\0"
-  EXPECT_EQ(SectionTableOffset(dos), 248u);
+  EXPECT_EQ(nt.Signature(), 0x5A4Du);  // "MZ\0\0"
+  EXPECT_EQ(SectionTableOffset(dos, nt.format), 248u);
 }
 
 TEST(LayoutTest, SectionTableOffsetWrapsIn32Bits) {
   IMAGE_DOS_HEADER dos{};
   dos.e_lfanew = 0xFFFFFF80;
-  EXPECT_EQ(SectionTableOffset(dos), 0x78u);
+  EXPECT_EQ(SectionTableOffset(dos, ImageFormat::kPe32), 0x78u);
+  EXPECT_EQ(SectionTableOffset(dos, ImageFormat::kPe32Plus), 0x88u);
+}
+
+// Only 0x20B chooses PE32+; every other Magic, 0x10B or damaged, reads as PE32.
+TEST(LayoutTest, MagicChoosesTheLayout) {
+  const struct {
+    uint16_t magic;
+    ImageFormat format;
+    uint32_t table;
+  } cases[] = {
+      {0x010B, ImageFormat::kPe32, 0x80 + 248}, {0x020B, ImageFormat::kPe32Plus, 0x80 + 264},
+      {0x0000, ImageFormat::kPe32, 0x80 + 248}, {0x0107, ImageFormat::kPe32, 0x80 + 248},
+      {0x020C, ImageFormat::kPe32, 0x80 + 248}, {0x0B02, ImageFormat::kPe32, 0x80 + 248},
+  };
+  for (const auto& c : cases) {
+    PeBuilder b;
+    b.SetMagic(c.magic);
+    MemoryReader reader(b.Bytes());
+    const SectionTablePlace place = FindSectionTable(reader);
+    EXPECT_EQ(place.format, c.format) << std::hex << c.magic;
+    EXPECT_EQ(place.offset, c.table) << std::hex << c.magic;
+    EXPECT_EQ(ReadNtHeaders(reader, 0x80).format, c.format) << std::hex << c.magic;
+  }
 }
 
 TEST(LayoutTest, FieldsSitAtTheirOffsets) {
@@ -122,20 +146,21 @@ TEST(LayoutTest, FieldsSitAtTheirOffsets) {
   b.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x400, 0x60000020);
   MemoryReader reader(b.Bytes());
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(reader, dos, nt);
   EXPECT_EQ(dos.e_magic, kDosSignature);
-  EXPECT_EQ(nt.Signature, kNtSignature);
-  EXPECT_EQ(nt.FileHeader.Machine, 0x014C);
-  EXPECT_EQ(nt.FileHeader.NumberOfSections, 1);
-  EXPECT_EQ(nt.OptionalHeader.AddressOfEntryPoint, 0x11223344u);
-  EXPECT_EQ(nt.OptionalHeader.ImageBase, 0x00400000u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[0].VirtualAddress, 0x5000u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[0].Size, 0x40u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[1].VirtualAddress, 0x6000u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[15].Size, 0x8u);
+  ASSERT_EQ(nt.format, ImageFormat::kPe32);
+  EXPECT_EQ(nt.Signature(), kNtSignature);
+  EXPECT_EQ(nt.FileHeader().Machine, 0x014C);
+  EXPECT_EQ(nt.FileHeader().NumberOfSections, 1);
+  EXPECT_EQ(nt.pe32.OptionalHeader.AddressOfEntryPoint, 0x11223344u);
+  EXPECT_EQ(nt.ImageBase(), 0x00400000u);
+  EXPECT_EQ(nt.DataDirectory(0).VirtualAddress, 0x5000u);
+  EXPECT_EQ(nt.DataDirectory(0).Size, 0x40u);
+  EXPECT_EQ(nt.DataDirectory(1).VirtualAddress, 0x6000u);
+  EXPECT_EQ(nt.DataDirectory(15).Size, 0x8u);
 
-  SectionWalk walk(reader, SectionTableOffset(dos));
+  SectionWalk walk(reader, SectionTableOffset(dos, nt.format));
   IMAGE_SECTION_HEADER s;
   ASSERT_TRUE(walk.NextSectionHeader(s));
   EXPECT_EQ(ReadSectionName(s), u".text");
@@ -147,26 +172,50 @@ TEST(LayoutTest, FieldsSitAtTheirOffsets) {
   EXPECT_FALSE(walk.NextSectionHeader(s));
 }
 
-// PE32+ is read at the PE32 positions: Magic is shown, never obeyed.
-TEST(LayoutTest, Pe32PlusIsReadAtPe32Positions) {
-  PeBuilder b;
-  b.SetMagic(0x020B);
-  b.SetNtU32(48, 0x40000000);   // the 64-bit ImageBase, low half
-  b.SetNtU32(52, 0x00000001);   // high half
-  b.SetNtU32(120, 0x00001000);  // SizeOfHeapCommit, low half
-  b.SetNtU32(128, 0x00000002);  // LoaderFlags
-  b.SetNtU32(132, 0x00000010);  // NumberOfRvaAndSizes
+// PE32+ has its own positions: a 64-bit ImageBase at 24 of the optional header, no
+// BaseOfData, the directories from 112 and the section table 16 bytes further on.
+TEST(LayoutTest, Pe32PlusIsReadAtItsOwnPositions) {
+  PeBuilder b = PeBuilder::Pe32Plus();
+  b.SetNtU32(test::kNtAddressOfEntryPoint, 0x11223344);
+  b.SetImageBase64(0x0000000140000000);
+  b.SetNtU32(test::kNtSizeOfImage, 0x9000);
+  b.SetNtU32(test::kNtCheckSum, 0xABCD);
+  b.SetNtU16(test::kNtSubsystem, 3);
+  b.SetNtU32(24 + 72, 0x00100000);  // SizeOfStackReserve, low half
+  b.SetNtU32(24 + 76, 0x00000002);  // high half
+  b.SetNtU32(24 + 104, 0x77);       // LoaderFlags
+  b.SetDirectory(0, 0x5000, 0x40);
+  b.SetDirectory(1, 0x6000, 0x28);
+  b.SetDirectory(15, 0x7000, 0x8);
+  b.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x400, 0x60000020);
   MemoryReader reader(b.Bytes());
   IMAGE_DOS_HEADER dos;
-  IMAGE_NT_HEADERS32 nt;
+  NtHeaders nt;
   ReadImageHeaders(reader, dos, nt);
-  EXPECT_EQ(nt.OptionalHeader.Magic, 0x020B);
-  EXPECT_EQ(nt.OptionalHeader.BaseOfData, 0x40000000u);
-  EXPECT_EQ(nt.OptionalHeader.ImageBase, 0x00000001u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[0].VirtualAddress, 0x00001000u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[1].VirtualAddress, 0x00000002u);
-  EXPECT_EQ(nt.OptionalHeader.DataDirectory[1].Size, 0x00000010u);
-  EXPECT_EQ(SectionTableOffset(dos), b.Lfanew() + 248);
+  ASSERT_EQ(nt.format, ImageFormat::kPe32Plus);
+  const IMAGE_OPTIONAL_HEADER64& o = nt.pe32_plus.OptionalHeader;
+  EXPECT_EQ(nt.Signature(), kNtSignature);
+  EXPECT_EQ(o.Magic, 0x020B);
+  EXPECT_EQ(o.AddressOfEntryPoint, 0x11223344u);
+  EXPECT_EQ(nt.ImageBase(), 0x0000000140000000u);
+  EXPECT_EQ(o.SizeOfImage, 0x9000u);
+  EXPECT_EQ(o.CheckSum, 0xABCDu);
+  EXPECT_EQ(o.Subsystem, 3);
+  EXPECT_EQ(o.SizeOfStackReserve, 0x0000000200100000u);
+  EXPECT_EQ(o.LoaderFlags, 0x77u);
+  EXPECT_EQ(o.NumberOfRvaAndSizes, 16u);
+  EXPECT_EQ(nt.DataDirectory(0).VirtualAddress, 0x5000u);
+  EXPECT_EQ(nt.DataDirectory(1).VirtualAddress, 0x6000u);
+  EXPECT_EQ(nt.DataDirectory(1).Size, 0x28u);
+  EXPECT_EQ(nt.DataDirectory(15).VirtualAddress, 0x7000u);
+  EXPECT_EQ(SectionTableOffset(dos, nt.format), b.Lfanew() + 264);
+
+  SectionWalk walk(reader, FindSectionTable(reader).offset);
+  IMAGE_SECTION_HEADER s;
+  ASSERT_TRUE(walk.NextSectionHeader(s));
+  EXPECT_EQ(ReadSectionName(s), u".text");
+  EXPECT_EQ(s.VirtualAddress, 0x1000u);
+  EXPECT_FALSE(walk.NextSectionHeader(s));
 }
 
 // A walk reads the table in blocks; every header must still be the one that a 40-byte
@@ -315,18 +364,39 @@ TEST(HeaderSummaryTest, SixteenBitFieldsShowFourDigitsAndWideOnesEight) {
   EXPECT_EQ(summary.texts[0], u"00000000");
 }
 
-TEST(HeaderSummaryTest, Pe32PlusPassesAndShowsPe32Positions) {
-  PeBuilder b;
-  b.SetMagic(0x020B);
-  b.SetNtU32(48, 0x40000000);
-  b.SetNtU32(52, 0x00000001);
+// The same sixteen fields; ImageBase in 16 digits, no BaseOfData, and every other field
+// where PE32 has it but NumberOfRvaAndSizes, which moves by 16.
+TEST(HeaderSummaryTest, Pe32PlusShowsItsOwnPositions) {
+  PeBuilder b = PeBuilder::Pe32Plus();
+  b.SetNtU32(test::kNtAddressOfEntryPoint, 0x1234);
+  b.SetImageBase64(0xFFFFF80012345678);
+  b.SetNtU32(test::kNtSectionAlignment, 0x1000);
+  b.SetNtU32(test::kNtNumberOfRvaAndSizes64, 0x10);
+  b.SetNtU32(test::kNtNumberOfRvaAndSizes, 0x55555555);  // SizeOfHeapCommit's high half
   MemoryReader reader(b.Bytes());
   HeaderSummary summary = ReadHeaderSummary(reader);
   ASSERT_EQ(summary.check, SignatureCheck::kOk);
+  EXPECT_TRUE(summary.pe32_plus);
+  EXPECT_EQ(summary.texts[0], u"00001234");
+  EXPECT_EQ(summary.texts[1], u"FFFFF80012345678");
+  EXPECT_EQ(summary.texts[kBaseOfDataField], u"");
+  EXPECT_FALSE(summary.HasField(kBaseOfDataField));
+  EXPECT_TRUE(summary.HasField(1));
+  EXPECT_EQ(summary.texts[5], u"00001000");
   EXPECT_EQ(summary.texts[7], u"020B");
-  EXPECT_EQ(summary.texts[1], u"00000001");
-  EXPECT_EQ(summary.texts[4], u"40000000");
-  EXPECT_EQ(summary.image_base, 1u);
+  EXPECT_EQ(summary.texts[14], u"00F0");
+  EXPECT_EQ(summary.texts[15], u"00000010");
+  EXPECT_EQ(summary.image_base, 0xFFFFF80012345678u);
+}
+
+// PE32 keeps its BaseOfData and an eight-digit ImageBase.
+TEST(HeaderSummaryTest, Pe32HasEveryField) {
+  PeBuilder b;
+  MemoryReader reader(b.Bytes());
+  HeaderSummary summary = ReadHeaderSummary(reader);
+  EXPECT_FALSE(summary.pe32_plus);
+  for (size_t i = 0; i < 16; ++i) EXPECT_TRUE(summary.HasField(i)) << i;
+  EXPECT_EQ(summary.texts[1], u"00400000");
 }
 
 struct SignatureCase {

@@ -114,16 +114,18 @@ TEST(SectionListingTest, LfanewZeroReadsTheTableAt248) {
 
 // A PE32+ table lies 16 bytes further on; the walk starts 16 bytes early, over the last
 // two directory entries, and so sees the headers shifted.
-TEST(SectionListingTest, Pe32PlusTableIsReadSixteenBytesEarly) {
-  PeBuilder b;
-  b.SetMagic(0x020B);
-  b.PutString(b.Lfanew() + 264, ".text");
-  b.PutU32(b.Lfanew() + 264 + 12, 0x1000);
-  Rows rows = ListOf(b.Bytes());
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], "");
-  EXPECT_EQ(rows[0][4], "7865742E");  // SizeOfRawData over ".tex"
-  EXPECT_EQ(rows[0][3], "00000074");  // PointerToRawData over "t\0\0\0"
+// PE32+ puts its table 16 bytes later; the 16 bytes before it (the last two data
+// directory entries) are not a header, whatever they hold.
+TEST(SectionListingTest, Pe32PlusTableFollowsItsLongerHeaders) {
+  PeBuilder b = PeBuilder::Pe32Plus();
+  b.SetDirectory(14, 0x11111111, 0x22222222);
+  b.SetDirectory(15, 0x33333333, 0x44444444);
+  b.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x400, 0x60000020);
+  b.AddSection(".pdata", 0x30, 0x3000, 0x200, 0x2000, 0x40000040);
+  EXPECT_EQ(b.SectionHeaderOffset(0), b.Lfanew() + 264);
+  EXPECT_EQ(ListOf(b.Bytes()),
+            (Rows{{".text", "00001000", "00001A2C", "00000400", "00001C00", "60000020"},
+                  {".pdata", "00003000", "00000030", "00002000", "00000200", "40000040"}}));
 }
 
 TEST(SectionListingTest, StopsWhenTheListWantsNoMoreRows) {

@@ -6,10 +6,12 @@ namespace orv::test {
 
 namespace {
 constexpr uint32_t kNtHeaderBlock = 248;
+constexpr uint32_t kNtHeaderBlock64 = 264;
 constexpr uint32_t kSectionHeader = 40;
 constexpr uint32_t kDescriptor = 20;
 constexpr uint32_t kExportDirectory = 40;
 constexpr uint32_t kOrdinalFlag = 0x80000000;
+constexpr uint64_t kOrdinalFlag64 = 0x8000000000000000;
 }  // namespace
 
 PeBuilder::PeBuilder(size_t file_size) : bytes_(file_size, 0) {
@@ -19,6 +21,17 @@ PeBuilder::PeBuilder(size_t file_size) : bytes_(file_size, 0) {
   SetImageBase(0x00400000);
 }
 
+PeBuilder PeBuilder::Pe32Plus(size_t file_size) {
+  PeBuilder b(file_size);
+  b.pe32_plus_ = true;
+  // Clear what the PE32 defaults wrote where PE32+ keeps other fields.
+  b.SetNtU32(kNtImageBase, 0);
+  b.SetNtU32(kNtNumberOfRvaAndSizes, 0);
+  b.WriteNtDefaults();
+  b.SetImageBase64(0x0000000140000000);
+  return b;
+}
+
 void PeBuilder::SetLfanew(uint32_t e_lfanew) {
   lfanew_ = e_lfanew;
   PutU32(0x3C, e_lfanew);
@@ -26,20 +39,29 @@ void PeBuilder::SetLfanew(uint32_t e_lfanew) {
 
 void PeBuilder::WriteNtDefaults() {
   PutU32(lfanew_, 0x00004550);
-  SetNtU16(kNtMachine, 0x014C);
-  SetNtU16(kNtSizeOfOptionalHeader, 224);
-  SetMagic(0x010B);
-  SetNtU32(kNtNumberOfRvaAndSizes, 16);
+  if (pe32_plus_) {
+    SetNtU16(kNtMachine, 0x8664);
+    SetNtU16(kNtSizeOfOptionalHeader, 240);
+    SetMagic(0x020B);
+    SetNtU32(kNtNumberOfRvaAndSizes64, 16);
+  } else {
+    SetNtU16(kNtMachine, 0x014C);
+    SetNtU16(kNtSizeOfOptionalHeader, 224);
+    SetMagic(0x010B);
+    SetNtU32(kNtNumberOfRvaAndSizes, 16);
+  }
 }
 
 void PeBuilder::SetDirectory(int index, uint32_t rva, uint32_t size) {
-  const uint32_t entry = kNtDataDirectory + 8 * static_cast<uint32_t>(index);
+  const uint32_t entry =
+      (pe32_plus_ ? kNtDataDirectory64 : kNtDataDirectory) + 8 * static_cast<uint32_t>(index);
   SetNtU32(entry, rva);
   SetNtU32(entry + 4, size);
 }
 
 uint32_t PeBuilder::SectionHeaderOffset(size_t index) const {
-  return lfanew_ + kNtHeaderBlock + kSectionHeader * static_cast<uint32_t>(index);
+  return lfanew_ + (pe32_plus_ ? kNtHeaderBlock64 : kNtHeaderBlock) +
+         kSectionHeader * static_cast<uint32_t>(index);
 }
 
 size_t PeBuilder::AddSection(const std::string& name, uint32_t virtual_size,
@@ -110,30 +132,37 @@ ImportLayout PeBuilder::LayoutImports(size_t section, uint32_t offset_in_section
   };
   const uint32_t count = static_cast<uint32_t>(libraries.size());
   const uint32_t descriptors = take(kDescriptor * (count + 1));
+  const uint32_t thunk_size = pe32_plus_ ? 8 : 4;
+  auto put_thunk = [&](uint32_t offset, uint64_t value) {
+    PutU32(offset, static_cast<uint32_t>(value));
+    if (pe32_plus_) PutU32(offset + 4, static_cast<uint32_t>(value >> 32));
+  };
   layout.descriptors_rva = SectionRva(section, descriptors);
   for (uint32_t i = 0; i < count; ++i) {
     const ImportLibrary& library = libraries[i];
-    const uint32_t thunk_bytes = 4 * static_cast<uint32_t>(library.thunks.size() + 1);
+    const uint32_t thunk_bytes = thunk_size * static_cast<uint32_t>(library.thunks.size() + 1);
     const uint32_t original = take(thunk_bytes);
     const uint32_t first = take(thunk_bytes);
     for (size_t t = 0; t < library.thunks.size(); ++t) {
       const ImportThunk& thunk = library.thunks[t];
-      uint32_t value;
+      uint64_t value;
       if (thunk.by_ordinal) {
-        value = kOrdinalFlag | (thunk.ordinal & 0x7FFFFFFF);
+        value = (pe32_plus_ ? kOrdinalFlag64 : kOrdinalFlag) | (thunk.ordinal & 0x7FFFFFFF);
       } else {
         const uint32_t entry = take(static_cast<uint32_t>(2 + thunk.name.size() + 1));
         PutU16(SectionFileOffset(section, entry), thunk.hint);
         PutString(SectionFileOffset(section, entry + 2), thunk.name);
         value = SectionRva(section, entry);
       }
-      PutU32(SectionFileOffset(section, original + 4 * static_cast<uint32_t>(t)), value);
-      PutU32(SectionFileOffset(section, first + 4 * static_cast<uint32_t>(t)), value);
+      value |= thunk.high_bits;
+      put_thunk(SectionFileOffset(section, original + thunk_size * static_cast<uint32_t>(t)),
+                value);
+      put_thunk(SectionFileOffset(section, first + thunk_size * static_cast<uint32_t>(t)), value);
     }
     // Each array ends in a zero thunk, even over earlier bytes.
-    const uint32_t end = 4 * static_cast<uint32_t>(library.thunks.size());
-    PutU32(SectionFileOffset(section, original + end), 0);
-    PutU32(SectionFileOffset(section, first + end), 0);
+    const uint32_t end = thunk_size * static_cast<uint32_t>(library.thunks.size());
+    put_thunk(SectionFileOffset(section, original + end), 0);
+    put_thunk(SectionFileOffset(section, first + end), 0);
     const uint32_t name = take(static_cast<uint32_t>(library.name.size() + 1));
     PutString(SectionFileOffset(section, name), library.name);
 

@@ -1,4 +1,4 @@
-// A small builder of PE32 images in memory, for tests that need a file with exactly the
+// A small builder of PE32 and PE32+ images in memory, for tests that need a file with exactly the
 // bytes that show a fault. It writes the structures field by field at their offsets and
 // never checks that the result makes sense: damaged images are the point.
 #pragma once
@@ -30,18 +30,28 @@ inline constexpr uint32_t kNtCheckSum = 88;
 inline constexpr uint32_t kNtSubsystem = 92;
 inline constexpr uint32_t kNtNumberOfRvaAndSizes = 116;
 inline constexpr uint32_t kNtDataDirectory = 120;
+// Where PE32+ puts what it moves: the 64-bit ImageBase over BaseOfData and the PE32
+// ImageBase, and the count and the directories 16 bytes further on.
+inline constexpr uint32_t kNtImageBase64 = 48;
+inline constexpr uint32_t kNtNumberOfRvaAndSizes64 = 132;
+inline constexpr uint32_t kNtDataDirectory64 = 136;
 
 // One thunk of an imported library: by name (with its hint) or by ordinal.
 struct ImportThunk {
-  static ImportThunk ByName(uint16_t hint, std::string name) {
-    return ImportThunk{false, 0, hint, std::move(name)};
+  static ImportThunk ByName(uint16_t hint, std::string name, uint64_t high_bits = 0) {
+    return ImportThunk{false, 0, hint, std::move(name), high_bits};
   }
-  static ImportThunk ByOrdinal(uint32_t ordinal) { return ImportThunk{true, ordinal, 0, {}}; }
+  static ImportThunk ByOrdinal(uint32_t ordinal, uint64_t high_bits = 0) {
+    return ImportThunk{true, ordinal, 0, {}, high_bits};
+  }
 
   bool by_ordinal;
   uint32_t ordinal;  // the low 31 bits go into the thunk
   uint16_t hint;
   std::string name;
+  // OR-ed into a PE32+ thunk's value (bits 31 to 62), which a reader must not take for
+  // part of the ordinal or of the name's RVA.
+  uint64_t high_bits;
 };
 
 struct ImportLibrary {
@@ -86,6 +96,11 @@ class PeBuilder {
   // "MZ", e_lfanew 0x80, "PE\0\0", machine 0x014C, magic 0x010B, 16 directory entries,
   // ImageBase 0x00400000, and a file of `file_size` bytes (grown by later writes).
   explicit PeBuilder(size_t file_size = 0x400);
+  // The same as a PE32+ image: magic 0x020B, optional header of 240 bytes, ImageBase
+  // 0x0000000140000000, the directories and the section table at their PE32+ places,
+  // and thunks of 8 bytes.
+  static PeBuilder Pe32Plus(size_t file_size = 0x400);
+  bool IsPe32Plus() const { return pe32_plus_; }
 
   std::vector<uint8_t>& Bytes() { return bytes_; }
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
@@ -100,11 +115,15 @@ class PeBuilder {
   void SetNtU16(uint32_t field, uint16_t value) { PutU16(lfanew_ + field, value); }
   void SetNtU32(uint32_t field, uint32_t value) { PutU32(lfanew_ + field, value); }
   void SetImageBase(uint32_t value) { SetNtU32(kNtImageBase, value); }
+  void SetImageBase64(uint64_t value) {
+    SetNtU32(kNtImageBase64, static_cast<uint32_t>(value));
+    SetNtU32(kNtImageBase64 + 4, static_cast<uint32_t>(value >> 32));
+  }
   void SetTimeDateStamp(uint32_t value) { SetNtU32(kNtTimeDateStamp, value); }
   void SetMagic(uint16_t value) { SetNtU16(kNtMagic, value); }
   void SetDirectory(int index, uint32_t rva, uint32_t size);
 
-  // The offset of section header `index`: e_lfanew + 248 + 40 * index.
+  // The offset of section header `index`: e_lfanew + 248 (264 for PE32+) + 40 * index.
   uint32_t SectionHeaderOffset(size_t index) const;
   // Appends a section header (name: its bytes, at most 8, not terminated when 8) and
   // counts it in NumberOfSections. Returns its index.
@@ -145,6 +164,7 @@ class PeBuilder {
 
   std::vector<uint8_t> bytes_;
   uint32_t lfanew_ = 0x80;
+  bool pe32_plus_ = false;
   std::vector<Section> sections_;
 };
 
