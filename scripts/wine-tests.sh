@@ -71,5 +71,5 @@ fi
 status=0
 # One at a time: the window tests share one Wine desktop, its focus, cursor and
 # clipboard, and a test that passes only when it runs alone is no test.
-ctest --test-dir "$build" --output-on-failure -j 1 || status=$?
+ctest --test-dir "$build" --output-on-failure -j 1 "$@" || status=$?
 exit "$status"

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "image/address_conversion.h"
 #include "image/file_reader.h"
+#include "image/hex.h"
 #include "image/text.h"
 #include "tests/support/pe_builder.h"
 
@@ -34,19 +36,24 @@ const char* OpName(Op op) {
   return "?";
 }
 
-// Asks `map` one question; numbers come back as "%08X" so that every case compares text.
-std::string Ask(AddressMap& map, Op op, uint32_t in) {
+// Asks `map` one question; numbers come back as "%08X" (a VA of a PE32+ image as
+// "%016llX") so that every case compares text. Only a VA is given all 64 bits.
+std::string Ask(AddressMap& map, Op op, uint64_t in) {
+  const auto in32 = static_cast<uint32_t>(in);
   switch (op) {
-    case Op::kOffsetToVa:
-      return ToUtf8(Hex8(map.OffsetToVa(in)));
+    case Op::kOffsetToVa: {
+      const uint64_t va = map.OffsetToVa(in32);
+      return ToUtf8(map.Format() == ImageFormat::kPe32Plus ? Hex16(va)
+                                                           : Hex8(static_cast<uint32_t>(va)));
+    }
     case Op::kOffsetToRva:
-      return ToUtf8(Hex8(map.OffsetToRva(in)));
+      return ToUtf8(Hex8(map.OffsetToRva(in32)));
     case Op::kVaToOffset:
       return ToUtf8(Hex8(map.VaToOffset(in)));
     case Op::kRvaToOffset:
-      return ToUtf8(Hex8(map.RvaToOffset(in)));
+      return ToUtf8(Hex8(map.RvaToOffset(in32)));
     case Op::kDescribe:
-      return ToUtf8(map.DescribeLocation(in));
+      return ToUtf8(map.DescribeLocation(in32));
   }
   return {};
 }
@@ -59,11 +66,13 @@ enum class Image {
   kLowLfanew,      // e_lfanew 0x20, inside the DOS header
   kNoSections,     // an all-zero first header
   kEndlessTable,   // a table that runs into the end of the file
+  kPe32Plus,       // the three sections in a PE32+ image, image base 0x140000000
+  kPe32PlusTop,    // PE32+ whose image base + 0x1000 wraps past 2^64 to 0
 };
 
 struct Built {
   std::vector<uint8_t> bytes;
-  uint32_t image_base;
+  uint64_t image_base;
 };
 
 Built Build(Image image) {
@@ -100,6 +109,14 @@ Built Build(Image image) {
       e.Resize(e.SectionHeaderOffset(2));  // no all-zero header: the file ends here
       return {e.Bytes(), 0x00400000};
     }
+    case Image::kPe32Plus:
+    case Image::kPe32PlusTop: {
+      PeBuilder p = PeBuilder::Pe32Plus(0x3000);
+      p.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+      p.AddSection(".rdata", 0x0800, 0x3000, 0x0800, 0x2000);
+      p.AddSection(".data", 0x1300, 0x4000, 0x0200, 0x2800);
+      return {p.Bytes(), image == Image::kPe32Plus ? 0x0000000140000000 : 0xFFFFFFFFFFFFF000};
+    }
   }
   return {};
 }
@@ -107,13 +124,13 @@ Built Build(Image image) {
 struct Case {
   Image image;
   Op op;
-  uint32_t in;
+  uint64_t in;
   const char* out;  // "%08X" of the number, or the location text
   int notices;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
-  *os << OpName(c.op) << "(" << ToUtf8(Hex8(c.in)) << ") on image " << static_cast<int>(c.image);
+  *os << OpName(c.op) << "(" << ToUtf8(Hex16(c.in)) << ") on image " << static_cast<int>(c.image);
 }
 
 const Case kCases[] = {
@@ -213,6 +230,36 @@ const Case kCases[] = {
     {Image::kEndlessTable, Op::kRvaToOffset, 0x3000, "00000000", 1},
     {Image::kEndlessTable, Op::kDescribe, 0x2010, ".data", 0},
     {Image::kEndlessTable, Op::kDescribe, 0x3000, "无法定位地址", 0},
+
+    // PE32+: the same table behind the longer headers (section table at 0x188), and a
+    // 64-bit VA. An RVA of 2^32 or more lies in no section, so a VA that is right only
+    // in its low 32 bits is out of range.
+    {Image::kPe32Plus, Op::kOffsetToVa, 0x100, "0000000140000100", 0},
+    {Image::kPe32Plus, Op::kOffsetToVa, 0x450, "0000000140001050", 0},
+    {Image::kPe32Plus, Op::kOffsetToVa, 0x2850, "0000000140004050", 0},
+    {Image::kPe32Plus, Op::kOffsetToVa, 0x3000, "0000000000000000", 1},
+    {Image::kPe32Plus, Op::kOffsetToRva, 0x450, "00001050", 0},
+    {Image::kPe32Plus, Op::kOffsetToRva, 0x3000, "C0000000", 1},  // 0 - 0x140000000
+    {Image::kPe32Plus, Op::kVaToOffset, 0x140000100, "00000100", 0},
+    {Image::kPe32Plus, Op::kVaToOffset, 0x140000800, "00000800", 0},
+    {Image::kPe32Plus, Op::kVaToOffset, 0x140001050, "00000450", 0},
+    {Image::kPe32Plus, Op::kVaToOffset, 0x140002B00, "00001F00", 0},
+    {Image::kPe32Plus, Op::kVaToOffset, 0x140004300, "00000000", 1},
+    {Image::kPe32Plus, Op::kVaToOffset, 0x040001050, "00000000", 1},  // below the base
+    {Image::kPe32Plus, Op::kVaToOffset, 0x13FFFFFFF, "00000000", 1},  // just below it
+    {Image::kPe32Plus, Op::kVaToOffset, 0x240001050, "00000000", 1},  // RVA 0x100001050
+    {Image::kPe32Plus, Op::kVaToOffset, 0x1140001050, "00000000", 1},
+    {Image::kPe32Plus, Op::kRvaToOffset, 0x1050, "00000450", 0},
+    {Image::kPe32Plus, Op::kRvaToOffset, 0x187, "00000187", 0},
+    {Image::kPe32Plus, Op::kRvaToOffset, 0xFFFFFFFF, "00000000", 1},
+    {Image::kPe32Plus, Op::kDescribe, 0x187, "IMAGE_NT_HEADERS", 0},
+    {Image::kPe32Plus, Op::kDescribe, 0x188, "无法定位地址", 0},
+    {Image::kPe32Plus, Op::kDescribe, 0x4300, ".data", 0},
+    {Image::kPe32PlusTop, Op::kOffsetToVa, 0x450, "0000000000000050", 0},
+    {Image::kPe32PlusTop, Op::kOffsetToVa, 0x100, "FFFFFFFFFFFFF100", 0},
+    {Image::kPe32PlusTop, Op::kVaToOffset, 0x50, "00000450", 0},  // RVA 0x1050
+    {Image::kPe32PlusTop, Op::kVaToOffset, 0xFFFFFFFFFFFFF100, "00000100", 0},
+    {Image::kPe32PlusTop, Op::kRvaToOffset, 0x3010, "00002010", 0},
 };
 
 class AddressMapCaseTest : public ::testing::TestWithParam<Case> {};
@@ -232,8 +279,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressMapCaseTest, ::testing::ValuesIn(kCases))
 // One map answers many questions; a failed one must leave nothing behind for the next,
 // whichever kind of question came first.
 TEST(AddressMapTest, OneMapAnswersEveryCaseInTurn) {
-  for (Image image : {Image::kThreeSections, Image::kEdges, Image::kWrapping, Image::kLowLfanew,
-                      Image::kNoSections, Image::kEndlessTable}) {
+  for (Image image :
+       {Image::kThreeSections, Image::kEdges, Image::kWrapping, Image::kLowLfanew,
+        Image::kNoSections, Image::kEndlessTable, Image::kPe32Plus, Image::kPe32PlusTop}) {
     Built built = Build(image);
     MemoryReader reader(built.bytes);
     int notices = 0;
@@ -242,10 +290,55 @@ TEST(AddressMapTest, OneMapAnswersEveryCaseInTurn) {
       for (const Case& c : kCases) {
         if (c.image != image) continue;
         int before = notices;
-        EXPECT_EQ(Ask(map, c.op, c.in), c.out) << OpName(c.op) << " " << ToUtf8(Hex8(c.in));
-        EXPECT_EQ(notices - before, c.notices) << OpName(c.op) << " " << ToUtf8(Hex8(c.in));
+        EXPECT_EQ(Ask(map, c.op, c.in), c.out) << OpName(c.op) << " " << ToUtf8(Hex16(c.in));
+        EXPECT_EQ(notices - before, c.notices) << OpName(c.op) << " " << ToUtf8(Hex16(c.in));
       }
     }
+  }
+}
+
+// What the calculator and `--va` show for a typed text: a PE32 VA keeps its last eight
+// digits, a PE32+ VA its last sixteen and shows them all; RVAs and offsets keep eight.
+TEST(AddressConversionTest, TypedTextsAsEachLayoutReadsThem) {
+  const struct {
+    Image image;
+    AddressKind kind;
+    const char16_t* typed;
+    const char* va;
+    const char* rva;
+    const char* offset;
+    const char16_t* location;
+    int notices;
+  } cases[] = {
+      {Image::kThreeSections, AddressKind::kVa, u"FF10001050", "10001050", "00001050", "00000450",
+       u".text", 0},
+      {Image::kThreeSections, AddressKind::kRva, u"1050", "10001050", "00001050", "00000450",
+       u".text", 0},
+      {Image::kPe32Plus, AddressKind::kVa, u"140001050", "0000000140001050", "00001050", "00000450",
+       u".text", 0},
+      {Image::kPe32Plus, AddressKind::kVa, u"77770000000140001050", "0000000140001050", "00001050",
+       "00000450", u".text", 0},
+      {Image::kPe32Plus, AddressKind::kVa, u"40001050", "0000000040001050", "00001050", "00000000",
+       u"无法定位地址", 1},
+      {Image::kPe32Plus, AddressKind::kRva, u"FF00004050", "0000000140004050", "00004050",
+       "00002850", u".data", 0},
+      {Image::kPe32Plus, AddressKind::kOffset, u"2850", "0000000140004050", "00004050", "00002850",
+       u".data", 0},
+      {Image::kPe32Plus, AddressKind::kOffset, u"3000", "0000000000000000", "C0000000", "00003000",
+       u"无法定位地址", 2},
+  };
+  for (const auto& c : cases) {
+    Built image = Build(c.image);
+    MemoryReader reader(image.bytes);
+    int notices = 0;
+    AddressMap map(reader, image.image_base, [&notices] { ++notices; });
+    const AddressConversion result = ConvertAddress(map, c.kind, ParseHexLenient64(c.typed));
+    const std::string what = ToUtf8(c.typed);
+    EXPECT_EQ(ToUtf8(result.VaText()), c.va) << what;
+    EXPECT_EQ(ToUtf8(Hex8(result.rva)), c.rva) << what;
+    EXPECT_EQ(ToUtf8(Hex8(result.offset)), c.offset) << what;
+    EXPECT_EQ(result.location, c.location) << what;
+    EXPECT_EQ(notices, c.notices) << what;
   }
 }
 

@@ -37,8 +37,8 @@ PeBuilder TwoSections() {
 }
 
 struct Listing {
-  explicit Listing(const std::vector<uint8_t>& bytes)
-      : reader(bytes), map(reader, kImageBase, [this] { ++notices; }) {
+  explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base = kImageBase)
+      : reader(bytes), map(reader, image_base, [this] { ++notices; }) {
     ListExports(reader, map, view);
     EXPECT_TRUE(view.data.misuse.empty()) << view.data.misuse.front();
   }
@@ -79,6 +79,24 @@ TEST(ExportListingTest, FillsTheTenFieldsInOrderAndARowPerFunction) {
   EXPECT_EQ(run.view.expected_rows, 3);
   EXPECT_EQ(run.view.rows_before_expected, 0u);
   // RVA 0 lies in the header area: offset 0, and no notice.
+  EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Alpha"},
+                              {"0002", "00000000", "00000000", "序号导出"},
+                              {"0003", "00001030", "00000430", "Gamma"}}));
+  EXPECT_EQ(run.notices, 0);
+}
+
+// The export directory has one layout in both formats; PE32+ only finds it through its
+// own directory position, behind its own section table.
+TEST(ExportListingTest, Pe32PlusFindsTheDirectoryAtItsPosition) {
+  PeBuilder b = PeBuilder::Pe32Plus();
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  b.AddSection(".edata", 0x1000, kEdataRva, 0x400, kEdataOffset);
+  b.LayoutExports(kEdata, 0, kExample);
+  // Where PE32 would look for entry 0: the high half of SizeOfHeapCommit and LoaderFlags.
+  b.SetNtU32(test::kNtDataDirectory, 0x00005000);
+  Listing run(b.Bytes(), 0x0000000140000000);
+  EXPECT_EQ(run.Field(ExportField::kOffset), H8(kEdataOffset));
+  EXPECT_EQ(run.Field(ExportField::kNameString), "demo.dll");
   EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Alpha"},
                               {"0002", "00000000", "00000000", "序号导出"},
                               {"0003", "00001030", "00000430", "Gamma"}}));

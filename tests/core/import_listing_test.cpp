@@ -38,8 +38,8 @@ PeBuilder TwoSections() {
 
 // Runs a listing against the image and counts the notices it raises.
 struct Listing {
-  explicit Listing(const std::vector<uint8_t>& bytes)
-      : reader(bytes), map(reader, kImageBase, [this] { ++notices; }) {}
+  explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base = kImageBase)
+      : reader(bytes), map(reader, image_base, [this] { ++notices; }) {}
 
   Rows Descriptors() {
     RecordingList upper;
@@ -93,6 +93,35 @@ TEST(ImportListingTest, ThunksByNameAndByOrdinal) {
   EXPECT_EQ(second[0][0], H8(layout.original_first_thunk_rva[1]));
   EXPECT_EQ(second[0][3], "0000");
   EXPECT_EQ(second[0][4], "MessageBoxW");
+  EXPECT_EQ(run.notices, 0);
+}
+
+// PE32+ thunks are 8 bytes with the ordinal flag in bit 63; bits 30-0 hold the ordinal or
+// the name entry's RVA whatever bits 31-62 hold, and only 8 zero bytes end the array.
+TEST(ImportListingTest, Pe32PlusThunksAreEightBytesWithTheFlagInBit63) {
+  PeBuilder b = PeBuilder::Pe32Plus();
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  b.AddSection(".idata", 0x1000, 0x2000, 0x600, 0x600);
+  constexpr uint64_t kHigh = 0x7FFFFFFF80000000;  // bits 31 to 62
+  test::ImportLayout layout =
+      b.LayoutImports(kIdata, 0,
+                      {{"KERNEL32.dll",
+                        {ImportThunk::ByName(0x01A2, "ExitProcess"), ImportThunk::ByOrdinal(16),
+                         ImportThunk::ByName(7, "Sleep", kHigh),
+                         ImportThunk::ByOrdinal(0x1234, kHigh), ImportThunk::ByOrdinal(0)}}});
+  const uint32_t rva = layout.original_first_thunk_rva[0];
+  const uint32_t offset = b.SectionFileOffset(kIdata, rva - b.SectionRva(kIdata, 0));
+  const uint32_t exit_entry = LoadU32(&b.Bytes()[offset]);
+  const uint32_t sleep_entry = LoadU32(&b.Bytes()[offset + 16]) & 0x7FFFFFFF;
+  Listing run(b.Bytes(), 0x0000000140000000);
+  EXPECT_EQ(run.Descriptors()[0][1], H8(rva));
+  EXPECT_EQ(
+      run.Thunks(0),
+      (Rows{{H8(rva), H8(offset), ToUtf8(Hex16(exit_entry)), "01A2", "ExitProcess"},
+            {H8(rva + 8), H8(offset + 8), "8000000000000010", "序号", "0010"},
+            {H8(rva + 16), H8(offset + 16), ToUtf8(Hex16(kHigh | sleep_entry)), "0007", "Sleep"},
+            {H8(rva + 24), H8(offset + 24), "FFFFFFFF80001234", "序号", "1234"},
+            {H8(rva + 32), H8(offset + 32), "8000000000000000", "序号", "0000"}}));
   EXPECT_EQ(run.notices, 0);
 }
 

@@ -105,6 +105,48 @@ TEST(DumpConvert, AddressesAsTheCalculatorShowsThem) {
   }
 }
 
+// A PE32+ image: the VA has 16 digits and a typed one counts its last 16; a VA whose RVA
+// needs more than 32 bits is out of range even where its low half would fit.
+TEST(DumpConvert, Pe32PlusVasHaveSixteenDigits) {
+  PeBuilder pe = PeBuilder::Pe32Plus(0x2A00);
+  pe.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+  const std::vector<uint8_t> image = pe.Bytes();
+  const struct {
+    AddressKind kind;
+    const char* typed;
+    const char* va;
+    const char* rva;
+    const char* offset;
+    const char* location;
+    uint64_t notices;
+  } cases[] = {
+      {AddressKind::kVa, "140001050", "0000000140001050", "00001050", "00000450", ".text", 0},
+      {AddressKind::kVa, "AB0000000140001050", "0000000140001050", "00001050", "00000450", ".text",
+       0},
+      {AddressKind::kVa, "240001050", "0000000240001050", "00001050", "00000000", "无法定位地址",
+       1},
+      {AddressKind::kRva, "1050", "0000000140001050", "00001050", "00000450", ".text", 0},
+      {AddressKind::kOffset, "450", "0000000140001050", "00001050", "00000450", ".text", 0},
+  };
+  for (const auto& c : cases) {
+    Output result = Convert(image, c.kind, c.typed, true);
+    JsonValue json = Parse(result.out);
+    EXPECT_EQ(json["va"].text, c.va) << c.typed;
+    EXPECT_EQ(json["rva"].text, c.rva) << c.typed;
+    EXPECT_EQ(json["offset"].text, c.offset) << c.typed;
+    EXPECT_EQ(json["location"].text, c.location) << c.typed;
+    EXPECT_EQ(json["notices"].number, c.notices) << c.typed;
+  }
+  EXPECT_EQ(Convert(image, AddressKind::kRva, "1050", false).out,
+            "file: image.dll\n"
+            "va:       0000000140001050\n"
+            "rva:      00001050\n"
+            "offset:   00000450\n"
+            "location: .text\n"
+            "notices:  0\n"
+            "\n");
+}
+
 TEST(DumpConvert, TextFormHasOneLabelledLinePerValue) {
   Output result = Convert(ThreeSectionImage(), AddressKind::kOffset, "3000", false);
   EXPECT_EQ(result.out,

@@ -72,8 +72,8 @@ struct Sample {
   test::ExportLayout exports;
 };
 
-Sample MakeSample() {
-  Sample s{PeBuilder(0x400), {}, {}};
+Sample MakeSample(bool pe32_plus = false) {
+  Sample s{pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400), {}, {}};
   s.pe.SetTimeDateStamp(0x5F3E2A10);
   s.pe.AddSection(".text", 0x1000, 0x1000, 0x200, 0x400, 0x60000020);
   size_t rdata = s.pe.AddSection(".rdata", 0x1000, 0x2000, 0x800, 0x600, 0x40000040);
@@ -171,6 +171,50 @@ TEST(DumpJson, GivesTheHeadersAndEveryTableCellByCell) {
   EXPECT_EQ(doc["notices"].number, 0u);
   EXPECT_EQ(doc["truncated"].type, JsonValue::Type::kBool);
   EXPECT_FALSE(doc["truncated"].boolean);
+}
+
+// The same tables from a PE32+ image: a 16-digit ImageBase, BaseOfData null, 8-byte
+// thunks with 16-digit values and the ordinal flag in bit 63; the text form keeps its
+// thunk columns aligned and names BaseOfData without a value.
+TEST(DumpJson, Pe32PlusHasItsOwnWidthsAndNoBaseOfData) {
+  Sample s = MakeSample(true);
+  DumpResult r = Dump(s.pe.Bytes(), Json());
+  EXPECT_EQ(r.status, kDumpOk);
+  JsonValue doc = ParseLine(r.out);
+  const JsonValue& headers = doc["headers"];
+  ASSERT_EQ(headers.members.size(), 16u);
+  EXPECT_EQ(headers["ImageBase"].text, "0000000140000000");
+  EXPECT_TRUE(headers["BaseOfData"].IsNull());
+  EXPECT_EQ(headers["Magic"].text, "020B");
+  EXPECT_EQ(headers["SizeOfOptionalHeader"].text, "00F0");
+  EXPECT_EQ(headers["NumberOfRvaAndSizes"].text, "00000010");
+  EXPECT_EQ(doc["sections"].items.size(), 3u);
+
+  const uint32_t oft0 = s.imports.original_first_thunk_rva[0];
+  const uint32_t entry0 = LoadU32(&s.pe.Bytes()[RdataOffset(oft0)]);
+  const JsonValue& thunks0 = doc["imports"][0]["thunks"];
+  ASSERT_EQ(thunks0.items.size(), 2u);
+  EXPECT_EQ(Strings(thunks0[0]),
+            (std::vector<std::string>{H8(oft0), H8(RdataOffset(oft0)), ToUtf8(Hex16(entry0)),
+                                      "01A2", "ExitProcess"}));
+  EXPECT_EQ(Strings(thunks0[1]),
+            (std::vector<std::string>{H8(oft0 + 8), H8(RdataOffset(oft0) + 8), "8000000000000010",
+                                      ToUtf8(kOrdinalHintText), "0010"}));
+  EXPECT_EQ(Strings(doc["exports"]["rows"][2]),
+            (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
+  EXPECT_EQ(doc["notices"].number, 0u);
+
+  DumpOptions text;
+  DumpResult t = Dump(s.pe.Bytes(), text);
+  EXPECT_NE(t.out.find("  BaseOfData\n"), std::string::npos) << t.out;
+  const size_t header = t.out.find("Thunk Value");
+  const size_t hint_header = t.out.find("Hint", header);
+  const size_t row = t.out.find("8000000000000010");
+  ASSERT_NE(row, std::string::npos);
+  const size_t line = t.out.rfind('\n', row) + 1;
+  const size_t header_line = t.out.rfind('\n', header) + 1;
+  EXPECT_EQ(row - line, header - header_line);
+  EXPECT_EQ(t.out.find(ToUtf8(kOrdinalHintText), row) - line, hint_header - header_line);
 }
 
 TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {

@@ -238,19 +238,5 @@ TEST_F(OpenImageTest, ChoosingTheSameFileAgainShowsItsSummaryAfresh) {
 
 // Only the PE32 layout is known: a PE32+ image passes both checks and its values are
 // taken at the PE32 positions, so the 64-bit ImageBase splits over two fields.
-TEST_F(OpenImageTest, Pe32PlusImageIsReadAtThePe32Positions) {
-  PeBuilder image;
-  image.SetMagic(0x020B);
-  image.SetNtU32(orv::test::kNtBaseOfData, 0x40000000);  // ImageBase, low half
-  image.SetNtU32(orv::test::kNtImageBase, 0x00000001);   // ImageBase, high half
-  OpenImage(image.Bytes());
-
-  EXPECT_TRUE(MessageBoxes().empty());
-  EXPECT_EQ(ItemText(main_, IDC_FIELD_MAGIC), L"020B");
-  EXPECT_EQ(ItemText(main_, IDC_FIELD_IMAGE_BASE), L"00000001");
-  EXPECT_EQ(ItemText(main_, IDC_FIELD_BASE_OF_DATA), L"40000000");
-  EXPECT_EQ(CurrentImageBase, 0x00000001u);
-}
-
 }  // namespace
 }  // namespace wintest
