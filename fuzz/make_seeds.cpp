@@ -27,10 +27,15 @@ bool WriteFile(const std::string& dir, const std::string& name, const std::vecto
 }
 
 // A DLL with both tables in .rdata: named and ordinal imports, an export gap, a
-// duplicate name and a name with a byte above 0x7F.
-PeBuilder WholeDll() {
-  PeBuilder pe(0x400);
-  pe.SetImageBase(kImageBase);
+// duplicate name and a name with a byte above 0x7F. As PE32+, with 8-byte thunks of which
+// one has bits 31-62 set, and an image base above 4 GiB.
+PeBuilder WholeDll(bool pe32_plus = false) {
+  PeBuilder pe = pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400);
+  if (pe32_plus) {
+    pe.SetImageBase64(0x00007FF610000000);
+  } else {
+    pe.SetImageBase(kImageBase);
+  }
   pe.SetTimeDateStamp(0x5F3E2A10);
   pe.SetNtU16(orv::test::kNtCharacteristics, 0x2102);
   pe.AddSection(".text", 0x100, 0x1000, 0x200, 0x400, 0x60000020);
@@ -40,7 +45,7 @@ PeBuilder WholeDll() {
       {
           ImportLibrary{"KERNEL32.dll",
                         {ImportThunk::ByName(0x1A3, "GetProcAddress"), ImportThunk::ByOrdinal(17),
-                         ImportThunk::ByName(0x3C1, "LoadLibraryA")}},
+                         ImportThunk::ByName(0x3C1, "LoadLibraryA", pe32_plus ? 0x100000000 : 0)}},
           ImportLibrary{"USER32.dll", {ImportThunk::ByName(0x215, "MessageBoxW")}},
       });
   ExportSpec exports;
@@ -110,9 +115,12 @@ int main(int argc, char** argv) {
   PeBuilder dll = WholeDll();
   ok &= WriteFile(dir, "whole_dll.bin", dll.Bytes());
 
-  PeBuilder plus = WholeDll();
-  plus.SetMagic(0x020B);
-  ok &= WriteFile(dir, "pe32plus_dll.bin", plus.Bytes());
+  ok &= WriteFile(dir, "pe32plus_dll.bin", WholeDll(true).Bytes());
+
+  // A PE32 layout that claims to be PE32+: every table is looked for 16 bytes off.
+  PeBuilder claims = WholeDll();
+  claims.SetMagic(0x020B);
+  ok &= WriteFile(dir, "pe32plus_magic_only.bin", claims.Bytes());
 
   ok &= WriteFile(dir, "odd_exe.bin", OddExe().Bytes());
 

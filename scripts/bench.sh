@@ -2,7 +2,8 @@
 # Builds the native preset with its benchmark images (the DLL with 65,535 named exports,
 # the image with 65,535 section headers, the library of 8,000 imported functions, the
 # 2 MiB endless section table), then times `orvaldin-dump --json` (all four tables)
-# against `objdump -p` side by side on them and on the largest Wine DLLs, runs the
+# against `objdump -p` side by side on them and on the largest Wine DLLs, 32- and
+# 64-bit (the latter unpacked by scripts/setup.sh), runs the
 # listing benchmarks, and ends with scripts/bench-wine.sh: the windows under Wine.
 #   BENCH_BUILD_DIR  build folder (build/native)
 #   BENCH_RUNS       timed runs of each command per file (20)
@@ -37,6 +38,15 @@ python3 bench/compare.py --dump "$build/dump/orvaldin-dump" \
   --objdump "$(command -v i686-w64-mingw32-objdump)" --runs "$runs" \
   "$images/many_exports.dll" "${largest[@]}" "$images/many_sections.bin" \
   "$images/big_library.bin" "$images/endless_sections.bin"
+
+# The same on the largest PE32+ images, against the x86_64 objdump.
+wine64_dlls=build/wine64-images
+if [ -d "$wine64_dlls" ]; then
+  mapfile -t largest64 < <(ls -S "$wine64_dlls"/*.dll | head -n 5)
+  echo
+  python3 bench/compare.py --dump "$build/dump/orvaldin-dump" \
+    --objdump "$(command -v x86_64-w64-mingw32-objdump)" --runs "$runs" "${largest64[@]}"
+fi
 
 if [ "$micro" = 1 ]; then
   echo

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs everything that the builds, the program under Wine and the tests need, from
-# Debian's packages. Safe to run again: it installs only what is missing.
+# Debian's packages, and unpacks Wine's 64-bit libraries for the tests to read. Safe to
+# run again: it installs only what is missing.
 set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
   # native build, tests, fuzzing, benchmarks
   build-essential cmake g++ clang-14 libclang-rt-14-dev clang-format googletest libgtest-dev
-  libbenchmark-dev python3 hyperfine
+  libbenchmark-dev python3 python3-pefile hyperfine
   # the Windows (PE32) build
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  # objdump for PE32+ images, a peer of the dump's tests
+  binutils-mingw-w64-x86-64
   # running and testing the program
   wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
   # release packages
@@ -31,22 +35,45 @@ done
 # paths and arguments reach the programs garbled.
 need_locale() { ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; }
 
-if [ ${#missing[@]} -eq 0 ] && ! need_locale; then
+# Wine's 64-bit libraries: about 690 real PE32+ images for the dump's tests, unpacked
+# from Debian's package into the build folder, never installed.
+images64="$root/build/wine64-images"
+need_images() { [ ! -f "$images64/version.dll" ]; }
+
+if [ ${#missing[@]} -eq 0 ] && ! need_locale && ! need_images; then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]:-the zh_CN.UTF-8 locale}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
 export DEBIAN_FRONTEND=noninteractive
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -q >/dev/null
-  $sudo apt-get install -y -q "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ] || need_locale; then
+  echo "setup: installing ${missing[*]:-the zh_CN.UTF-8 locale}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    $sudo apt-get update -q >/dev/null
+    $sudo apt-get install -y -q "${missing[@]}" >/dev/null
+  fi
+  if need_locale; then
+    $sudo sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+  fi
 fi
-if need_locale; then
-  $sudo sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
-  $sudo locale-gen >/dev/null
+
+if need_images; then
+  echo "setup: unpacking Wine's 64-bit libraries into $images64"
+  download=$(mktemp -d)
+  # apt runs its download as its own user, who must be able to write there.
+  chmod 755 "$download"
+  if ! (cd "$download" && apt-get download -q libwine:amd64 >/dev/null 2>&1); then
+    $sudo apt-get update -q >/dev/null
+    (cd "$download" && apt-get download -q libwine:amd64 >/dev/null 2>&1)
+  fi
+  folder=./usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+  dpkg-deb --fsys-tarfile "$download"/libwine_*_amd64.deb | tar -x -C "$download" "$folder"
+  mkdir -p "$images64"
+  mv "$download/$folder"/* "$images64"/
+  rm -rf "$download"
 fi
 echo "setup: done"

@@ -20,7 +20,7 @@ SAMPLE = [
 ]
 ORDINAL_HINT = "序号"
 BY_ORDINAL = "序号导出"
-IMPORT_ENTRY = re.compile(r"^\t([0-9a-f]+)\t\s*(\d+)\s+(\S+)")
+IMPORT_ENTRY = re.compile(r"^\t([0-9a-f]+)\t\s*([0-9a-f]+)\s+(\S+)")
 EXPORT_NAME = re.compile(r"^\t\[\s*(\d+)\] (\S+)$")
 ORDINAL_BASE = re.compile(r"^Ordinal Base\s+(\d+)")
 
@@ -48,11 +48,14 @@ def objdump_tables(path):
         elif section == "imports" and imports:
             m = IMPORT_ENTRY.match(line)
             if m:
-                value, number, name = int(m.group(1), 16), int(m.group(2)), m.group(3)
-                if value & 0x80000000:
-                    imports[-1][1].append(("ordinal", number))
+                # A PE32+ entry is printed in 16 digits, its flag in bit 63 and its
+                # ordinal in hexadecimal; a PE32 entry's ordinal and every hint in decimal.
+                value, number, name = int(m.group(1), 16), m.group(2), m.group(3)
+                wide = len(m.group(1)) == 16
+                if value & (1 << 63 if wide else 0x80000000):
+                    imports[-1][1].append(("ordinal", int(number, 16 if wide else 10)))
                 else:
-                    imports[-1][1].append((number, name))
+                    imports[-1][1].append((int(number), name))
         elif section == "exports":
             m = EXPORT_NAME.match(line)
             if m:

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs orvaldin-dump over every file of a folder of real images: it must neither crash
-nor hang, every PE32 image must pass the signature checks and give valid JSON, and the
-text output must carry no control characters."""
+nor hang, every PE32 and PE32+ image must pass the signature checks and give valid JSON
+in its own layout, and the text output must carry no control characters."""
 import concurrent.futures
 import json
 import os
@@ -14,22 +14,29 @@ DUMP, FOLDER = sys.argv[1], sys.argv[2]
 CONTROL = re.compile(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
 
 
-def is_pe32(path):
+MAGICS = {b"\x0b\x01": "010B", b"\x0b\x02": "020B"}
+
+
+def pe_magic(path):
+    """ "010B" or "020B" for a PE32 or PE32+ image, else None."""
     with open(path, "rb") as f:
         head = f.read(0x1000)
     if len(head) < 64 or head[:2] != b"MZ":
-        return False
+        return None
     (lfanew,) = struct.unpack_from("<I", head, 60)
     with open(path, "rb") as f:
         f.seek(lfanew)
         nt = f.read(26)
-    return len(nt) == 26 and nt[:4] == b"PE\0\0" and nt[24:26] == b"\x0b\x01"
+    if len(nt) != 26 or nt[:4] != b"PE\0\0":
+        return None
+    return MAGICS.get(nt[24:26])
 
 
 def check(path):
     """Returns a list of problems with this file's dump."""
     problems = []
-    pe32 = is_pe32(path)
+    magic = pe_magic(path)
+    pe32 = magic is not None
     for mode in (["--json"], []):
         try:
             p = subprocess.run([DUMP, *mode, path], capture_output=True, timeout=60)
@@ -47,6 +54,11 @@ def check(path):
                 continue
             if pe32 and (doc["headers"] is None or doc["truncated"]):
                 problems.append(f"{path}: headers {doc['headers'] is None}, truncated")
+            elif pe32 and doc["headers"]["Magic"] != magic:
+                problems.append(f"{path}: Magic {doc['headers']['Magic']}, not {magic}")
+            elif magic == "020B" and (len(doc["headers"]["ImageBase"]) != 16
+                                      or doc["headers"]["BaseOfData"] is not None):
+                problems.append(f"{path}: PE32+ headers in the PE32 layout")
         elif CONTROL.search(p.stdout):
             problems.append(f"{path}: control character in text output")
     return problems
@@ -59,15 +71,18 @@ def main():
         for name in names
         if os.path.isfile(os.path.join(root, name))
     )
-    pe32 = sum(1 for p in paths if is_pe32(p))
-    if pe32 == 0:
-        print(f"no PE32 image under {FOLDER}")
+    magics = [pe_magic(p) for p in paths]
+    pe32 = sum(1 for m in magics if m == "010B")
+    pe32_plus = sum(1 for m in magics if m == "020B")
+    if pe32 + pe32_plus == 0:
+        print(f"no PE image under {FOLDER}")
         return 1
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         problems = [p for result in pool.map(check, paths) for p in result]
     for problem in problems:
         print(problem)
-    print(f"{len(paths)} files, {pe32} PE32 images, {len(problems)} problems")
+    print(f"{len(paths)} files, {pe32} PE32 and {pe32_plus} PE32+ images, "
+          f"{len(problems)} problems")
     return 1 if problems else 0
 
 
