@@ -25,13 +25,18 @@ C
 # A fixed image base and time stamp, so that the pictures change only when the program does.
 i686-w64-mingw32-gcc-posix -O2 -s -shared -Wl,--no-insert-timestamp,--image-base,0x10000000 \
   -o "$shots/sample.dll" "$shots/sample.c" -luser32
-python3 - "$shots/sample.dll" <<'PY'
+# The same DLL as a PE32+ image, with an image base above 4 GiB.
+x86_64-w64-mingw32-gcc-posix -O2 -s -shared \
+  -Wl,--no-insert-timestamp,--image-base,0x7FF610000000 \
+  -o "$shots/sample64.dll" "$shots/sample.c" -luser32
+python3 - "$shots/sample.dll" "$shots/sample64.dll" <<'PY'
 import struct, sys
-with open(sys.argv[1], "r+b") as f:
-    f.seek(60)
-    (e_lfanew,) = struct.unpack("<I", f.read(4))
-    f.seek(e_lfanew + 8)
-    f.write(struct.pack("<I", 0x5F3E2A10))
+for path in sys.argv[1:]:
+    with open(path, "r+b") as f:
+        f.seek(60)
+        (e_lfanew,) = struct.unpack("<I", f.read(4))
+        f.seek(e_lfanew + 8)
+        f.write(struct.pack("<I", 0x5F3E2A10))
 PY
 
 display_file=$(mktemp)
@@ -51,7 +56,7 @@ export DISPLAY
 source scripts/wine-prefix.sh
 export LANG=zh_CN.UTF-8
 mkdir -p "$WINEPREFIX/drive_c/orvaldin"
-cp "$shots/sample.dll" "$WINEPREFIX/drive_c/orvaldin/sample.dll"
+cp "$shots/sample.dll" "$shots/sample64.dll" "$WINEPREFIX/drive_c/orvaldin/"
 
 desktop_size=1024x768
 # The titles of the windows on the screen. Wine leaves the Chinese ones out of
@@ -96,7 +101,7 @@ wait_for_window '^(Open|打开)$'
 xdotool type --delay 40 'C:\orvaldin\sample.dll'
 keys Return
 wait_for_window 'sample\.dll$'
-shoot main-window >/dev/null
+read -r main_x main_y < <(shoot main-window)
 
 # The viewers, from the focus on "eXe": "区段" is 3 tab stops on, "输入表" 7, "输出表" 2.
 keys $(tabs 3) space
@@ -130,7 +135,7 @@ read -r x y < <(shoot address-calculator)
 xdotool mousemove $((x + 290)) $((y + 103)) click 1
 sleep 0.3
 xdotool type --delay 80 '1010'
-xdotool mousemove $((x + 372)) $((y + 75)) click 1
+xdotool mousemove $((x + 425)) $((y + 75)) click 1
 sleep 1
 shoot address-calculator >/dev/null
 keys alt+F4
@@ -157,6 +162,26 @@ wait_for_window '^关于信息$'
 shoot about-box >/dev/null
 keys alt+F4
 wait_for_window '^关于信息$' gone
+
+# The PE32+ DLL, through clicks on "eXe" and then "输入表" of the main window; the
+# first click on its caption only makes it active again.
+xdotool mousemove $((main_x + 200)) $((main_y + 10)) click 1
+sleep 0.5
+xdotool mousemove $((main_x + 430)) $((main_y + 200)) click 1
+
+wait_for_window '^(Open|打开)$'
+xdotool type --delay 40 'C:\orvaldin\sample64.dll'
+keys Return
+wait_for_window 'sample64\.dll$'
+shoot main-window-64 >/dev/null
+xdotool mousemove $((main_x + 502)) $((main_y + 179)) click 1
+wait_for_window '^输入表查看器$'
+read -r x y < <(shoot import-viewer-64)
+xdotool mousemove $((x + 40)) $((y + 77)) click 1
+sleep 1.5
+shoot import-viewer-64 >/dev/null
+keys alt+F4
+wait_for_window '^输入表查看器$' gone
 
 # Leave by the main window's close, as a user would.
 keys alt+F4

@@ -22,8 +22,14 @@ void ListImportDescriptors() {
 void ListImportThunks(int row) {
   if (!FileIsOpen()) return;
   ImageSession session(NoticePolicy::kOncePerSession);
-  ListViewRows lower(ImportLowerList);
-  orv::ListImportThunks(session.File(), session.Map(), row, lower);
+  {
+    ListViewRows lower(ImportLowerList);
+    orv::ListImportThunks(session.File(), session.Map(), row, lower);
+  }
+  // A PE32+ thunk value has 16 digits; the column keeps its own width for PE32.
+  const bool wide = session.Map().Format() == orv::ImageFormat::kPe32Plus;
+  SendMessageW(ImportLowerList, LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
+               wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
 }
 
 INT_PTR OnInitDialog(HWND window) {

@@ -3,6 +3,7 @@
 // three viewers with their 8-byte thunks, and the calculator's 64-bit VA.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,7 +118,15 @@ TEST_F(Pe32PlusWindowTest, ViewersReadTheTablesBehindTheLongerHeaders) {
     EXPECT_EQ(upper[0][0], L"KERNEL32.dll");
     EXPECT_EQ(upper[0][1], Hex(L"%08llX", rva));
     ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
-    EXPECT_EQ(ListRows(GetDlgItem(viewer, IDC_IMPORT_LOWER_LIST)), thunks);
+    HWND lower = GetDlgItem(viewer, IDC_IMPORT_LOWER_LIST);
+    EXPECT_EQ(ListRows(lower), thunks);
+    // Every 16-digit value fits its column, with the list's margins on both sides.
+    const int width = static_cast<int>(SendMessageW(lower, LVM_GETCOLUMNWIDTH, 2, 0));
+    for (const std::vector<std::wstring>& row : thunks) {
+      const int text = static_cast<int>(
+          SendMessageW(lower, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(row[2].c_str())));
+      EXPECT_LE(text + 12, width) << Narrow(row[2]);
+    }
   });
 
   RunChild(IDC_MAIN_EXPORTS, [](HWND viewer) {
