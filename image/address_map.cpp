@@ -30,6 +30,7 @@ void AddressMap::Load() {
                          header.SizeOfRawData, header.PointerToRawData});
     more = walk.NextSectionHeader(header);
   }
+  table_cut_ = walk.CutAtBound();
 }
 
 ImageFormat AddressMap::Format() {
@@ -41,6 +42,7 @@ uint64_t AddressMap::ImageBase() {
   Load();
   return image_base_;
 }
+
 
 void AddressMap::FirstHolderIndex::Build(const std::vector<Range>& ranges) {
   std::vector<uint32_t> order;

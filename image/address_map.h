@@ -41,6 +41,9 @@ class AddressMap {
   // The layout that Magic chose, and the image base that the translations use.
   ImageFormat Format();
   uint64_t ImageBase();
+  // Whether the section table was read only up to kMaxSectionHeaders, more following;
+  // false while no question has made the map read it.
+  bool SectionTableCut() const { return table_cut_; }
 
  private:
   // What a translation needs of a section header; the rest of its 40 bytes is not kept.
@@ -90,6 +93,7 @@ class AddressMap {
   uint32_t first_pointer_to_raw_data_ = 0;
   uint32_t first_virtual_address_ = 0;
   std::vector<Section> sections_;
+  bool table_cut_ = false;
   FirstHolderIndex indexes_[3];
   bool built_[3] = {false, false, false};
 };

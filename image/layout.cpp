@@ -56,13 +56,32 @@ void SectionWalk::Refill() {
   block_pos_ = 0;
 }
 
-bool SectionWalk::NextSectionHeader(IMAGE_SECTION_HEADER& header) {
+bool SectionWalk::Next(const uint8_t*& bytes) {
   if (block_pos_ >= block_.size()) Refill();
-  const uint8_t* bytes = block_.data() + block_pos_;
+  bytes = block_.data() + block_pos_;
   block_pos_ += kSectionHeaderSize;
-  std::copy(bytes, bytes + kSectionHeaderSize, raw_);
-  header = ParseSectionHeader(bytes);
+  last_ = bytes;
   return std::any_of(bytes, bytes + kSectionHeaderSize, [](uint8_t b) { return b != 0; });
+}
+
+bool SectionWalk::NextSectionHeader(IMAGE_SECTION_HEADER& header) {
+  header = IMAGE_SECTION_HEADER{};
+  if (ended_) return false;
+  const uint8_t* bytes = nullptr;
+  const bool more = Next(bytes);
+  if (headers_ == kMaxSectionHeaders) {
+    // A table of exactly the bound that ends there is whole; only a header behind it cuts.
+    cut_ = more;
+    ended_ = true;
+    return false;
+  }
+  header = ParseSectionHeader(bytes);
+  if (more) {
+    ++headers_;
+  } else {
+    ended_ = true;
+  }
+  return more;
 }
 
 std::u16string WidenBytes(const uint8_t* bytes, size_t count) {

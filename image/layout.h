@@ -38,25 +38,38 @@ struct SectionTablePlace {
 // Reads the DOS header and Magic.
 SectionTablePlace FindSectionTable(FileReader& file);
 
+// A section table is read up to this many headers (40 MiB) at most. NumberOfSections is
+// a 16-bit count and no loader takes more; a file whose table never ends would otherwise
+// make every reader hold a header per 40 bytes of it.
+inline constexpr uint64_t kMaxSectionHeaders = 1048576;
+
 // A walk of the section table, header after header from its first offset, up to the
-// first 40 all-zero bytes. The file is read in large blocks; the headers are the same
-// as if each were read on its own.
+// first 40 all-zero bytes or kMaxSectionHeaders headers. The file is read in large
+// blocks; the headers are the same as if each were read on its own.
 class SectionWalk {
  public:
   SectionWalk(FileReader& file, uint32_t table_offset);
-  // Reads the next header; false at the end of the table (an all-zero header).
+  // Reads the next header; false at the end of the table (an all-zero header) or at the
+  // bound.
   bool NextSectionHeader(IMAGE_SECTION_HEADER& header);
-  // The raw 40 bytes of the header last read, all-zero or not.
-  const uint8_t* LastRaw() const { return raw_; }
+  // Whether the walk stopped at the bound with more headers behind it.
+  bool CutAtBound() const { return cut_; }
+  // The raw 40 bytes of the header last read, all-zero or not; valid until the next call.
+  const uint8_t* LastRaw() const { return last_; }
 
  private:
   void Refill();
+  // The next 40 bytes, and whether any of them is not zero.
+  bool Next(const uint8_t*& bytes);
 
   FileReader& file_;
   uint64_t next_offset_;
   std::vector<uint8_t> block_;
   size_t block_pos_ = 0;
-  uint8_t raw_[kSectionHeaderSize] = {};
+  const uint8_t* last_ = nullptr;
+  uint64_t headers_ = 0;
+  bool ended_ = false;
+  bool cut_ = false;
 };
 
 // Name bytes up to the first zero and at most eight, widened byte by byte.

@@ -14,5 +14,6 @@ inline constexpr char16_t kOrdinalHintText[] = u"序号";
 inline constexpr char16_t kExportedByOrdinalText[] = u"序号导出";
 inline constexpr char16_t kFormatErrorText[] = u"数据格式错误！";
 inline constexpr char16_t kWarningCaption[] = u"警告";
+inline constexpr char16_t kSectionTableCutText[] = u"区段表过长，只读取前 1048576 项";
 
 }  // namespace orv

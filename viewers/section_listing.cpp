@@ -14,7 +14,7 @@ const std::array<ColumnSpec, 6> kSectionColumns = {{
     {u"标志", 75},
 }};
 
-void ListSections(FileReader& file, ReportList& list) {
+bool ListSections(FileReader& file, ReportList& list) {
   SectionWalk walk(file, FindSectionTable(file).offset);
   IMAGE_SECTION_HEADER header{};
   for (int row = 0; list.WantsMoreRows() && walk.NextSectionHeader(header); ++row) {
@@ -25,6 +25,7 @@ void ListSections(FileReader& file, ReportList& list) {
     list.SetCell(row, 4, Hex8Text(header.SizeOfRawData));
     list.SetCell(row, 5, Hex8Text(header.Characteristics));
   }
+  return walk.CutAtBound();
 }
 
 }  // namespace orv

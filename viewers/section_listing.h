@@ -10,9 +10,10 @@ namespace orv {
 
 extern const std::array<ColumnSpec, 6> kSectionColumns;
 
-// Walks the table from e_lfanew + 248 (+ 264 for PE32+) to the first all-zero header or
-// the end of the file: name, VirtualAddress, VirtualSize, PointerToRawData, SizeOfRawData,
-// Characteristics.
-void ListSections(FileReader& file, ReportList& list);
+// Walks the table from e_lfanew + 248 (+ 264 for PE32+) to the first all-zero header, the
+// end of the file or kMaxSectionHeaders headers: name, VirtualAddress, VirtualSize,
+// PointerToRawData, SizeOfRawData, Characteristics. True when the table was cut at that
+// bound.
+bool ListSections(FileReader& file, ReportList& list);
 
 }  // namespace orv
