@@ -52,10 +52,8 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
   uint32_t directory = 0;
   if (!FindImportDirectory(file, map, directory)) return;
   IMAGE_IMPORT_DESCRIPTOR d{};
-  for (int row = 0; upper.WantsMoreRows(); ++row) {
-    if (!ReadDescriptor(
-            file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d))
-      return;
+  for (uint64_t row = 0; upper.WantsMoreRows(); ++row) {
+    if (!ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * row, d)) return;
     char16_t name[kMaxNarrowString];
     upper.InsertRow(row, ReadNarrowStringAt(file, map.RvaToOffset(d.Name), name));
     upper.SetCell(row, 1, Hex8Text(d.OriginalFirstThunk));
@@ -66,15 +64,15 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
   }
 }
 
-void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lower) {
+void ListImportThunks(FileReader& file, AddressMap& map, uint64_t row, ReportList& lower) {
   uint32_t directory = 0;
-  if (row < 0 || !FindImportDirectory(file, map, directory)) return;
+  if (!FindImportDirectory(file, map, directory)) return;
   IMAGE_IMPORT_DESCRIPTOR d{};
-  ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d);
+  ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * row, d);
   // FirstThunk is never followed, not even when OriginalFirstThunk is zero.
   uint64_t thunk = map.RvaToOffset(d.OriginalFirstThunk);
   lower.DeleteAllRows();
-  for (int k = 0; lower.WantsMoreRows(); ++k, thunk += 4) {
+  for (uint64_t k = 0; lower.WantsMoreRows(); ++k, thunk += 4) {
     uint8_t bytes[4];
     ReadZeroFilled(file, thunk, bytes, sizeof bytes);
     uint32_t value = LoadU32(bytes);
