@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <stdlib.h>
+#include <winerror.h>
 #else
 #include <unistd.h>
 #endif
@@ -77,6 +79,13 @@ int WriteToDescriptor(int fd, const char* data, size_t size) {
     const ssize_t written = write(fd, data, size);
 #endif
     if (written < 0 && errno == EINTR) continue;
+#ifdef _WIN32
+    // The runtime says EINVAL for a pipe whose reader has gone; the system's own code
+    // tells (ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine).
+    if (written < 0 && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED ||
+                        _doserrno == ERROR_BROKEN_PIPE))
+      return EPIPE;
+#endif
     if (written < 0) return errno;
     // Nothing written and no error: the device takes no more.
     if (written == 0) return ENOSPC;

@@ -31,15 +31,7 @@ const std::vector<uint8_t>& LongImage() {
   static const std::vector<uint8_t> bytes = [] {
     test::PeBuilder pe(0x400);
     const size_t text = pe.AddSection(".text", 0x800000, 0x1000, 0x800000, 0x400);
-    test::ExportSpec spec;
-    spec.dll_name = "long.dll";
-    for (uint32_t i = 0; i < 20000; ++i) {
-      spec.functions.push_back(0x1000 + i);
-      std::string name = "Function" + std::to_string(i);
-      name.resize(240, 'x');
-      spec.names.push_back({name, static_cast<uint16_t>(i)});
-    }
-    pe.LayoutExports(text, 0, spec);
+    pe.LayoutExports(text, 0, test::ManyNamedExports("long.dll", 20000, 240));
     return pe.Bytes();
   }();
   return bytes;
