@@ -18,13 +18,16 @@ namespace orv {
 
 namespace {
 
-// As large as the JSON writer's blocks, which then go out without a copy.
 constexpr size_t kBufferSize = 64 * 1024;
+// A write at least this large goes out as it is, without a copy: the JSON writer hands
+// on blocks of nearly the buffer's size.
+constexpr size_t kDirectWrite = 16 * 1024;
 
 }  // namespace
 
-CheckedOutput::CheckedOutput(Writer writer) : writer_(std::move(writer)), buffer_(kBufferSize) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+CheckedOutput::CheckedOutput(Writer writer)
+    : writer_(std::move(writer)), buffer_(new char[kBufferSize]) {
+  setp(buffer_.get(), buffer_.get() + kBufferSize);
 }
 
 CheckedOutput::~CheckedOutput() {
@@ -39,8 +42,8 @@ bool CheckedOutput::Write(const char* data, size_t size) {
 
 bool CheckedOutput::Drain() {
   const size_t held = static_cast<size_t>(pptr() - pbase());
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
-  return Write(buffer_.data(), held);
+  setp(buffer_.get(), buffer_.get() + kBufferSize);
+  return Write(buffer_.get(), held);
 }
 
 CheckedOutput::int_type CheckedOutput::overflow(int_type c) {
@@ -55,13 +58,13 @@ CheckedOutput::int_type CheckedOutput::overflow(int_type c) {
 std::streamsize CheckedOutput::xsputn(const char* data, std::streamsize size) {
   if (error_ != 0) return 0;
   const size_t count = static_cast<size_t>(size);
-  if (count <= static_cast<size_t>(epptr() - pptr())) {
+  if (count < kDirectWrite && count <= static_cast<size_t>(epptr() - pptr())) {
     std::memcpy(pptr(), data, count);
     pbump(static_cast<int>(count));
     return size;
   }
   if (!Drain()) return 0;
-  if (count >= buffer_.size()) return Write(data, count) ? size : 0;
+  if (count >= kDirectWrite) return Write(data, count) ? size : 0;
   std::memcpy(pptr(), data, count);
   pbump(static_cast<int>(count));
   return size;

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 namespace orv {
 
@@ -35,7 +35,7 @@ class CheckedOutput final : public std::streambuf {
   bool Write(const char* data, size_t size);
 
   Writer writer_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // of kBufferSize bytes
   int error_ = 0;
 };
 
