@@ -1,5 +1,6 @@
 #include "app/image_session.h"
 
+#include "app/fill_guard.h"
 #include "app/wide.h"
 #include "app/win32_file_reader.h"
 #include "image/messages.h"
@@ -53,6 +54,10 @@ orv::AddressMap& ImageSession::Map() {
 
 int ImageSession::NoticesShown() const {
   return impl_->shown;
+}
+
+void ImageSession::ReportReadError() {
+  if (impl_->raw.ReadError().Failed()) ShowFileFailure(impl_->raw.ReadError());
 }
 
 bool ImageSession::Active() {

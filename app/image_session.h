@@ -23,6 +23,9 @@ class ImageSession {
   orv::FileReader& File();
   orv::AddressMap& Map();
   int NoticesShown() const;
+  // Called once the fill has written what it read: when a read of the file failed in
+  // it, shows the open-failure message with the reason, once. The rows read stay.
+  void ReportReadError();
 
   // True while a session lives, that is while a fill is under way. Only a notice's
   // nested message loop can deliver a command then; a window that must not start a

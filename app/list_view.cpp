@@ -36,21 +36,24 @@ ListViewRows::~ListViewRows() {
   InvalidateRect(list_, nullptr, TRUE);
 }
 
-void ListViewRows::InsertRow(int row, std::u16string_view column0) {
+void ListViewRows::InsertRow(uint64_t row, std::u16string_view column0) {
+  // A list view counts its rows in an int; a row past that has no place in it.
+  if (row > INT_MAX) return;
   std::wstring text = ToWide(column0);
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM | LVIF_STATE;
-  item.iItem = row;
+  item.iItem = static_cast<int>(row);
   item.pszText = text.data();
   SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-void ListViewRows::SetCell(int row, int column, std::u16string_view text) {
+void ListViewRows::SetCell(uint64_t row, int column, std::u16string_view text) {
+  if (row > INT_MAX) return;
   std::wstring wide = ToWide(text);
   LVITEMW item{};
   item.iSubItem = column;
   item.pszText = wide.data();
-  SendMessageW(list_, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  SendMessageW(list_, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
 void ListViewRows::DeleteAllRows() {

@@ -29,8 +29,8 @@ class ListViewRows : public orv::ReportList {
   ListViewRows(const ListViewRows&) = delete;
   ListViewRows& operator=(const ListViewRows&) = delete;
 
-  void InsertRow(int row, std::u16string_view column0) override;
-  void SetCell(int row, int column, std::u16string_view text) override;
+  void InsertRow(uint64_t row, std::u16string_view column0) override;
+  void SetCell(uint64_t row, int column, std::u16string_view text) override;
   void DeleteAllRows() override;
   void ExpectRows(uint64_t count) override;
 

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/fill_guard.h"
 #include "app/open_image.h"
 #include "app/shared_state.h"
 #include "res/resource.h"
@@ -44,7 +45,7 @@ INT_PTR OnCommand(HWND window, int command) {
       ShowNotAvailableNotice();
       return TRUE;
     case IDC_MAIN_OPEN:
-      OpenImageFile();
+      RunFill(window, OpenImageFile);
       return TRUE;
     case IDC_MAIN_OK:
       SendMessageW(window, WM_CLOSE, 0, 0);

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "app/fill_guard.h"
 #include "app/shared_state.h"
 #include "app/wide.h"
 #include "app/win32_file_reader.h"
@@ -30,9 +31,10 @@ void OpenImageFile() {
   }
   // Read access alone: the image is never written, and asking for more would refuse
   // read-only files and every program that is running.
-  CurrentFile = OpenFileForReading(CurrentPath);
+  orv::FileError error;
+  CurrentFile = OpenFileForReading(CurrentPath, &error);
   if (!FileIsOpen()) {
-    ShowFileMessage(orv::kCannotOpenText, MB_ICONERROR);
+    ShowFileFailure(error);
     ClearHeaderSummary();
     return;
   }
@@ -69,6 +71,11 @@ void ShowHeaderSummary() {
 
   Win32FileReader file(CurrentFile);
   orv::HeaderSummary summary = orv::ReadHeaderSummary(file);
+  // Headers that could not be read are no summary: the file stays as a rejected one does.
+  if (file.ReadError().Failed()) {
+    ShowFileFailure(file.ReadError());
+    return;
+  }
   if (summary.check == orv::SignatureCheck::kNoMz) {
     ShowFileMessage(orv::kNoMzText, MB_ICONWARNING);
     return;

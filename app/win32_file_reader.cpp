@@ -1,6 +1,20 @@
 #include "app/win32_file_reader.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
+
+#include "app/wide.h"
+
+decltype(&ReadFile) ReadFromFile = ReadFile;
+
+namespace {
+
+orv::FileError SystemError(DWORD code) {
+  return {orv::FileError::Kind::kSystem, SystemErrorText(code)};
+}
+
+}  // namespace
 
 Win32FileReader::Win32FileReader(HANDLE file) : file_(file) {
   LARGE_INTEGER size{};
@@ -9,13 +23,21 @@ Win32FileReader::Win32FileReader(HANDLE file) : file_(file) {
 
 size_t Win32FileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   size_t delivered = 0;
-  while (delivered < size && offset + delivered < size_) {
+  while (!read_error_.Failed() && delivered < size && offset + delivered < size_) {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(offset + delivered);
-    if (!SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) break;
+    if (!SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) {
+      read_error_ = SystemError(GetLastError());
+      break;
+    }
     DWORD want = static_cast<DWORD>(std::min<size_t>(size - delivered, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file_, out + delivered, want, &got, nullptr) || got == 0) break;
+    if (!ReadFromFile(file_, out + delivered, want, &got, nullptr)) {
+      const DWORD code = GetLastError();
+      if (code != ERROR_HANDLE_EOF) read_error_ = SystemError(code);
+      break;
+    }
+    if (got == 0) break;
     delivered += got;
   }
   return delivered;
@@ -26,7 +48,44 @@ void UniqueFile::Reset(HANDLE handle) {
   handle_ = handle;
 }
 
-HANDLE OpenFileForReading(const wchar_t* path) {
-  return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_ARCHIVE, nullptr);
+HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error) {
+  orv::FileError ignored;
+  orv::FileError& why = error != nullptr ? *error : ignored;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A directory fails as "access denied", which would send the user looking for the
+    // wrong cause.
+    const DWORD attributes = GetFileAttributesW(path);
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    why = directory ? orv::FileError{orv::FileError::Kind::kNotRegularFile, {}} : SystemError(code);
+    return INVALID_HANDLE_VALUE;
+  }
+  // A device (NUL, CON, a pipe) opens too, but is no file on disk.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    why = {orv::FileError::Kind::kNotRegularFile, {}};
+    return INVALID_HANDLE_VALUE;
+  }
+  why = {};
+  return file;
+}
+
+std::u16string SystemErrorText(DWORD code) {
+  wchar_t text[512] = {};
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                     text, static_cast<DWORD>(std::size(text)), nullptr);
+  std::u16string words = FromWide(text);
+  if (length == 0) {
+    wchar_t number[32];
+    swprintf(number, 32, L"error %lu", static_cast<unsigned long>(code));
+    words = FromWide(number);
+  }
+  while (!words.empty() && (words.back() == u'\n' || words.back() == u'\r' ||
+                            words.back() == u' ' || words.back() == u'.'))
+    words.pop_back();
+  return words;
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "image/file_reader.h"
 
 class Win32FileReader final : public orv::FileReader {
@@ -15,6 +17,10 @@ class Win32FileReader final : public orv::FileReader {
   HANDLE file_;
   uint64_t size_ = 0;
 };
+
+// The platform's ReadFile, called through this pointer so that tests can make a read
+// fail or throw at a point of their choosing.
+extern decltype(&ReadFile) ReadFromFile;
 
 // Owns a file handle and closes it on every path.
 class UniqueFile {
@@ -33,5 +39,10 @@ class UniqueFile {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Opens an existing file for reading only, letting others read and write it.
-HANDLE OpenFileForReading(const wchar_t* path);
+// Opens an existing file on disk for reading only, letting others read and write it. A
+// directory or a device is refused. When the result is INVALID_HANDLE_VALUE, `error`
+// (if given) says why.
+HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error = nullptr);
+
+// The platform's words for error `code` (GetLastError), without the line end.
+std::u16string SystemErrorText(DWORD code);

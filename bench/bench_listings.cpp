@@ -36,11 +36,11 @@ struct Image {
 // Counts what it is given, so that no listing work can be optimised away.
 class NullList final : public orv::ExportView {
  public:
-  void InsertRow(int, std::u16string_view column0) override {
+  void InsertRow(uint64_t, std::u16string_view column0) override {
     ++rows;
     characters += column0.size();
   }
-  void SetCell(int, int, std::u16string_view text) override { characters += text.size(); }
+  void SetCell(uint64_t, int, std::u16string_view text) override { characters += text.size(); }
   void DeleteAllRows() override {}
   void SetField(orv::ExportField, std::u16string_view text) override { characters += text.size(); }
 
@@ -135,7 +135,7 @@ void ListAllImportThunks(benchmark::State& state, const Image* image) {
     orv::ListImportDescriptors(file, map, upper);
     NullList lower;
     for (uint64_t row = 0; row < upper.rows; ++row) {
-      orv::ListImportThunks(file, map, static_cast<int>(row), lower);
+      orv::ListImportThunks(file, map, row, lower);
     }
     benchmark::DoNotOptimize(lower.characters);
     rows = lower.rows;

@@ -27,9 +27,11 @@ const char kDumpUsage[] =
     "JSON forms: {\"file\":\"a.dll\",\"va\":\"10001050\",\"rva\":\"00001050\",\n"
     "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0} and\n"
     "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"}.\n"
-    "Exit status: 0 ok, 1 usage or a file that cannot be opened, 2 not a PE file,\n"
-    "3 stopped at --max-rows, 4 a --stamp value with a character that is no digit;\n"
-    "the highest of all files.\n";
+    "Exit status: 0 ok, 1 usage or a file that cannot be opened or read, 2 not a PE\n"
+    "file, 3 stopped at --max-rows, 4 a --stamp value with a character that is no\n"
+    "digit; the highest of all files. These end the run at once: 5 the output cannot\n"
+    "be written (\"orvaldin-dump: write error: REASON\", nothing for a closed pipe),\n"
+    "6 out of memory, 7 an internal error.\n";
 
 namespace {
 

@@ -86,7 +86,7 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   }
   out << '\n';
   out.flush();
-  return status;
+  return out ? status : kDumpWriteError;
 }
 
 int DecodeStamp(std::string_view text, bool json, std::ostream& out, std::ostream& err) {
@@ -116,7 +116,7 @@ int DecodeStamp(std::string_view text, bool json, std::ostream& out, std::ostrea
     WriteLine(out, "time", clock);
   }
   out.flush();
-  return kDumpOk;
+  return out ? kDumpOk : kDumpWriteError;
 }
 
 }  // namespace orv

@@ -22,6 +22,7 @@ namespace orv {
 namespace {
 
 using Cells = std::vector<std::u16string_view>;
+using Row = uint64_t;  // a count from the file: as many rows as the file holds
 
 // The failed translations of one file. The translations made for a row that is read
 // but not printed (the one past the row limit) are taken back.
@@ -48,26 +49,30 @@ class NoticeCounter {
 struct RowBudget {
   uint64_t remaining;
   NoticeCounter& notices;
+  const std::ostream& out;  // once it has failed, nothing more is listed
   bool truncated = false;
 };
 
 // Holds the row being written and hands it on once the listing has moved past it, so
 // that nothing accumulates. A collector either charges its rows to the file's budget or
-// takes a number of rows fixed beforehand (rows already charged by an earlier pass).
+// takes the rows that an earlier pass has charged. Either way it wants no more rows
+// once the output has failed.
 class RowCollector final : public ExportView {
  public:
-  using Emit = std::function<void(int row, const Cells& cells)>;
+  using Emit = std::function<void(Row row, const Cells& cells)>;
   using FieldEmit = std::function<void(ExportField field, std::u16string_view text)>;
 
   RowCollector(size_t columns, RowBudget* budget, Emit emit)
       : columns_(columns),
         budget_(budget),
+        out_(budget->out),
         emit_(std::move(emit)),
         spans_(columns),
         cells_(columns) {}
-  RowCollector(size_t columns, uint64_t quota, Emit emit)
+  RowCollector(size_t columns, const RowCollector& charged, Emit emit)
       : columns_(columns),
-        quota_(quota),
+        out_(charged.out_),
+        quota_(charged.Rows()),
         emit_(std::move(emit)),
         spans_(columns),
         cells_(columns) {}
@@ -75,6 +80,7 @@ class RowCollector final : public ExportView {
   void OnField(FieldEmit field_emit) { field_emit_ = std::move(field_emit); }
 
   bool WantsMoreRows() override {
+    if (!out_) return false;
     if (budget_ == nullptr) return rows_ < quota_;
     if (budget_->truncated) return false;
     budget_->notices.Mark();
@@ -82,7 +88,7 @@ class RowCollector final : public ExportView {
     return true;
   }
 
-  void InsertRow(int row, std::u16string_view column0) override {
+  void InsertRow(Row row, std::u16string_view column0) override {
     Finish();
     if (budget_ != nullptr) {
       if (budget_->remaining == 0) {
@@ -102,7 +108,7 @@ class RowCollector final : public ExportView {
     Store(0, column0);
   }
 
-  void SetCell(int row, int column, std::u16string_view text) override {
+  void SetCell(Row row, int column, std::u16string_view text) override {
     if (open_ && row == row_ && column > 0 && static_cast<size_t>(column) < columns_)
       Store(static_cast<size_t>(column), text);
   }
@@ -127,12 +133,13 @@ class RowCollector final : public ExportView {
  private:
   size_t columns_;
   RowBudget* budget_ = nullptr;
+  const std::ostream& out_;
   uint64_t quota_ = 0;
   Emit emit_;
   FieldEmit field_emit_;
   uint64_t rows_ = 0;
   bool open_ = false;
-  int row_ = 0;
+  Row row_ = 0;
 
   // The row's texts one after another in one buffer that keeps its room from row to
   // row, so that a cell costs a copy and no string of its own.
@@ -217,7 +224,7 @@ void TextSections(Context& c) {
   TextTable table(c.out, TextColumns(kSectionColumns, kSectionWidths));
   table.WriteHeader();
   RowCollector rows(kSectionColumns.size(), &c.budget,
-                    [&](int, const Cells& cells) { table.WriteRow(cells); });
+                    [&](Row, const Cells& cells) { table.WriteRow(cells); });
   ListSections(c.file, rows);
   rows.Finish();
   c.notices.Unmute();
@@ -228,7 +235,7 @@ void TextImports(Context& c) {
   TextTable table(c.out, TextColumns(kImportDescriptorColumns, kDescriptorWidths));
   table.WriteHeader();
   RowCollector descriptors(kImportDescriptorColumns.size(), &c.budget,
-                           [&](int, const Cells& cells) { table.WriteRow(cells); });
+                           [&](Row, const Cells& cells) { table.WriteRow(cells); });
   ListImportDescriptors(c.file, c.map, descriptors);
   descriptors.Finish();
   c.notices.Unmute();
@@ -238,13 +245,13 @@ void TextImports(Context& c) {
   const bool wide = c.map.Format() == ImageFormat::kPe32Plus;
   TextTable thunk_table(c.out,
                         TextColumns(kImportThunkColumns, wide ? kThunkWidths64 : kThunkWidths));
-  RowCollector walk(
-      kImportDescriptorColumns.size(), descriptors.Rows(), [&](int row, const Cells& cells) {
+  RowCollector walk(  // as many as were listed
+      kImportDescriptorColumns.size(), descriptors, [&](Row row, const Cells& cells) {
         if (c.budget.truncated) return;
         c.out << "\nthunks of " << row << " " << Heading(cells[0]) << ":\n";
         thunk_table.WriteHeader();
         RowCollector thunks(kImportThunkColumns.size(), &c.budget,
-                            [&](int, const Cells& thunk) { thunk_table.WriteRow(thunk); });
+                            [&](Row, const Cells& thunk) { thunk_table.WriteRow(thunk); });
         ListImportThunks(c.file, c.map, row, thunks);
         thunks.Finish();
         c.notices.Unmute();
@@ -261,7 +268,7 @@ void TextExports(Context& c) {
   }
   TextTable table(c.out, TextColumns(kExportColumns, kExportWidths));
   bool header_written = false;
-  RowCollector rows(kExportColumns.size(), &c.budget, [&](int, const Cells& cells) {
+  RowCollector rows(kExportColumns.size(), &c.budget, [&](Row, const Cells& cells) {
     if (!header_written) table.WriteHeader();
     header_written = true;
     table.WriteRow(cells);
@@ -302,7 +309,7 @@ void JsonSections(Context& c, JsonWriter& json) {
   json.Key("sections");
   json.BeginArray();
   RowCollector rows(kSectionColumns.size(), &c.budget,
-                    [&](int, const Cells& cells) { JsonCells(json, cells); });
+                    [&](Row, const Cells& cells) { JsonCells(json, cells); });
   ListSections(c.file, rows);
   rows.Finish();
   c.notices.Unmute();
@@ -312,7 +319,7 @@ void JsonSections(Context& c, JsonWriter& json) {
 void JsonImports(Context& c, JsonWriter& json) {
   // Every descriptor row counts before any thunk, but each descriptor's object holds its
   // thunks: count the descriptors first, then write them with their thunks.
-  RowCollector count(kImportDescriptorColumns.size(), &c.budget, [](int, const Cells&) {});
+  RowCollector count(kImportDescriptorColumns.size(), &c.budget, [](Row, const Cells&) {});
   ListImportDescriptors(c.file, c.quiet_map, count);
   count.Finish();
   c.notices.Unmute();
@@ -320,7 +327,7 @@ void JsonImports(Context& c, JsonWriter& json) {
   json.Key("imports");
   json.BeginArray();
   RowCollector descriptors(
-      kImportDescriptorColumns.size(), count.Rows(), [&](int row, const Cells& cells) {
+      kImportDescriptorColumns.size(), count, [&](Row row, const Cells& cells) {
         json.BeginObject();
         json.Key("row");
         JsonCells(json, cells);
@@ -328,7 +335,7 @@ void JsonImports(Context& c, JsonWriter& json) {
         json.BeginArray();
         if (!c.budget.truncated) {
           RowCollector thunks(kImportThunkColumns.size(), &c.budget,
-                              [&](int, const Cells& thunk) { JsonCells(json, thunk); });
+                              [&](Row, const Cells& thunk) { JsonCells(json, thunk); });
           ListImportThunks(c.file, c.map, row, thunks);
           thunks.Finish();
           c.notices.Unmute();
@@ -358,7 +365,7 @@ void JsonExports(Context& c, JsonWriter& json) {
     json.Key("rows");
     json.BeginArray();
   };
-  RowCollector rows(kExportColumns.size(), &c.budget, [&](int, const Cells& cells) {
+  RowCollector rows(kExportColumns.size(), &c.budget, [&](Row, const Cells& cells) {
     begin_rows();
     JsonCells(json, cells);
   });
@@ -402,7 +409,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   NoticeCounter notices;
   AddressMap map(file, image_base, [&notices] { notices.Add(); });
   AddressMap quiet_map(file, image_base, [] {});
-  RowBudget budget{options.max_rows, notices};
+  RowBudget budget{options.max_rows, notices, out};
   Context c{file, map, quiet_map, budget, notices, out};
 
   if (options.json) {
@@ -432,6 +439,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     out << '\n';
   }
   out.flush();
+  // Every listing has stopped at its first row after the failure; nothing more is said.
+  if (!out) return kDumpWriteError;
 
   if (budget.truncated) {
     err << Heading(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";

@@ -16,6 +16,7 @@ inline constexpr int kDumpOk = 0;
 inline constexpr int kDumpCannotOpen = 1;  // also a usage error
 inline constexpr int kDumpNotPe = 2;       // a signature check failed
 inline constexpr int kDumpTruncated = 3;   // --max-rows reached
+inline constexpr int kDumpWriteError = 5;  // the output could not be written: the run stops
 
 inline constexpr uint64_t kDefaultMaxRows = 1000000;
 
@@ -31,7 +32,8 @@ struct DumpOptions {
 };
 
 // Dumps one image read through `file`; `display_name` names it in the output. Messages
-// go to `err`. Returns the exit status for this file.
+// go to `err`. Returns the exit status for this file; kDumpWriteError as soon as `out`
+// has failed, when nothing more is read.
 int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err);
 

@@ -43,7 +43,6 @@ uint64_t AddressMap::ImageBase() {
   return image_base_;
 }
 
-
 void AddressMap::FirstHolderIndex::Build(const std::vector<Range>& ranges) {
   std::vector<uint32_t> order;
   order.reserve(ranges.size());

@@ -5,6 +5,11 @@
 
 namespace orv {
 
+std::u16string ReasonText(const FileError& error) {
+  return error.kind == FileError::Kind::kNotRegularFile ? u"not a regular file"
+                                                        : error.system_reason;
+}
+
 void ReadZeroFilled(FileReader& file, uint64_t offset, uint8_t* out, size_t size) {
   // Only what did not arrive is zeroed: most reads here are a few bytes, all delivered.
   const size_t arrived = file.ReadAt(offset, out, size);

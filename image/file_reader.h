@@ -3,9 +3,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orv {
+
+// Why a file could not be opened or read, as a value that each front end words itself.
+struct FileError {
+  enum class Kind { kNone, kNotRegularFile, kSystem };
+  Kind kind = Kind::kNone;
+  std::u16string system_reason;  // the platform's own words, for kSystem
+  bool Failed() const { return kind != Kind::kNone; }
+};
+
+// The reason in the dump's words: "not a regular file", or the platform's own.
+std::u16string ReasonText(const FileError& error);
 
 // A reader of the open file. Offsets are 64-bit so that a run that continues past
 // 4 GiB never wraps back to the start of the file.
@@ -17,6 +29,13 @@ class FileReader {
   virtual size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) = 0;
   // The file's length in bytes.
   virtual uint64_t Size() = 0;
+  // The first read that failed for another reason than the end of the file. It sticks:
+  // from then on nothing more arrives, so a listing ends as at the end of the file, and
+  // its caller reports the failure once the listing has returned.
+  virtual const FileError& ReadError() const { return read_error_; }
+
+ protected:
+  FileError read_error_;
 };
 
 // Zero-fills `out`, then reads into it: bytes that do not arrive stay zero.
@@ -46,6 +65,7 @@ class BlockCacheReader final : public FileReader {
   BlockCacheReader& operator=(const BlockCacheReader&) = delete;
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
   uint64_t Size() override { return size_; }
+  const FileError& ReadError() const override { return file_.ReadError(); }
 
  private:
   static constexpr size_t kBlockSize = 64 * 1024;

@@ -5,33 +5,53 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "image/text.h"
 
 namespace orv {
+
+namespace {
+
+FileError SystemError(int code) {
+  return {FileError::Kind::kSystem, FromUtf8(std::strerror(code))};
+}
+
+}  // namespace
 
 PosixFileReader::~PosixFileReader() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool PosixFileReader::Open(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+FileError PosixFileReader::Open(const std::string& path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, perhaps for ever; on a
+  // regular file the flag changes nothing.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return SystemError(errno);
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
+    const int code = errno;
     close(fd);
-    return false;
+    return SystemError(code);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return {FileError::Kind::kNotRegularFile, {}};
   }
   if (fd_ >= 0) close(fd_);
   fd_ = fd;
   size_ = static_cast<uint64_t>(info.st_size);
-  return true;
+  read_error_ = {};
+  return {};
 }
 
 size_t PosixFileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   size_t delivered = 0;
-  while (fd_ >= 0 && delivered < size && offset + delivered < size_) {
+  while (fd_ >= 0 && !read_error_.Failed() && delivered < size && offset + delivered < size_) {
     ssize_t got =
         pread(fd_, out + delivered, size - delivered, static_cast<off_t>(offset + delivered));
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) read_error_ = SystemError(errno);
     if (got <= 0) break;
     delivered += static_cast<size_t>(got);
   }

@@ -14,8 +14,10 @@ class PosixFileReader final : public FileReader {
   PosixFileReader(const PosixFileReader&) = delete;
   PosixFileReader& operator=(const PosixFileReader&) = delete;
 
-  // Opens an existing file for reading only.
-  bool Open(const std::string& path);
+  // Opens an existing regular file for reading only. Anything else (a FIFO, a device, a
+  // directory, a socket) is refused at once, without waiting for a writer or reading a
+  // byte. Returns why the file cannot be opened; nothing when it is open.
+  FileError Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
   uint64_t Size() override { return size_; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/fill_guard.h"
 #include "app/image_session.h"
 #include "app/shared_state.h"
 #include "app/wide.h"
@@ -63,6 +64,7 @@ void Convert(HWND window) {
   SetField(window, IDC_CALC_RVA, orv::Hex8(result.rva));
   SetField(window, IDC_CALC_OFFSET, orv::Hex8(result.offset));
   SetField(window, IDC_CALC_LOCATION, result.location);
+  session.ReportReadError();
 }
 
 // Which fields each radio button enables: VA, RVA, offset.
@@ -84,7 +86,7 @@ BOOL OnCommand(HWND window, int control) {
       SelectKind(window, false, false, true);
       return TRUE;
     case IDC_CALC_CONVERT:
-      Convert(window);
+      RunFill(window, [window] { Convert(window); });
       return TRUE;
     case IDC_CALC_CLOSE:
       SendMessageW(window, WM_CLOSE, 0, 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "app/fill_guard.h"
 #include "app/list_view.h"
 #include "app/wide.h"
 #include "image/text.h"
@@ -79,7 +80,7 @@ BOOL OnInitDialog(HWND window) {
   if (!SetUpReportList(process_list, kProcessColumns)) return FALSE;
   module_list = GetDlgItem(window, IDC_MODULE_LIST);
   if (!SetUpReportList(module_list, kModuleColumns)) return FALSE;
-  FillProcessList();
+  RunFill(window, FillProcessList);
   return TRUE;
 }
 
@@ -105,7 +106,7 @@ BOOL OnNotify(const NMHDR& header) {
   }
   const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
   if (click.iItem == -1) return TRUE;
-  FillModuleList(ProcessIdOfRow(click.iItem));
+  RunFill(module_list, [&click] { FillModuleList(ProcessIdOfRow(click.iItem)); });
   return TRUE;
 }
 

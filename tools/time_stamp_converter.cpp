@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "app/fill_guard.h"
 #include "app/shared_state.h"
 #include "app/wide.h"
 #include "image/hex.h"
@@ -150,10 +151,10 @@ void CopyCapturedText(HWND window) {
 BOOL OnCommand(HWND window, int control) {
   switch (control) {
     case IDC_STAMP_ENCODE_RADIO:
-      Encode(window);
+      RunFill(window, [window] { Encode(window); });
       return TRUE;
     case IDC_STAMP_DECODE_RADIO:
-      Decode(window);
+      RunFill(window, [window] { Decode(window); });
       return TRUE;
     case IDC_STAMP_COPY_AND_CLOSE:
       CopyCapturedText(window);

@@ -90,8 +90,10 @@ void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
   uint64_t rows = EntriesInFile(file.Size(), functions, 4, e.NumberOfFunctions);
   std::vector<uint32_t> first_name;
   if (rows > 0) view.ExpectRows(rows);
-  for (uint64_t k = 0; k < rows && view.WantsMoreRows(); ++k) {
-    int row = static_cast<int>(k);
+  // The row count comes from the header, not from a terminator: a read that fails ends
+  // the rows, which would otherwise go on as zeros.
+  for (uint64_t k = 0; k < rows && view.WantsMoreRows() && !file.ReadError().Failed(); ++k) {
+    const uint64_t row = k;
     view.InsertRow(row, Hex4Text(e.Base + static_cast<uint32_t>(k)));
     uint8_t rva_bytes[4];
     ReadZeroFilled(file, functions + 4 * k, rva_bytes, sizeof rva_bytes);

@@ -1,5 +1,6 @@
 #include "viewers/export_viewer.h"
 
+#include "app/fill_guard.h"
 #include "app/image_session.h"
 #include "app/list_view.h"
 #include "app/wide.h"
@@ -44,8 +45,10 @@ class ExportWindow final : public orv::ExportView {
   void SetField(orv::ExportField field, std::u16string_view text) override {
     SetDlgItemTextW(window_, FieldControl(field), ToWide(text).c_str());
   }
-  void InsertRow(int row, std::u16string_view column0) override { rows_.InsertRow(row, column0); }
-  void SetCell(int row, int column, std::u16string_view text) override {
+  void InsertRow(uint64_t row, std::u16string_view column0) override {
+    rows_.InsertRow(row, column0);
+  }
+  void SetCell(uint64_t row, int column, std::u16string_view text) override {
     rows_.SetCell(row, column, text);
   }
   void DeleteAllRows() override { rows_.DeleteAllRows(); }
@@ -59,8 +62,11 @@ class ExportWindow final : public orv::ExportView {
 void ListExports(HWND window) {
   if (!FileIsOpen()) return;
   ImageSession session(NoticePolicy::kOncePerSession);
-  ExportWindow view(window);
-  orv::ListExports(session.File(), session.Map(), view);
+  {
+    ExportWindow view(window);
+    orv::ListExports(session.File(), session.Map(), view);
+  }
+  session.ReportReadError();
 }
 
 INT_PTR OnInitDialog(HWND window) {
@@ -69,7 +75,7 @@ INT_PTR OnInitDialog(HWND window) {
   for (int edit = IDC_EXPORT_OFFSET; edit <= IDC_EXPORT_ADDRESS_OF_NAMES; ++edit) {
     SendDlgItemMessageW(window, edit, EM_SETREADONLY, TRUE, 0);
   }
-  ListExports(window);
+  RunFill(window, [window] { ListExports(window); });
   return TRUE;
 }
 

@@ -68,10 +68,8 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
   ImageFormat format = ImageFormat::kPe32;
   if (!FindImportDirectory(file, map, directory, format)) return;
   IMAGE_IMPORT_DESCRIPTOR d{};
-  for (int row = 0; upper.WantsMoreRows(); ++row) {
-    if (!ReadDescriptor(
-            file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d))
-      return;
+  for (uint64_t row = 0; upper.WantsMoreRows(); ++row) {
+    if (!ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * row, d)) return;
     char16_t name[kMaxNarrowString];
     upper.InsertRow(row, ReadNarrowStringAt(file, map.RvaToOffset(d.Name), name));
     upper.SetCell(row, 1, Hex8Text(d.OriginalFirstThunk));
@@ -82,17 +80,17 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
   }
 }
 
-void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lower) {
+void ListImportThunks(FileReader& file, AddressMap& map, uint64_t row, ReportList& lower) {
   uint32_t directory = 0;
   ImageFormat format = ImageFormat::kPe32;
-  if (row < 0 || !FindImportDirectory(file, map, directory, format)) return;
+  if (!FindImportDirectory(file, map, directory, format)) return;
   const ThunkLayout layout = ThunkLayoutOf(format);
   IMAGE_IMPORT_DESCRIPTOR d{};
-  ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * static_cast<uint64_t>(row), d);
+  ReadDescriptor(file, directory + uint64_t{kImportDescriptorSize} * row, d);
   // FirstThunk is never followed, not even when OriginalFirstThunk is zero.
   uint64_t thunk = map.RvaToOffset(d.OriginalFirstThunk);
   lower.DeleteAllRows();
-  for (int k = 0; lower.WantsMoreRows(); ++k, thunk += layout.size) {
+  for (uint64_t k = 0; lower.WantsMoreRows(); ++k, thunk += layout.size) {
     uint8_t bytes[8];
     ReadZeroFilled(file, thunk, bytes, layout.size);
     const uint64_t value = layout.size == 8 ? LoadU64(bytes) : LoadU32(bytes);

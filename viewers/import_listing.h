@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
@@ -21,6 +22,6 @@ void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper)
 
 // Empties `lower` and lists the thunks of descriptor `row` (OriginalFirstThunk), up to a
 // zero thunk. Leaves `lower` as it is when there is no import directory.
-void ListImportThunks(FileReader& file, AddressMap& map, int row, ReportList& lower);
+void ListImportThunks(FileReader& file, AddressMap& map, uint64_t row, ReportList& lower);
 
 }  // namespace orv

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/fill_guard.h"
 #include "app/image_session.h"
 #include "app/list_view.h"
 #include "res/resource.h"
@@ -15,11 +16,14 @@ namespace {
 void ListImportDescriptors() {
   if (!FileIsOpen()) return;
   ImageSession session(NoticePolicy::kOncePerSession);
-  ListViewRows upper(ImportUpperList);
-  orv::ListImportDescriptors(session.File(), session.Map(), upper);
+  {
+    ListViewRows upper(ImportUpperList);
+    orv::ListImportDescriptors(session.File(), session.Map(), upper);
+  }
+  session.ReportReadError();
 }
 
-void ListImportThunks(int row) {
+void ListImportThunks(uint64_t row) {
   if (!FileIsOpen()) return;
   ImageSession session(NoticePolicy::kOncePerSession);
   {
@@ -30,25 +34,27 @@ void ListImportThunks(int row) {
   const bool wide = session.Map().Format() == orv::ImageFormat::kPe32Plus;
   SendMessageW(ImportLowerList, LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
                wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
+  session.ReportReadError();
 }
 
 INT_PTR OnInitDialog(HWND window) {
   ImportUpperList = GetDlgItem(window, IDC_IMPORT_UPPER_LIST);
   if (!SetUpReportList(ImportUpperList, orv::kImportDescriptorColumns)) return FALSE;
-  ListImportDescriptors();
+  RunFill(window, ListImportDescriptors);
   ImportLowerList = GetDlgItem(window, IDC_IMPORT_LOWER_LIST);
   if (!SetUpReportList(ImportLowerList, orv::kImportThunkColumns)) return FALSE;
   return TRUE;
 }
 
-INT_PTR OnNotify(const NMHDR& header) {
+INT_PTR OnNotify(HWND window, const NMHDR& header) {
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_IMPORT_UPPER_LIST) {
     return FALSE;
   }
   int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
   // A click that arrives while a notice of a listing is open would start a second
   // listing inside the first and mix two descriptors' thunks in the lower list.
-  if (row != -1 && !ImageSession::Active()) ListImportThunks(row);
+  if (row >= 0 && !ImageSession::Active())
+    RunFill(window, [row] { ListImportThunks(static_cast<uint64_t>(row)); });
   return TRUE;
 }
 
@@ -59,7 +65,7 @@ INT_PTR CALLBACK ImportViewerProc(HWND window, UINT message, WPARAM, LPARAM lpar
     case WM_INITDIALOG:
       return OnInitDialog(window);
     case WM_NOTIFY:
-      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+      return OnNotify(window, *reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
       EndDialog(window, 0);
       return TRUE;

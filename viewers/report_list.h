@@ -15,10 +15,11 @@ struct ColumnSpec {
 class ReportList {
  public:
   virtual ~ReportList() = default;
-  // Row `row` (the running count: 0, 1, 2, ...) with the text of column 0.
-  virtual void InsertRow(int row, std::u16string_view column0) = 0;
+  // Row `row` (the running count: 0, 1, 2, ...) with the text of column 0. The count
+  // comes from the file, so it is 64-bit: a table as long as the file allows never wraps.
+  virtual void InsertRow(uint64_t row, std::u16string_view column0) = 0;
   // The text of column `column` (1 and up) of a row already inserted.
-  virtual void SetCell(int row, int column, std::u16string_view text) = 0;
+  virtual void SetCell(uint64_t row, int column, std::u16string_view text) = 0;
   virtual void DeleteAllRows() = 0;
   // Said before the rows when the listing knows how many there will be, so that a list
   // can make room for them at once; it may list fewer.

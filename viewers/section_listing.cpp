@@ -17,7 +17,7 @@ const std::array<ColumnSpec, 6> kSectionColumns = {{
 bool ListSections(FileReader& file, ReportList& list) {
   SectionWalk walk(file, FindSectionTable(file).offset);
   IMAGE_SECTION_HEADER header{};
-  for (int row = 0; list.WantsMoreRows() && walk.NextSectionHeader(header); ++row) {
+  for (uint64_t row = 0; list.WantsMoreRows() && walk.NextSectionHeader(header); ++row) {
     list.InsertRow(row, ReadSectionName(header));
     list.SetCell(row, 1, Hex8Text(header.VirtualAddress));
     list.SetCell(row, 2, Hex8Text(header.VirtualSize));

@@ -1,5 +1,6 @@
 #include "viewers/section_viewer.h"
 
+#include "app/fill_guard.h"
 #include "app/image_session.h"
 #include "app/list_view.h"
 #include "res/resource.h"
@@ -9,13 +10,19 @@ HWND SectionList = nullptr;
 
 namespace {
 
+void ListSections() {
+  ImageSession session(NoticePolicy::kOncePerSession);
+  {
+    ListViewRows rows(SectionList);
+    orv::ListSections(session.File(), rows);
+  }
+  session.ReportReadError();
+}
+
 INT_PTR OnInitDialog(HWND window) {
   SectionList = GetDlgItem(window, IDC_SECTION_LIST);
   if (!SetUpReportList(SectionList, orv::kSectionColumns)) return FALSE;
-  if (!FileIsOpen()) return TRUE;
-  ImageSession session(NoticePolicy::kOncePerSession);
-  ListViewRows rows(SectionList);
-  orv::ListSections(session.File(), rows);
+  if (FileIsOpen()) RunFill(window, ListSections);
   return TRUE;
 }
 

@@ -187,8 +187,8 @@ Measurement Measure(const Viewer& viewer, int click_row) {
 // Counts rows and nothing else.
 class RowCounter final : public orv::ExportView {
  public:
-  void InsertRow(int, std::u16string_view) override { ++rows; }
-  void SetCell(int, int, std::u16string_view) override {}
+  void InsertRow(uint64_t, std::u16string_view) override { ++rows; }
+  void SetCell(uint64_t, int, std::u16string_view) override {}
   void DeleteAllRows() override { rows = 0; }
   void SetField(orv::ExportField, std::u16string_view) override {}
   int rows = 0;

@@ -4,6 +4,7 @@ by that path, names it whole, and lists the same tables as for the same bytes un
 plain name."""
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -70,7 +71,8 @@ class ChinesePaths(unittest.TestCase):
         missing = os.path.join(self.tmp.name, FOLDER, "缺失的映像.dll")
         status, out, err = run(missing)
         self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, missing + ": 无法打开选定的文件！\n")
+        # The system's reason follows, in the system's words.
+        self.assertRegex(err, "^" + re.escape(missing + ": 无法打开选定的文件！(") + r"[^\n]+\)\n$")
 
 
 if __name__ == "__main__":

@@ -131,8 +131,10 @@ done
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Orvaldin"
 [ -f "$menu/Orvaldin.lnk" ] || fail "no Start-menu entry $menu/Orvaldin.lnk"
 grep -qa 'Orvaldin\.exe' "$menu/Orvaldin.lnk" || fail "the Start-menu entry names no Orvaldin.exe"
-uninstall_key='\[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Orvaldin\]'
-grep -q "$uninstall_key" "$WINEPREFIX/system.reg" || fail "no uninstall entry in the registry"
+# A 32-bit installer on 64-bit Windows (and in a 64-bit Wine prefix) writes to the
+# registry's 32-bit view.
+uninstall_key='\[Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Orvaldin\]'
+grep -qE "$uninstall_key" "$WINEPREFIX/system.reg" || fail "no uninstall entry in the registry"
 note "installer puts files and Start-menu entry"
 
 # The uninstaller copies itself away and returns at once; the copy does the work.
@@ -142,7 +144,7 @@ install_dir_gone() { [ ! -e "$install_dir" ]; }
 wait_until 60 install_dir_gone || fail "the uninstaller left $install_dir"
 timeout 60 wineserver -w || fail "the uninstaller did not finish"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start-menu folder"
-! grep -q "$uninstall_key" "$WINEPREFIX/system.reg" || fail "the uninstall entry stayed in the registry"
+! grep -qE "$uninstall_key" "$WINEPREFIX/system.reg" || fail "the uninstall entry stayed in the registry"
 note "uninstaller removes them"
 
 cleanup

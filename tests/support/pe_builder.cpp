@@ -1,5 +1,6 @@
 #include "tests/support/pe_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::test {
@@ -227,6 +228,18 @@ ExportLayout PeBuilder::LayoutExports(size_t section, uint32_t offset_in_section
   PutU32(at + 36, layout.ordinals_rva);
   SetDirectory(0, layout.directory_rva, cursor - directory);
   return layout;
+}
+
+ExportSpec ManyNamedExports(const std::string& dll_name, uint32_t count, size_t name_length) {
+  ExportSpec spec;
+  spec.dll_name = dll_name;
+  for (uint32_t i = 0; i < count; ++i) {
+    spec.functions.push_back(0x1000 + i);
+    std::string name = "Function" + std::to_string(i);
+    name.resize(std::max(name.size(), name_length), 'x');
+    spec.names.push_back({name, static_cast<uint16_t>(i)});
+  }
+  return spec;
 }
 
 }  // namespace orv::test

@@ -91,6 +91,10 @@ struct ExportLayout {
   uint32_t ordinals_rva = 0;
 };
 
+// `count` functions, each named "Function<i>" padded with 'x' to `name_length`
+// characters: a table long enough that a listing reads the file block after block.
+ExportSpec ManyNamedExports(const std::string& dll_name, uint32_t count, size_t name_length);
+
 class PeBuilder {
  public:
   // "MZ", e_lfanew 0x80, "PE\0\0", machine 0x014C, magic 0x010B, 16 directory entries,

@@ -4,16 +4,16 @@
 
 namespace orv::test {
 
-void RecordedRows::InsertRow(int row, std::u16string_view column0) {
-  if (row != static_cast<int>(rows.size())) {
+void RecordedRows::InsertRow(uint64_t row, std::u16string_view column0) {
+  if (row != rows.size()) {
     misuse.push_back("row " + std::to_string(row) + " inserted after " +
                      std::to_string(rows.size()) + " rows");
   }
   rows.push_back({std::u16string(column0)});
 }
 
-void RecordedRows::SetCell(int row, int column, std::u16string_view text) {
-  if (row < 0 || row >= static_cast<int>(rows.size())) {
+void RecordedRows::SetCell(uint64_t row, int column, std::u16string_view text) {
+  if (row >= rows.size()) {
     misuse.push_back("cell set on missing row " + std::to_string(row));
     return;
   }

@@ -15,8 +15,8 @@ namespace orv::test {
 
 // The rows a listing wrote, and anything it did out of turn.
 struct RecordedRows {
-  void InsertRow(int row, std::u16string_view column0);
-  void SetCell(int row, int column, std::u16string_view text);
+  void InsertRow(uint64_t row, std::u16string_view column0);
+  void SetCell(uint64_t row, int column, std::u16string_view text);
   void DeleteAllRows();
   // The rows in UTF-8, which test failures print readably.
   std::vector<std::vector<std::string>> Utf8() const;
@@ -32,8 +32,10 @@ class RecordingList final : public ReportList {
  public:
   // `row_limit` < 0: no limit.
   explicit RecordingList(int row_limit = -1) : row_limit_(row_limit) {}
-  void InsertRow(int row, std::u16string_view column0) override { data.InsertRow(row, column0); }
-  void SetCell(int row, int column, std::u16string_view text) override {
+  void InsertRow(uint64_t row, std::u16string_view column0) override {
+    data.InsertRow(row, column0);
+  }
+  void SetCell(uint64_t row, int column, std::u16string_view text) override {
     data.SetCell(row, column, text);
   }
   void DeleteAllRows() override { data.DeleteAllRows(); }
@@ -50,8 +52,10 @@ class RecordingList final : public ReportList {
 
 class RecordingExportView final : public ExportView {
  public:
-  void InsertRow(int row, std::u16string_view column0) override { data.InsertRow(row, column0); }
-  void SetCell(int row, int column, std::u16string_view text) override {
+  void InsertRow(uint64_t row, std::u16string_view column0) override {
+    data.InsertRow(row, column0);
+  }
+  void SetCell(uint64_t row, int column, std::u16string_view text) override {
     data.SetCell(row, column, text);
   }
   void DeleteAllRows() override { data.DeleteAllRows(); }

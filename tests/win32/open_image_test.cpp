@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/shared_state.h"
+#include "app/wide.h"
+#include "app/win32_file_reader.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
@@ -165,7 +167,8 @@ TEST_F(OpenImageTest, FileThatCannotBeReadGivesTheOpenFailureAndAnEmptySummary) 
 
   ASSERT_EQ(MessageBoxes().size(), 1u);
   const MessageBoxRecord& box = MessageBoxes()[0];
-  EXPECT_EQ(box.text, L"无法打开选定的文件！");
+  EXPECT_EQ(box.text,
+            L"无法打开选定的文件！(" + ToWide(SystemErrorText(ERROR_SHARING_VIOLATION)) + L")");
   EXPECT_EQ(box.caption, L"提示信息");
   EXPECT_EQ(box.icon, BoxIcon::kError);
   EXPECT_EQ(box.owner, main_);

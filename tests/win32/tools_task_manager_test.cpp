@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 
 #include <cwctype>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,34 @@ TEST_F(TaskManagerTest, FailedProcessSnapshotLeavesTheListAsItWas) {
   EXPECT_EQ(MessageBoxes()[0].text, L"创建进程快照失败！");
   EXPECT_EQ(MessageBoxes()[0].caption, L"Tip");
   EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kError);
+}
+
+HANDLE WINAPI ModuleSnapshotOutOfMemory(DWORD flags, DWORD process_id) {
+  if (flags == TH32CS_SNAPMODULE) throw std::bad_alloc();
+  return CreateToolhelp32Snapshot(flags, process_id);
+}
+
+// A click whose fill runs out of memory ends with a message, and the next click lists.
+TEST_F(TaskManagerTest, AFillThatRunsOutOfMemoryEndsWithAMessageOnly) {
+  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    const int row = RowOfProcess(processes, GetCurrentProcessId());
+    ASSERT_GE(row, 0);
+    const std::vector<std::vector<std::wstring>> before = ListRows(processes);
+    CreateSnapshot = ModuleSnapshotOutOfMemory;
+    ClickListRow(manager, IDC_PROCESS_LIST, row);
+    EXPECT_EQ(ListRowCount(modules), 0);
+    EXPECT_EQ(ListRows(processes), before);
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text, L"内存不足！");
+    EXPECT_EQ(MessageBoxes()[0].caption, L"提示信息");
+    EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kError);
+
+    CreateSnapshot = CreateToolhelp32Snapshot;
+    ClickListRow(manager, IDC_PROCESS_LIST, row);
+    EXPECT_GT(ListRowCount(modules), 0);
+  });
 }
 
 TEST_F(TaskManagerTest, PrivilegeThatCannotBeRaisedIsWarnedOfBeforeTheWindowShows) {

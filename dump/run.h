@@ -1,0 +1,37 @@
+// The dump tool's run over its command line, apart from the platform: how a file is
+// opened and where the output goes are given to it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dump/output.h"
+#include "image/file_reader.h"
+
+namespace orv {
+
+// Statuses that end the run at once, whatever the files before gave.
+inline constexpr int kDumpOutOfMemory = 6;
+inline constexpr int kDumpInternalError = 7;  // any other exception
+
+// The work on one file; returns its exit status.
+using FileWork = std::function<int(FileReader& reader)>;
+// Opens argument `index` and returns what `work` returns on its reader; when the file
+// cannot be opened, says why in `error` instead and does not call `work`.
+using WithFile = std::function<int(size_t index, const FileWork& work, FileError& error)>;
+
+// Runs the dump over `args` (without the program name, as UTF-8), writing through
+// `output` and telling `err` what went wrong. Returns the exit status. A failed write
+// ends the run with kDumpWriteError, silently for a closed pipe (EPIPE); an exception
+// ends it with kDumpOutOfMemory or kDumpInternalError. What was written before stays.
+int RunDump(const std::vector<std::string>& args, const WithFile& with_file, CheckedOutput& output,
+            std::ostream& err);
+
+// For std::set_terminate: an exception that escapes anyway (out of a destructor, say)
+// still ends the program with its own status and message, not with abort's.
+[[noreturn]] void EndOnUncaughtException();
+
+}  // namespace orv

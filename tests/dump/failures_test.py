@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""The real program where the system fails it: output that cannot be written, a reader
+that goes away, and paths that are no regular file."""
+import json
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+# failures_test.py SYSTEM SAMPLE COMMAND...: SYSTEM is the build's CMAKE_SYSTEM_NAME;
+# SAMPLE is a PE32 image; COMMAND runs the program. In a Windows build, ORVALDIN_EXE
+# names the windowed program.
+SYSTEM, SAMPLE, DUMP = sys.argv[1], sys.argv[2], sys.argv[3:]
+del sys.argv[1:]
+WINDOWS = SYSTEM == "Windows"
+CANNOT_OPEN = "无法打开选定的文件！"
+NO_SPACE = "orvaldin-dump: write error: No space left on device\n"
+# A program start under Wine takes a while; natively a refusal is immediate.
+START_BOUND = 60 if WINDOWS else 1
+
+
+def run(*args, cwd=None, timeout=120, stdout=subprocess.PIPE):
+    p = subprocess.run([*DUMP, *args], stdout=stdout, stderr=subprocess.PIPE, cwd=cwd,
+                       timeout=timeout)
+    out = p.stdout.decode("utf-8") if p.stdout is not None else None
+    return p.returncode, out, p.stderr.decode("utf-8")
+
+
+class Output(unittest.TestCase):
+    RUNS = [["--json", SAMPLE], [SAMPLE], ["--rva", "1000", SAMPLE],
+            ["--json", "--rva", "1000", SAMPLE], ["--stamp", "5F5E1000"], ["--help"]]
+
+    def test_a_full_device_ends_every_kind_of_run_with_status_5(self):
+        for args in self.RUNS:
+            status, _, messages = run(*args)
+            self.assertEqual(status, 0, args)
+            with open("/dev/full", "wb") as full:
+                status, _, err = run(*args, stdout=full)
+            # The run's own messages (a conversion's notices) come first.
+            self.assertEqual((status, err), (5, messages + NO_SPACE), args)
+
+    def test_a_closed_pipe_ends_the_run_quietly_whether_or_not_sigpipe_is_ignored(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # Far more output than a pipe holds, so that writes go on after the reader
+            # has gone; short names, so that the command line fits on Windows too.
+            with open(SAMPLE, "rb") as f, open(os.path.join(tmp, "s.dll"), "wb") as copy:
+                copy.write(f.read())
+            args = [*DUMP, *["s.dll"] * 400]
+            # Python itself ignores SIGPIPE; without restore_signals the child does too.
+            for ignored in (True, False):
+                dump = subprocess.Popen(args, cwd=tmp, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, restore_signals=not ignored)
+                head = subprocess.run(["head", "-c", "100"], stdin=dump.stdout,
+                                      stdout=subprocess.PIPE, timeout=120)
+                dump.stdout.close()
+                err = dump.stderr.read().decode("utf-8")
+                status = dump.wait(timeout=120)
+                self.assertEqual(len(head.stdout), 100)
+                self.assertEqual((status, err), (5, ""), "SIGPIPE ignored: %s" % ignored)
+
+
+class NotRegularFiles(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.refused = [cls.tmp.name, "/dev/zero"]
+        if WINDOWS:
+            cls.refused.append("NUL")
+        else:
+            fifo = os.path.join(cls.tmp.name, "fifo")
+            os.mkfifo(fifo)
+            cls.refused.append(fifo)
+            cls.socket_path = os.path.join(cls.tmp.name, "socket")
+            cls.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            cls.socket.bind(cls.socket_path)
+
+    @classmethod
+    def tearDownClass(cls):
+        if not WINDOWS:
+            cls.socket.close()
+        cls.tmp.cleanup()
+
+    def test_a_fifo_a_device_and_a_directory_are_refused_at_once(self):
+        for path in self.refused:
+            # A FIFO with no writer would block an open that waits for one: the bound
+            # catches that hang.
+            status, out, err = run(path, SAMPLE, timeout=START_BOUND)
+            self.assertEqual(status, 1, path)
+            self.assertEqual(err, "%s: %s(not a regular file)\n" % (path, CANNOT_OPEN))
+            self.assertTrue(out.startswith("file: " + SAMPLE), path)
+
+    def test_other_failures_give_the_systems_reason(self):
+        paths = [os.path.join(self.tmp.name, "missing.dll")]
+        if not WINDOWS:
+            paths.append(self.socket_path)  # opening a socket fails with ENXIO
+        for path in paths:
+            status, out, err = run(path, timeout=START_BOUND)
+            self.assertEqual((status, out), (1, ""), path)
+            self.assertRegex(err, "^" + re.escape(path + ": " + CANNOT_OPEN + "(") + r"[^\n]+\)\n$")
+            self.assertNotIn("not a regular file", err)
+        if not WINDOWS:
+            self.assertEqual(run(paths[0])[2],
+                             paths[0] + ": " + CANNOT_OPEN + "(No such file or directory)\n")
+
+
+@unittest.skipUnless(WINDOWS, "a flag of 32-bit Windows programs")
+class LargeAddressAware(unittest.TestCase):
+    def test_the_programs_may_use_more_than_2_gib(self):
+        for exe in (DUMP[-1], os.environ["ORVALDIN_EXE"]):
+            status, out, err = run("--json", "--headers", exe)
+            self.assertEqual(status, 0, err)
+            characteristics = int(json.loads(out)["headers"]["Characteristics"], 16)
+            self.assertTrue(characteristics & 0x0020, "%s: %04X" % (exe, characteristics))
+
+
+if __name__ == "__main__":
+    unittest.main()
