@@ -60,6 +60,12 @@ void ImageSession::ReportReadError() {
   if (impl_->raw.ReadError().Failed()) ShowFileFailure(impl_->raw.ReadError());
 }
 
+void ImageSession::ReportSectionTableCut(bool listing_cut) {
+  if (!listing_cut && !impl_->map.SectionTableCut()) return;
+  MessageBoxW(MainWindow, ToWide(orv::kSectionTableCutText).c_str(),
+              ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
+}
+
 bool ImageSession::Active() {
   return active_sessions > 0;
 }

@@ -26,6 +26,9 @@ class ImageSession {
   // Called once the fill has written what it read: when a read of the file failed in
   // it, shows the open-failure message with the reason, once. The rows read stay.
   void ReportReadError();
+  // Called at the same time: when the section table was cut at its bound, by the fill's
+  // own listing (`listing_cut`) or by a translation, shows the notice that says so, once.
+  void ReportSectionTableCut(bool listing_cut = false);
 
   // True while a session lives, that is while a fill is under way. Only a notice's
   // nested message loop can deliver a command then; a window that must not start a

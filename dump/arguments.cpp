@@ -28,10 +28,11 @@ const char kDumpUsage[] =
     "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0} and\n"
     "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"}.\n"
     "Exit status: 0 ok, 1 usage or a file that cannot be opened or read, 2 not a PE\n"
-    "file, 3 stopped at --max-rows, 4 a --stamp value with a character that is no\n"
-    "digit; the highest of all files. These end the run at once: 5 the output cannot\n"
-    "be written (\"orvaldin-dump: write error: REASON\", nothing for a closed pipe),\n"
-    "6 out of memory, 7 an internal error.\n";
+    "file, 3 truncated: stopped at --max-rows or a section table cut at 1048576\n"
+    "headers, 4 a --stamp value with a character that is no digit; the highest of all\n"
+    "files. These end the run at once: 5 the output cannot be written\n"
+    "(\"orvaldin-dump: write error: REASON\", nothing for a closed pipe), 6 out of\n"
+    "memory, 7 an internal error.\n";
 
 namespace {
 

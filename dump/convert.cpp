@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -51,7 +52,7 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   BlockCacheReader file(source);
   const std::u16string name = FromUtf8(display_name);
   const HeaderSummary summary = ReadHeaderSummary(file);
-  const int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
+  int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
 
   uint64_t notices = 0;
   AddressMap map(file, TranslationImageBase(summary), [&] {
@@ -59,6 +60,11 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
     err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
   });
   const AddressConversion result = ConvertAddress(map, kind, ParseHexLenient64(FieldText(text)));
+  // The section that holds the address may lie past the bound of the table.
+  if (map.SectionTableCut()) {
+    err << Shown(name) << ": " << ToUtf8(kSectionTableCutText) << '\n';
+    status = std::max(status, kDumpTruncated);
+  }
 
   if (json) {
     JsonWriter writer(out);

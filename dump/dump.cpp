@@ -166,6 +166,12 @@ struct Context {
   RowBudget& budget;
   NoticeCounter& notices;
   std::ostream& out;
+  bool section_table_cut = false;  // by the section listing
+
+  // Whether any reader of the section table stopped at its bound.
+  bool SectionTableCut() const {
+    return section_table_cut || map.SectionTableCut() || quiet_map.SectionTableCut();
+  }
 };
 
 template <size_t N>
@@ -225,7 +231,7 @@ void TextSections(Context& c) {
   table.WriteHeader();
   RowCollector rows(kSectionColumns.size(), &c.budget,
                     [&](Row, const Cells& cells) { table.WriteRow(cells); });
-  ListSections(c.file, rows);
+  c.section_table_cut = ListSections(c.file, rows);
   rows.Finish();
   c.notices.Unmute();
 }
@@ -310,7 +316,7 @@ void JsonSections(Context& c, JsonWriter& json) {
   json.BeginArray();
   RowCollector rows(kSectionColumns.size(), &c.budget,
                     [&](Row, const Cells& cells) { JsonCells(json, cells); });
-  ListSections(c.file, rows);
+  c.section_table_cut = ListSections(c.file, rows);
   rows.Finish();
   c.notices.Unmute();
   json.EndArray();
@@ -425,7 +431,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     json.Key("notices");
     json.Number(notices.Count());
     json.Key("truncated");
-    json.Bool(budget.truncated);
+    json.Bool(budget.truncated || c.SectionTableCut());
     json.EndObject();
     out << '\n';
   } else {
@@ -435,7 +441,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     if (options.imports && !budget.truncated) TextImports(c);
     if (options.exports && !budget.truncated) TextExports(c);
     out << "\nnotices: " << notices.Count() << '\n';
-    if (budget.truncated) out << "truncated\n";
+    if (budget.truncated || c.SectionTableCut()) out << "truncated\n";
     out << '\n';
   }
   out.flush();
@@ -444,6 +450,10 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
 
   if (budget.truncated) {
     err << Heading(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
+    status = kDumpTruncated;
+  }
+  if (c.SectionTableCut()) {
+    err << Heading(name) << ": " << ToUtf8(kSectionTableCutText) << '\n';
     status = kDumpTruncated;
   }
   return status;

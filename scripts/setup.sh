@@ -8,7 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 packages=(
   # native build, tests, fuzzing, benchmarks
   build-essential cmake g++ clang-14 libclang-rt-14-dev clang-format googletest libgtest-dev
-  libbenchmark-dev python3 python3-pefile hyperfine
+  libbenchmark-dev python3 python3-pefile hyperfine time
   # the Windows (PE32) build
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   # objdump for PE32+ images, a peer of the dump's tests

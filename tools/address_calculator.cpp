@@ -65,6 +65,7 @@ void Convert(HWND window) {
   SetField(window, IDC_CALC_OFFSET, orv::Hex8(result.offset));
   SetField(window, IDC_CALC_LOCATION, result.location);
   session.ReportReadError();
+  session.ReportSectionTableCut();
 }
 
 // Which fields each radio button enables: VA, RVA, offset.

@@ -67,6 +67,7 @@ void ListExports(HWND window) {
     orv::ListExports(session.File(), session.Map(), view);
   }
   session.ReportReadError();
+  session.ReportSectionTableCut();
 }
 
 INT_PTR OnInitDialog(HWND window) {

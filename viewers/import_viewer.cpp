@@ -21,6 +21,7 @@ void ListImportDescriptors() {
     orv::ListImportDescriptors(session.File(), session.Map(), upper);
   }
   session.ReportReadError();
+  session.ReportSectionTableCut();
 }
 
 void ListImportThunks(uint64_t row) {
@@ -35,6 +36,7 @@ void ListImportThunks(uint64_t row) {
   SendMessageW(ImportLowerList, LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
                wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
   session.ReportReadError();
+  session.ReportSectionTableCut();
 }
 
 INT_PTR OnInitDialog(HWND window) {

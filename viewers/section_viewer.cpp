@@ -12,11 +12,13 @@ namespace {
 
 void ListSections() {
   ImageSession session(NoticePolicy::kOncePerSession);
+  bool cut = false;
   {
     ListViewRows rows(SectionList);
-    orv::ListSections(session.File(), rows);
+    cut = orv::ListSections(session.File(), rows);
   }
   session.ReportReadError();
+  session.ReportSectionTableCut(cut);
 }
 
 INT_PTR OnInitDialog(HWND window) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/address_map.h"
 #include "image/file_reader.h"
 #include "image/header_summary.h"
 #include "image/layout.h"
@@ -237,6 +238,36 @@ TEST(SectionWalkTest, GivesEachHeaderAsIfReadAlone) {
     ASSERT_EQ(header.VirtualAddress, 0x1000 * i);
   }
   EXPECT_FALSE(walk.NextSectionHeader(header));
+}
+
+// The walk stops after kMaxSectionHeaders headers and says so only when more follow: a
+// table of exactly the bound is whole.
+TEST(SectionWalkTest, StopsAtTheBoundAndSaysWhetherMoreFollowed) {
+  for (uint64_t headers : {kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
+    const std::vector<uint8_t> bytes = test::LongSectionTable(headers);
+    MemoryReader reader(bytes);
+    SectionWalk walk(reader, FindSectionTable(reader).offset);
+    IMAGE_SECTION_HEADER header;
+    uint64_t count = 0;
+    while (walk.NextSectionHeader(header)) ++count;
+    EXPECT_EQ(count, kMaxSectionHeaders) << headers;
+    EXPECT_EQ(walk.CutAtBound(), headers > kMaxSectionHeaders) << headers;
+    EXPECT_FALSE(walk.NextSectionHeader(header)) << "an ended walk stays ended";
+  }
+}
+
+// Translations use the same bound: a section past it holds nothing.
+TEST(SectionWalkTest, TheAddressMapKeepsTheSameBound) {
+  const std::vector<uint8_t> bytes = test::LongSectionTable(kMaxSectionHeaders + 1);
+  MemoryReader reader(bytes);
+  int notices = 0;
+  AddressMap map(reader, 0x00400000, [&notices] { ++notices; });
+  EXPECT_FALSE(map.SectionTableCut()) << "nothing is read before a question";
+  EXPECT_EQ(map.RvaToOffset(0x100 * kMaxSectionHeaders), 0x01010101u);  // the last one kept
+  EXPECT_EQ(notices, 0);
+  EXPECT_EQ(map.RvaToOffset(0x100 * (kMaxSectionHeaders + 1)), 0u);  // the one past the bound
+  EXPECT_EQ(notices, 1);
+  EXPECT_TRUE(map.SectionTableCut());
 }
 
 TEST(SectionWalkTest, EndsInsideAPartialHeaderAtTheEndOfTheFile) {

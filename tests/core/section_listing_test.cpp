@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "image/file_reader.h"
+#include "image/layout.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
 
@@ -126,6 +128,25 @@ TEST(SectionListingTest, Pe32PlusTableFollowsItsLongerHeaders) {
   EXPECT_EQ(ListOf(b.Bytes()),
             (Rows{{".text", "00001000", "00001A2C", "00000400", "00001C00", "60000020"},
                   {".pdata", "00003000", "00000030", "00002000", "00000200", "40000040"}}));
+}
+
+// Counts rows without keeping them: a million rows of texts would take hundreds of MB.
+class CountingList final : public ReportList {
+ public:
+  void InsertRow(uint64_t, std::u16string_view) override { ++rows; }
+  void SetCell(uint64_t, int, std::u16string_view) override {}
+  void DeleteAllRows() override {}
+  uint64_t rows = 0;
+};
+
+TEST(SectionListingTest, ListsUpToTheBoundAndSaysWhenItCut) {
+  for (uint64_t headers : {uint64_t{3}, kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
+    const std::vector<uint8_t> bytes = test::LongSectionTable(headers);
+    MemoryReader reader(bytes);
+    CountingList list;
+    EXPECT_EQ(ListSections(reader, list), headers > kMaxSectionHeaders) << headers;
+    EXPECT_EQ(list.rows, std::min(headers, kMaxSectionHeaders)) << headers;
+  }
 }
 
 TEST(SectionListingTest, StopsWhenTheListWantsNoMoreRows) {

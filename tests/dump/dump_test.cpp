@@ -8,6 +8,7 @@
 
 #include "dump/json_writer.h"
 #include "dump/text_table.h"
+#include "image/layout.h"
 #include "image/messages.h"
 #include "image/pe_format.h"
 #include "image/text.h"
@@ -215,6 +216,35 @@ TEST(DumpJson, Pe32PlusHasItsOwnWidthsAndNoBaseOfData) {
   const size_t header_line = t.out.rfind('\n', header) + 1;
   EXPECT_EQ(row - line, header - header_line);
   EXPECT_EQ(t.out.find(ToUtf8(kOrdinalHintText), row) - line, hint_header - header_line);
+}
+
+// A table cut at its bound is said on stderr, marks the dump truncated and ends with the
+// truncation status, whichever table's reading met it; a table of exactly the bound is
+// whole.
+TEST(DumpSectionBound, ACutTableIsTruncation) {
+  for (uint64_t headers : {kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
+    std::vector<uint8_t> bytes = test::LongSectionTable(headers);
+    // An import directory at RVA 0x160, among the zeros of the headers: the imports read
+    // the table to find it, and list nothing.
+    bytes[0x80 + test::kNtDataDirectory + 8] = 0x60;
+    bytes[0x80 + test::kNtDataDirectory + 9] = 0x01;
+    const bool cut = headers > kMaxSectionHeaders;
+    for (bool sections : {true, false}) {
+      DumpOptions options = Json(2 * kMaxSectionHeaders);
+      options.headers = options.exports = false;
+      options.sections = sections;
+      options.imports = !sections;
+      DumpResult r = Dump(bytes, options);
+      const std::string what = std::to_string(headers) + (sections ? " sections" : " imports");
+      EXPECT_EQ(r.status, cut ? kDumpTruncated : kDumpOk) << what << r.err;
+      EXPECT_EQ(r.err.find(ToUtf8(kSectionTableCutText)) != std::string::npos, cut) << what;
+      JsonValue doc = ParseLine(r.out);
+      EXPECT_EQ(doc["truncated"].boolean, cut) << what;
+      if (sections) {
+        EXPECT_EQ(doc["sections"].items.size(), kMaxSectionHeaders) << what;
+      }
+    }
+  }
 }
 
 TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {

@@ -242,4 +242,19 @@ ExportSpec ManyNamedExports(const std::string& dll_name, uint32_t count, size_t 
   return spec;
 }
 
+std::vector<uint8_t> LongSectionTable(uint64_t headers) {
+  PeBuilder b(0);
+  const size_t table = b.SectionHeaderOffset(0);
+  std::vector<uint8_t>& bytes = b.Bytes();
+  bytes.resize(table, 0);  // the headers' unwritten fields, the directories among them
+  bytes.resize(table + static_cast<size_t>(headers + 1) * kSectionHeader, 0x01);
+  for (uint64_t i = 0; i < headers; ++i) {
+    const size_t at = table + static_cast<size_t>(i) * kSectionHeader;
+    b.PutU32(at + 12, static_cast<uint32_t>(0x100 * (i + 1)));
+    b.PutU32(at + 16, 0x10);
+  }
+  std::fill(bytes.end() - kSectionHeader, bytes.end(), 0);
+  return bytes;
+}
+
 }  // namespace orv::test

@@ -172,4 +172,9 @@ class PeBuilder {
   std::vector<Section> sections_;
 };
 
+// A PE32 image whose section table holds `headers` headers of non-zero bytes, then ends
+// in 40 zero bytes: header i has VirtualAddress 0x100 * (i + 1), SizeOfRawData 0x10 and
+// PointerToRawData 0x01010101.
+std::vector<uint8_t> LongSectionTable(uint64_t headers);
+
 }  // namespace orv::test

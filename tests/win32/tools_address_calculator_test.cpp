@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shared_state.h"
+#include "image/layout.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
@@ -178,6 +179,25 @@ TEST_F(AddressCalculatorWindowTest, ConvertWhileANoticeIsOpenIsIgnored) {
   OnMessageBox(nullptr);
   EXPECT_TRUE(pressed);
   EXPECT_EQ(OutOfRangeNotices(main_), 2) << "a second conversion ran inside the first";
+}
+
+// A section table that runs past its bound: the conversion uses the headers up to it and
+// says so once, after the fields have changed.
+TEST_F(AddressCalculatorWindowTest, ACutSectionTableIsToldOnce) {
+  OpenImage(orv::test::LongSectionTable(orv::kMaxSectionHeaders + 1));
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
+    OnMessageBox([&](HWND) {
+      EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"01010101") << "the fields change first";
+    });
+    SetDlgItemTextW(calculator, IDC_CALC_RVA, L"10000000");  // the last section kept
+    Command(calculator, IDC_CALC_CONVERT);
+    OnMessageBox(nullptr);
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"区段表过长，只读取前 1048576 项");
+  EXPECT_EQ(MessageBoxes()[0].caption, L"提示信息");
+  EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kWarning);
 }
 
 TEST_F(AddressCalculatorWindowTest, CloseButtonEndsTheWindow) {

@@ -1,0 +1,87 @@
+#!/usr/bin/python3
+"""Peak memory of the real program on a file whose section table never ends within its
+bound: every reader stops at 1,048,576 headers, says so, and stays far below the memory
+that a header per 40 bytes of the file would take.
+
+memory_test.py SIZE_MIB LIMIT_MB COMMAND...: the file is SIZE_MIB MiB, sparse after its
+first 48 MiB of headers (the bound is 40 MiB of them); LIMIT_MB is the peak allowed.
+Peak memory is the maximum resident set that /usr/bin/time -v reports."""
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SIZE_MIB, LIMIT_MB, DUMP = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+del sys.argv[1:]
+CUT = "区段表过长，只读取前 1048576 项"
+MAX_RSS = re.compile(rb"Maximum resident set size \(kbytes\): (\d+)")
+
+
+def endless_image(path):
+    """MZ, e_lfanew 0x80, "PE\\0\\0", Magic 0x10B, the import directory at RVA 0x160 among
+    the zeros of the headers, then 48 MiB of headers that are never all zero."""
+    head = bytearray(0x178)
+    head[0:2] = b"MZ"
+    struct.pack_into("<I", head, 60, 0x80)
+    head[0x80:0x84] = b"PE\0\0"
+    struct.pack_into("<HH", head, 0x84, 0x014C, 0xFFFF)
+    struct.pack_into("<H", head, 0x80 + 20, 224)
+    struct.pack_into("<H", head, 0x80 + 24, 0x010B)
+    struct.pack_into("<I", head, 0x80 + 52, 0x00400000)
+    struct.pack_into("<I", head, 0x80 + 116, 16)
+    struct.pack_into("<II", head, 0x80 + 128, 0x160, 40)
+    # Each header: a name, VirtualAddress climbing by 0x1000 and 0x200 bytes of raw data.
+    headers = 48 * 1024 * 1024 // 40
+    table = bytearray(b"\x01" * 40 * headers)
+    for i in range(0, headers, 4096):
+        struct.pack_into("<I", table, 40 * i + 12, (0x1000 * (i + 1)) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(head)
+        f.write(table)
+        f.truncate(SIZE_MIB * 1024 * 1024)
+
+
+def peak(*args):
+    """(status, JSON or text output, stderr without time's report, peak RSS in MB)."""
+    p = subprocess.run(["/usr/bin/time", "-v", *DUMP, *args], capture_output=True,
+                       timeout=600)
+    found = MAX_RSS.search(p.stderr)
+    assert found, p.stderr[-500:]
+    err = p.stderr[:p.stderr.find(b"\tCommand being timed")].decode("utf-8", "replace")
+    return p.returncode, p.stdout, err, int(found.group(1)) / 1024
+
+
+class EndlessSectionTable(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.path = os.path.join(cls.tmp.name, "endless.bin")
+        endless_image(cls.path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_every_reader_stops_at_the_bound_within_the_memory_limit(self):
+        # The row limit above the bound, so that the table's end is the bound's.
+        rows = ["--max-rows", "2000000"]
+        for args in (["--json", "--imports", *rows], ["--json", "--sections", *rows],
+                     ["--json", *rows], ["--rva", "1000"], ["--json", "--va", "00401000"]):
+            status, out, err, mb = peak(*args, self.path)
+            print(f"{' '.join(args):<22} {SIZE_MIB} MiB file: peak {mb:.0f} MB, status {status}")
+            self.assertLess(mb, LIMIT_MB, args)
+            self.assertIn(CUT, err, args)
+            self.assertEqual(status, 3, (args, err))
+            if rows[0] in args:
+                doc = json.loads(out)
+                self.assertTrue(doc["truncated"], args)
+                if "sections" in doc:
+                    self.assertEqual(len(doc["sections"]), 1048576, args)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
