@@ -5,42 +5,17 @@
 #include "app/win32_file_reader.h"
 #include "image/messages.h"
 
-namespace {
-
-// Sessions alive now; more than one only if a fill were started inside another.
-int active_sessions = 0;
-
-}  // namespace
-
 struct ImageSession::Impl {
-  explicit Impl(NoticePolicy notice_policy)
-      : raw(CurrentFile),
-        cached(raw),
-        map(cached, CurrentImageBase, [this] { OutOfRange(); }),
-        policy(notice_policy) {}
-
-  // A damaged table can fail a translation on every row; within one listing only the
-  // first failure is shown, the rest go on silently with their failure value.
-  void OutOfRange() {
-    if (policy == NoticePolicy::kOncePerSession && shown > 0) return;
-    ++shown;
-    MessageBoxW(MainWindow, ToWide(orv::kOutOfRangeText).c_str(),
-                ToWide(orv::kNoticeCaption).c_str(), MB_ICONERROR | MB_OK);
-  }
+  Impl() : raw(CurrentFile), cached(raw), map(cached, CurrentImageBase) {}
 
   Win32FileReader raw;
   orv::BlockCacheReader cached;
   orv::AddressMap map;
-  NoticePolicy policy;
-  int shown = 0;
 };
 
-ImageSession::ImageSession(NoticePolicy policy) : impl_(new Impl(policy)) {
-  ++active_sessions;
-}
+ImageSession::ImageSession() : impl_(new Impl) {}
 
 ImageSession::~ImageSession() {
-  --active_sessions;
   delete impl_;
 }
 
@@ -52,8 +27,18 @@ orv::AddressMap& ImageSession::Map() {
   return impl_->map;
 }
 
-int ImageSession::NoticesShown() const {
-  return impl_->shown;
+void ImageSession::ShowOutOfRange(uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) {
+    MessageBoxW(MainWindow, ToWide(orv::kOutOfRangeText).c_str(),
+                ToWide(orv::kNoticeCaption).c_str(), MB_ICONERROR | MB_OK);
+  }
+}
+
+void ImageSession::ReportListing(const orv::ListingResult& result) {
+  // A damaged table can fail a translation on every row: one notice tells them all.
+  if (result.failed_translations > 0) ShowOutOfRange(1);
+  ReportReadError();
+  ReportSectionTableCut(result.section_table_cut);
 }
 
 void ImageSession::ReportReadError() {
@@ -64,8 +49,4 @@ void ImageSession::ReportSectionTableCut(bool listing_cut) {
   if (!listing_cut && !impl_->map.SectionTableCut()) return;
   MessageBoxW(MainWindow, ToWide(orv::kSectionTableCutText).c_str(),
               ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
-}
-
-bool ImageSession::Active() {
-  return active_sessions > 0;
 }

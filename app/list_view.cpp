@@ -36,6 +36,13 @@ ListViewRows::~ListViewRows() {
   InvalidateRect(list_, nullptr, TRUE);
 }
 
+bool ListViewRows::Row(const orv::CellView* cells, size_t count) {
+  const uint64_t row = rows_++;
+  if (count > 0) InsertRow(row, cells[0]);
+  for (size_t i = 1; i < count; ++i) SetCell(row, static_cast<int>(i), cells[i]);
+  return true;
+}
+
 void ListViewRows::InsertRow(uint64_t row, std::u16string_view column0) {
   // A list view counts its rows in an int; a row past that has no place in it.
   if (row > INT_MAX) return;
@@ -58,6 +65,7 @@ void ListViewRows::SetCell(uint64_t row, int column, std::u16string_view text) {
 
 void ListViewRows::DeleteAllRows() {
   SendMessageW(list_, LVM_DELETEALLITEMS, 0, 0);
+  rows_ = 0;
 }
 
 void ListViewRows::ExpectRows(uint64_t count) {

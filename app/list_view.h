@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "viewers/report_list.h"
+#include "listings/row_sink.h"
 
 // Gives `list` full-row selection and grid lines, then inserts the columns, column i
 // at index i as sub-item i, left-aligned. False as soon as the list refuses a column;
@@ -22,18 +22,21 @@ bool SetUpReportList(HWND list, const std::array<orv::ColumnSpec, N>& columns) {
 // The rows of one fill. Redraw is held off while the object lives, so that a long
 // listing paints once at the end; a listing that knows its row count has the list make
 // room for all of them at once.
-class ListViewRows : public orv::ReportList {
+class ListViewRows : public orv::RowSink {
  public:
   explicit ListViewRows(HWND list);
   ~ListViewRows() override;
   ListViewRows(const ListViewRows&) = delete;
   ListViewRows& operator=(const ListViewRows&) = delete;
 
-  void InsertRow(uint64_t row, std::u16string_view column0) override;
-  void SetCell(uint64_t row, int column, std::u16string_view text) override;
-  void DeleteAllRows() override;
+  // The next row, inserted with its first cell and then given the others.
+  bool Row(const orv::CellView* cells, size_t count) override;
+  void InsertRow(uint64_t row, std::u16string_view column0);
+  void SetCell(uint64_t row, int column, std::u16string_view text);
+  void DeleteAllRows();
   void ExpectRows(uint64_t count) override;
 
  private:
   HWND list_;
+  uint64_t rows_ = 0;
 };

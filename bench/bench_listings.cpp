@@ -16,9 +16,9 @@
 #include "image/address_map.h"
 #include "image/file_reader.h"
 #include "image/layout.h"
-#include "viewers/export_listing.h"
-#include "viewers/import_listing.h"
-#include "viewers/section_listing.h"
+#include "listings/export_listing.h"
+#include "listings/import_listing.h"
+#include "listings/section_listing.h"
 
 namespace {
 
@@ -34,15 +34,14 @@ struct Image {
 };
 
 // Counts what it is given, so that no listing work can be optimised away.
-class NullList final : public orv::ExportView {
+class NullList final : public orv::ExportSink {
  public:
-  void InsertRow(uint64_t, std::u16string_view column0) override {
+  bool Row(const orv::CellView* cells, size_t count) override {
     ++rows;
-    characters += column0.size();
+    for (size_t i = 0; i < count; ++i) characters += cells[i].size();
+    return true;
   }
-  void SetCell(uint64_t, int, std::u16string_view text) override { characters += text.size(); }
-  void DeleteAllRows() override {}
-  void SetField(orv::ExportField, std::u16string_view text) override { characters += text.size(); }
+  void Field(orv::ExportField, orv::CellView text) override { characters += text.size(); }
 
   uint64_t rows = 0;
   uint64_t characters = 0;
@@ -99,11 +98,13 @@ void Translations(benchmark::State& state, const Image* image) {
   uint64_t notices = 0;
   for (auto _ : state) {
     orv::MemoryReader file(image->bytes);
-    orv::AddressMap map(file, image->image_base, [&notices] { ++notices; });
+    orv::AddressMap map(file, image->image_base);
     uint32_t sum = 0;
     for (size_t i = 0; i < kSampledAddresses; ++i) {
-      sum += map.RvaToOffset(rvas[i]);
-      sum += map.OffsetToRva(offsets[i]);
+      const orv::Translated<uint32_t> offset = map.RvaToOffset(rvas[i]);
+      const orv::Translated<uint32_t> rva = map.OffsetToRva(offsets[i]);
+      sum += offset.value + rva.value;
+      notices += !offset.found + !rva.found;
       if (i % 16 == 0) sum += static_cast<uint32_t>(map.DescribeLocation(rvas[i]).size());
     }
     benchmark::DoNotOptimize(sum);
@@ -116,7 +117,7 @@ void ListExports(benchmark::State& state, const Image* image) {
   uint64_t rows = 0;
   for (auto _ : state) {
     orv::MemoryReader file(image->bytes);
-    orv::AddressMap map(file, image->image_base, {});
+    orv::AddressMap map(file, image->image_base);
     NullList view;
     orv::ListExports(file, map, view);
     benchmark::DoNotOptimize(view.characters);
@@ -130,7 +131,7 @@ void ListAllImportThunks(benchmark::State& state, const Image* image) {
   uint64_t rows = 0;
   for (auto _ : state) {
     orv::MemoryReader file(image->bytes);
-    orv::AddressMap map(file, image->image_base, {});
+    orv::AddressMap map(file, image->image_base);
     NullList upper;
     orv::ListImportDescriptors(file, map, upper);
     NullList lower;

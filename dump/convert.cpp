@@ -54,12 +54,12 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   const HeaderSummary summary = ReadHeaderSummary(file);
   int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
 
-  uint64_t notices = 0;
-  AddressMap map(file, TranslationImageBase(summary), [&] {
-    ++notices;
-    err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
-  });
+  AddressMap map(file, TranslationImageBase(summary));
   const AddressConversion result = ConvertAddress(map, kind, ParseHexLenient64(FieldText(text)));
+  // As the calculator shows them: one notice for each failed translation.
+  const uint64_t notices = static_cast<uint64_t>(result.failed_translations);
+  for (uint64_t i = 0; i < notices; ++i)
+    err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
   // The section that holds the address may lie past the bound of the table.
   if (map.SectionTableCut()) {
     err << Shown(name) << ": " << ToUtf8(kSectionTableCutText) << '\n';

@@ -71,21 +71,24 @@ TextTable::TextTable(std::ostream& out, const std::vector<Column>& columns) : ou
 }
 
 void TextTable::WriteHeader() {
-  WriteLine(headers_);
+  WriteLine(headers_.data(), headers_.size());
 }
 
-void TextTable::WriteRow(const std::vector<std::u16string_view>& cells) {
-  std::vector<std::u16string> escaped;
-  escaped.reserve(cells.size());
-  for (std::u16string_view cell : cells) escaped.push_back(EscapeControls(cell));
-  WriteLine(std::vector<std::u16string_view>(escaped.begin(), escaped.end()));
+void TextTable::WriteRow(const std::u16string_view* cells, size_t count) {
+  escaped_.resize(count);
+  views_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    escaped_[i] = EscapeControls(cells[i]);
+    views_[i] = escaped_[i];
+  }
+  WriteLine(views_.data(), count);
 }
 
-void TextTable::WriteLine(const std::vector<std::u16string_view>& cells) {
+void TextTable::WriteLine(const std::u16string_view* cells, size_t count) {
   std::u16string line;
   size_t cursor = 0;
   bool any = false;
-  for (size_t i = 0; i < cells.size() && i < starts_.size(); ++i) {
+  for (size_t i = 0; i < count && i < starts_.size(); ++i) {
     if (cells[i].empty()) continue;
     // Padding is added only before a cell, so no line ends in blanks.
     size_t start = any ? std::max(starts_[i], cursor + kGap) : starts_[i];

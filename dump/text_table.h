@@ -29,14 +29,17 @@ class TextTable {
 
   void WriteHeader();
   // Escapes the cells and writes them as one line; missing cells are empty.
-  void WriteRow(const std::vector<std::u16string_view>& cells);
+  void WriteRow(const std::u16string_view* cells, size_t count);
 
  private:
-  void WriteLine(const std::vector<std::u16string_view>& cells);
+  void WriteLine(const std::u16string_view* cells, size_t count);
 
   std::ostream& out_;
   std::vector<std::u16string_view> headers_;
   std::vector<size_t> starts_;  // the column at which each column begins
+  // The escaped cells of the row being written, kept from row to row for their room.
+  std::vector<std::u16string> escaped_;
+  std::vector<std::u16string_view> views_;
 };
 
 }  // namespace orv

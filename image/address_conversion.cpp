@@ -11,6 +11,10 @@ std::u16string AddressConversion::VaText() const {
 
 AddressConversion ConvertAddress(AddressMap& map, AddressKind kind, uint64_t value) {
   AddressConversion result;
+  auto take = [&result](const auto& translated) {
+    if (!translated.found) ++result.failed_translations;
+    return translated.value;
+  };
   result.wide_va = map.Format() == ImageFormat::kPe32Plus;
   const uint64_t base = map.ImageBase();
   const auto low = static_cast<uint32_t>(value);
@@ -22,17 +26,17 @@ AddressConversion ConvertAddress(AddressMap& map, AddressKind kind, uint64_t val
           result.wide_va ? value - base : uint32_t{low - static_cast<uint32_t>(base)};
       located = rva <= UINT32_MAX;
       result.rva = static_cast<uint32_t>(rva);
-      result.offset = map.VaToOffset(result.va);
+      result.offset = take(map.VaToOffset(result.va));
       break;
     }
     case AddressKind::kRva:
       result.va = result.wide_va ? base + low : uint32_t{low + static_cast<uint32_t>(base)};
       result.rva = low;
-      result.offset = map.VaToOffset(result.va);
+      result.offset = take(map.VaToOffset(result.va));
       break;
     case AddressKind::kOffset:
-      result.rva = map.OffsetToRva(low);
-      result.va = map.OffsetToVa(low);
+      result.rva = take(map.OffsetToRva(low));
+      result.va = take(map.OffsetToVa(low));
       result.offset = low;
       break;
   }

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <queue>
-#include <utility>
 
 #include "layout.h"
 #include "messages.h"
 
 namespace orv {
 
-AddressMap::AddressMap(FileReader& file, uint64_t image_base, OutOfRangeNotice notice)
-    : file_(file), header_image_base_(image_base), notice_(std::move(notice)) {}
+AddressMap::AddressMap(FileReader& file, uint64_t image_base)
+    : file_(file), header_image_base_(image_base) {}
 
 void AddressMap::Load() {
   if (loaded_) return;
@@ -105,12 +104,7 @@ void AddressMap::BuildIndex(Kind kind) {
   indexes_[kind].Build(ranges);
 }
 
-uint32_t AddressMap::Fail() {
-  if (notice_) notice_();
-  return 0;
-}
-
-uint64_t AddressMap::OffsetToVa(uint32_t offset) {
+Translated<uint64_t> AddressMap::OffsetToVa(uint32_t offset) {
   Load();
   uint32_t rva = offset;
   // The headers map to themselves: below the section table, or below the first
@@ -118,35 +112,36 @@ uint64_t AddressMap::OffsetToVa(uint32_t offset) {
   if (offset >= table_offset_ && offset >= first_pointer_to_raw_data_) {
     BuildIndex(kRaw);
     const uint32_t i = indexes_[kRaw].Find(offset);
-    if (i == FirstHolderIndex::kNone) return Fail();
+    if (i == FirstHolderIndex::kNone) return {0, false};
     const Section& s = sections_[i];
     rva = offset - s.PointerToRawData + s.VirtualAddress;
   }
   // A PE32 VA wraps at 2^32 like the RVA it comes from.
-  return Wide() ? image_base_ + rva : uint32_t{static_cast<uint32_t>(image_base_) + rva};
+  return {Wide() ? image_base_ + rva : uint32_t{static_cast<uint32_t>(image_base_) + rva}, true};
 }
 
-uint32_t AddressMap::OffsetToRva(uint32_t offset) {
-  return static_cast<uint32_t>(OffsetToVa(offset) - ImageBase());
+Translated<uint32_t> AddressMap::OffsetToRva(uint32_t offset) {
+  const Translated<uint64_t> va = OffsetToVa(offset);
+  return {static_cast<uint32_t>(va.value - image_base_), va.found};
 }
 
-uint32_t AddressMap::VaToOffset(uint64_t va) {
+Translated<uint32_t> AddressMap::VaToOffset(uint64_t va) {
   Load();
   const uint64_t rva64 =
       Wide() ? va - image_base_
              : uint32_t{static_cast<uint32_t>(va) - static_cast<uint32_t>(image_base_)};
   if (rva64 > UINT32_MAX) return Fail();
   const auto rva = static_cast<uint32_t>(rva64);
-  if (rva < table_offset_ || rva < first_virtual_address_) return rva;
+  if (rva < table_offset_ || rva < first_virtual_address_) return {rva, true};
   BuildIndex(kVa);
   // A PE32 section's bounds are compared with the VA itself, modulo 2^32.
   const uint32_t i = indexes_[kVa].Find(Wide() ? rva : static_cast<uint32_t>(va));
   if (i == FirstHolderIndex::kNone) return Fail();
   const Section& s = sections_[i];
-  return rva - s.VirtualAddress + s.PointerToRawData;
+  return {rva - s.VirtualAddress + s.PointerToRawData, true};
 }
 
-uint32_t AddressMap::RvaToOffset(uint32_t rva) {
+Translated<uint32_t> AddressMap::RvaToOffset(uint32_t rva) {
   Load();
   return VaToOffset(Wide() ? image_base_ + rva
                            : uint32_t{static_cast<uint32_t>(image_base_) + rva});

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,14 @@
 
 namespace orv {
 
-// Called once for every translation that finds no section for its address.
-using OutOfRangeNotice = std::function<void()>;
+// A translated address, and whether the header area or a section held it. When none
+// did, the value is the one that the caller goes on with: 0 (for OffsetToRva, 0 minus the
+// image base); the caller decides what to tell.
+template <typename T>
+struct Translated {
+  T value = 0;
+  bool found = true;
+};
 
 // The section table of one image, read once for one listing (or one conversion) and
 // then asked any number of times. Each question gives the result of a walk of the
@@ -26,16 +31,16 @@ using OutOfRangeNotice = std::function<void()>;
 class AddressMap {
  public:
   // `image_base` is the header's; a PE32 image uses its low 32 bits.
-  AddressMap(FileReader& file, uint64_t image_base, OutOfRangeNotice notice);
+  AddressMap(FileReader& file, uint64_t image_base);
 
-  // Each of the four conversions calls the notice and gives 0 when no section holds
-  // the address; OffsetToRva then gives 0 - image base (its low 32 bits).
-  uint64_t OffsetToVa(uint32_t offset);
-  uint32_t OffsetToRva(uint32_t offset);
-  uint32_t VaToOffset(uint64_t va);
-  uint32_t RvaToOffset(uint32_t rva);
+  // Each gives 0, not found, when no section holds the address; OffsetToRva then gives
+  // 0 - image base (its low 32 bits).
+  Translated<uint64_t> OffsetToVa(uint32_t offset);
+  Translated<uint32_t> OffsetToRva(uint32_t offset);
+  Translated<uint32_t> VaToOffset(uint64_t va);
+  Translated<uint32_t> RvaToOffset(uint32_t rva);
   // "IMAGE_DOS_HEADER", "Dos Stub", "IMAGE_NT_HEADERS", a section's name, or
-  // "无法定位地址"; never calls the notice.
+  // "无法定位地址"; naming no place is no failure.
   std::u16string DescribeLocation(uint32_t rva);
 
   // The layout that Magic chose, and the image base that the translations use.
@@ -78,12 +83,11 @@ class AddressMap {
   enum Kind { kRaw, kVa, kVirtual };
   void Load();
   void BuildIndex(Kind kind);
-  uint32_t Fail();
+  static Translated<uint32_t> Fail() { return {0, false}; }
   bool Wide() const { return format_ == ImageFormat::kPe32Plus; }
 
   FileReader& file_;
   uint64_t header_image_base_;
-  OutOfRangeNotice notice_;
   bool loaded_ = false;
   ImageFormat format_ = ImageFormat::kPe32;
   uint64_t image_base_ = 0;  // as the format uses it

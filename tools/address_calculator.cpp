@@ -43,9 +43,6 @@ void SetField(HWND window, int control, std::u16string_view text) {
 
 void Convert(HWND window) {
   if (!FileIsOpen()) return;
-  // The out-of-range notice belongs to the main window, so this window stays enabled
-  // under it; a press then would run a second conversion inside the first.
-  if (ImageSession::Active()) return;
   const int field = ActiveField(window);
   if (field == 0) return;
 
@@ -57,9 +54,11 @@ void Convert(HWND window) {
   const orv::AddressKind kind = field == IDC_CALC_VA    ? orv::AddressKind::kVa
                                 : field == IDC_CALC_RVA ? orv::AddressKind::kRva
                                                         : orv::AddressKind::kOffset;
-  ImageSession session(NoticePolicy::kEveryTime);
-  // Every notice shows here, before any field changes.
+  ImageSession session;
   const orv::AddressConversion result = orv::ConvertAddress(session.Map(), kind, value);
+  // One notice for each failed translation, before any field changes. The conversion is
+  // whole by then, so a press under a notice converts anew without mixing the two.
+  ImageSession::ShowOutOfRange(static_cast<uint64_t>(result.failed_translations));
   SetField(window, IDC_CALC_VA, result.VaText());
   SetField(window, IDC_CALC_RVA, orv::Hex8(result.rva));
   SetField(window, IDC_CALC_OFFSET, orv::Hex8(result.offset));

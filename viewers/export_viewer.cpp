@@ -4,8 +4,8 @@
 #include "app/image_session.h"
 #include "app/list_view.h"
 #include "app/wide.h"
+#include "listings/export_listing.h"
 #include "res/resource.h"
-#include "viewers/export_listing.h"
 
 HWND ExportList = nullptr;
 
@@ -38,20 +38,14 @@ int FieldControl(orv::ExportField field) {
 }
 
 // The viewer's edits and its list, as the listing writes them.
-class ExportWindow final : public orv::ExportView {
+class ExportWindow final : public orv::ExportSink {
  public:
   explicit ExportWindow(HWND window) : window_(window), rows_(ExportList) {}
 
-  void SetField(orv::ExportField field, std::u16string_view text) override {
+  void Field(orv::ExportField field, orv::CellView text) override {
     SetDlgItemTextW(window_, FieldControl(field), ToWide(text).c_str());
   }
-  void InsertRow(uint64_t row, std::u16string_view column0) override {
-    rows_.InsertRow(row, column0);
-  }
-  void SetCell(uint64_t row, int column, std::u16string_view text) override {
-    rows_.SetCell(row, column, text);
-  }
-  void DeleteAllRows() override { rows_.DeleteAllRows(); }
+  bool Row(const orv::CellView* cells, size_t count) override { return rows_.Row(cells, count); }
   void ExpectRows(uint64_t count) override { rows_.ExpectRows(count); }
 
  private:
@@ -61,13 +55,13 @@ class ExportWindow final : public orv::ExportView {
 
 void ListExports(HWND window) {
   if (!FileIsOpen()) return;
-  ImageSession session(NoticePolicy::kOncePerSession);
+  ImageSession session;
+  orv::ListingResult result;
   {
     ExportWindow view(window);
-    orv::ListExports(session.File(), session.Map(), view);
+    result = orv::ListExports(session.File(), session.Map(), view);
   }
-  session.ReportReadError();
-  session.ReportSectionTableCut();
+  session.ReportListing(result);
 }
 
 INT_PTR OnInitDialog(HWND window) {

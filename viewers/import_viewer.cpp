@@ -5,8 +5,8 @@
 #include "app/fill_guard.h"
 #include "app/image_session.h"
 #include "app/list_view.h"
+#include "listings/import_listing.h"
 #include "res/resource.h"
-#include "viewers/import_listing.h"
 
 HWND ImportUpperList = nullptr;
 HWND ImportLowerList = nullptr;
@@ -15,28 +15,29 @@ namespace {
 
 void ListImportDescriptors() {
   if (!FileIsOpen()) return;
-  ImageSession session(NoticePolicy::kOncePerSession);
+  ImageSession session;
+  orv::ListingResult result;
   {
     ListViewRows upper(ImportUpperList);
-    orv::ListImportDescriptors(session.File(), session.Map(), upper);
+    result = orv::ListImportDescriptors(session.File(), session.Map(), upper);
   }
-  session.ReportReadError();
-  session.ReportSectionTableCut();
+  session.ReportListing(result);
 }
 
 void ListImportThunks(uint64_t row) {
   if (!FileIsOpen()) return;
-  ImageSession session(NoticePolicy::kOncePerSession);
+  ImageSession session;
+  orv::ListingResult result;
   {
     ListViewRows lower(ImportLowerList);
-    orv::ListImportThunks(session.File(), session.Map(), row, lower);
+    lower.DeleteAllRows();
+    result = orv::ListImportThunks(session.File(), session.Map(), row, lower);
   }
   // A PE32+ thunk value has 16 digits; the column keeps its own width for PE32.
   const bool wide = session.Map().Format() == orv::ImageFormat::kPe32Plus;
   SendMessageW(ImportLowerList, LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
                wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
-  session.ReportReadError();
-  session.ReportSectionTableCut();
+  session.ReportListing(result);
 }
 
 INT_PTR OnInitDialog(HWND window) {
@@ -53,10 +54,7 @@ INT_PTR OnNotify(HWND window, const NMHDR& header) {
     return FALSE;
   }
   int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
-  // A click that arrives while a notice of a listing is open would start a second
-  // listing inside the first and mix two descriptors' thunks in the lower list.
-  if (row >= 0 && !ImageSession::Active())
-    RunFill(window, [row] { ListImportThunks(static_cast<uint64_t>(row)); });
+  if (row >= 0) RunFill(window, [row] { ListImportThunks(static_cast<uint64_t>(row)); });
   return TRUE;
 }
 

@@ -3,22 +3,21 @@
 #include "app/fill_guard.h"
 #include "app/image_session.h"
 #include "app/list_view.h"
+#include "listings/section_listing.h"
 #include "res/resource.h"
-#include "viewers/section_listing.h"
 
 HWND SectionList = nullptr;
 
 namespace {
 
 void ListSections() {
-  ImageSession session(NoticePolicy::kOncePerSession);
-  bool cut = false;
+  ImageSession session;
+  orv::ListingResult result;
   {
     ListViewRows rows(SectionList);
-    cut = orv::ListSections(session.File(), rows);
+    result = orv::ListSections(session.File(), rows);
   }
-  session.ReportReadError();
-  session.ReportSectionTableCut(cut);
+  session.ReportListing(result);
 }
 
 INT_PTR OnInitDialog(HWND window) {

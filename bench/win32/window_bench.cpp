@@ -27,10 +27,10 @@
 #include "app/win32_file_reader.h"
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "listings/export_listing.h"
+#include "listings/import_listing.h"
+#include "listings/section_listing.h"
 #include "res/resource.h"
-#include "viewers/export_listing.h"
-#include "viewers/import_listing.h"
-#include "viewers/section_listing.h"
 
 namespace {
 
@@ -185,12 +185,10 @@ Measurement Measure(const Viewer& viewer, int click_row) {
 }
 
 // Counts rows and nothing else.
-class RowCounter final : public orv::ExportView {
+class RowCounter final : public orv::ExportSink {
  public:
-  void InsertRow(uint64_t, std::u16string_view) override { ++rows; }
-  void SetCell(uint64_t, int, std::u16string_view) override {}
-  void DeleteAllRows() override { rows = 0; }
-  void SetField(orv::ExportField, std::u16string_view) override {}
+  bool Row(const orv::CellView*, size_t) override { return ++rows, true; }
+  void Field(orv::ExportField, orv::CellView) override {}
   int rows = 0;
 };
 
@@ -200,7 +198,7 @@ double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
   QueryPerformanceCounter(&start);
   Win32FileReader raw(CurrentFile);
   orv::BlockCacheReader file(raw);
-  orv::AddressMap map(file, CurrentImageBase, {});
+  orv::AddressMap map(file, CurrentImageBase);
   RowCounter rows;
   if (viewer.button == IDC_MAIN_SECTIONS) {
     orv::ListSections(file, rows);
@@ -218,7 +216,7 @@ double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
 int LargestLibraryRow() {
   Win32FileReader raw(CurrentFile);
   orv::BlockCacheReader file(raw);
-  orv::AddressMap map(file, CurrentImageBase, {});
+  orv::AddressMap map(file, CurrentImageBase);
   RowCounter libraries;
   orv::ListImportDescriptors(file, map, libraries);
   int best = 0;

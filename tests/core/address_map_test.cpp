@@ -38,20 +38,26 @@ const char* OpName(Op op) {
 
 // Asks `map` one question; numbers come back as "%08X" (a VA of a PE32+ image as
 // "%016llX") so that every case compares text. Only a VA is given all 64 bits.
-std::string Ask(AddressMap& map, Op op, uint64_t in) {
+// A failed translation adds one to `notices`, as the windows would tell it once.
+std::string Ask(AddressMap& map, Op op, uint64_t in, int& notices) {
   const auto in32 = static_cast<uint32_t>(in);
+  auto text = [&notices](const Translated<uint32_t>& translated) {
+    if (!translated.found) ++notices;
+    return ToUtf8(Hex8(translated.value));
+  };
   switch (op) {
     case Op::kOffsetToVa: {
-      const uint64_t va = map.OffsetToVa(in32);
-      return ToUtf8(map.Format() == ImageFormat::kPe32Plus ? Hex16(va)
-                                                           : Hex8(static_cast<uint32_t>(va)));
+      const Translated<uint64_t> va = map.OffsetToVa(in32);
+      if (!va.found) ++notices;
+      return ToUtf8(map.Format() == ImageFormat::kPe32Plus ? Hex16(va.value)
+                                                           : Hex8(static_cast<uint32_t>(va.value)));
     }
     case Op::kOffsetToRva:
-      return ToUtf8(Hex8(map.OffsetToRva(in32)));
+      return text(map.OffsetToRva(in32));
     case Op::kVaToOffset:
-      return ToUtf8(Hex8(map.VaToOffset(in)));
+      return text(map.VaToOffset(in));
     case Op::kRvaToOffset:
-      return ToUtf8(Hex8(map.RvaToOffset(in32)));
+      return text(map.RvaToOffset(in32));
     case Op::kDescribe:
       return ToUtf8(map.DescribeLocation(in32));
   }
@@ -269,8 +275,8 @@ TEST_P(AddressMapCaseTest, GivesTheResultAndItsNotices) {
   Built image = Build(c.image);
   MemoryReader reader(image.bytes);
   int notices = 0;
-  AddressMap map(reader, image.image_base, [&notices] { ++notices; });
-  EXPECT_EQ(Ask(map, c.op, c.in), c.out);
+  AddressMap map(reader, image.image_base);
+  EXPECT_EQ(Ask(map, c.op, c.in, notices), c.out);
   EXPECT_EQ(notices, c.notices);
 }
 
@@ -285,12 +291,13 @@ TEST(AddressMapTest, OneMapAnswersEveryCaseInTurn) {
     Built built = Build(image);
     MemoryReader reader(built.bytes);
     int notices = 0;
-    AddressMap map(reader, built.image_base, [&notices] { ++notices; });
+    AddressMap map(reader, built.image_base);
     for (int pass = 0; pass < 2; ++pass) {
       for (const Case& c : kCases) {
         if (c.image != image) continue;
         int before = notices;
-        EXPECT_EQ(Ask(map, c.op, c.in), c.out) << OpName(c.op) << " " << ToUtf8(Hex16(c.in));
+        EXPECT_EQ(Ask(map, c.op, c.in, notices), c.out)
+            << OpName(c.op) << " " << ToUtf8(Hex16(c.in));
         EXPECT_EQ(notices - before, c.notices) << OpName(c.op) << " " << ToUtf8(Hex16(c.in));
       }
     }
@@ -330,9 +337,9 @@ TEST(AddressConversionTest, TypedTextsAsEachLayoutReadsThem) {
   for (const auto& c : cases) {
     Built image = Build(c.image);
     MemoryReader reader(image.bytes);
-    int notices = 0;
-    AddressMap map(reader, image.image_base, [&notices] { ++notices; });
+    AddressMap map(reader, image.image_base);
     const AddressConversion result = ConvertAddress(map, c.kind, ParseHexLenient64(c.typed));
+    const int notices = result.failed_translations;
     const std::string what = ToUtf8(c.typed);
     EXPECT_EQ(ToUtf8(result.VaText()), c.va) << what;
     EXPECT_EQ(ToUtf8(Hex8(result.rva)), c.rva) << what;
@@ -340,13 +347,6 @@ TEST(AddressConversionTest, TypedTextsAsEachLayoutReadsThem) {
     EXPECT_EQ(result.location, c.location) << what;
     EXPECT_EQ(notices, c.notices) << what;
   }
-}
-
-TEST(AddressMapTest, WorksWithoutANoticeCallback) {
-  Built image = Build(Image::kNoSections);
-  MemoryReader reader(image.bytes);
-  AddressMap map(reader, image.image_base, nullptr);
-  EXPECT_EQ(map.RvaToOffset(0x5000), 0u);
 }
 
 // The plain algorithm: read the DOS header and walk the table from its start, 40 bytes at
@@ -476,8 +476,13 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
 
     MemoryReader reader(bytes);
     int notices = 0;
-    AddressMap map(reader, base, [&notices] { ++notices; });
+    AddressMap map(reader, base);
     ReferenceMap reference(bytes, base);
+    // The value of a translation, its failure counted.
+    auto value = [&notices](const auto& translated) {
+      if (!translated.found) ++notices;
+      return translated.value;
+    };
 
     for (int i = 0; i < 24; ++i) probes.push_back(PickValue(rng));
     probes.push_back(table - 1);
@@ -488,10 +493,10 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
                    ToUtf8(Hex8(p)));
       int expected_notices = 0;
       int before = notices;
-      EXPECT_EQ(map.OffsetToVa(p), reference.OffsetToVa(p, expected_notices));
-      EXPECT_EQ(map.OffsetToRva(p), reference.OffsetToVa(p, expected_notices) - base);
-      EXPECT_EQ(map.VaToOffset(p), reference.VaToOffset(p, expected_notices));
-      EXPECT_EQ(map.RvaToOffset(p), reference.VaToOffset(p + base, expected_notices));
+      EXPECT_EQ(value(map.OffsetToVa(p)), reference.OffsetToVa(p, expected_notices));
+      EXPECT_EQ(value(map.OffsetToRva(p)), reference.OffsetToVa(p, expected_notices) - base);
+      EXPECT_EQ(value(map.VaToOffset(p)), reference.VaToOffset(p, expected_notices));
+      EXPECT_EQ(value(map.RvaToOffset(p)), reference.VaToOffset(p + base, expected_notices));
       EXPECT_EQ(map.DescribeLocation(p), reference.DescribeLocation(p));
       EXPECT_EQ(notices - before, expected_notices);
       if (HasFailure()) return;  // one image's failures are enough to read

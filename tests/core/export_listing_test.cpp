@@ -1,4 +1,4 @@
-#include "viewers/export_listing.h"
+#include "listings/export_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using test::ExportSpec;
 using test::PeBuilder;
-using test::RecordingExportView;
+using test::RecordingSink;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr uint32_t kImageBase = 0x00400000;
@@ -38,12 +38,13 @@ PeBuilder TwoSections() {
 
 struct Listing {
   explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base = kImageBase)
-      : reader(bytes), map(reader, image_base, [this] { ++notices; }) {
-    ListExports(reader, map, view);
-    EXPECT_TRUE(view.data.misuse.empty()) << view.data.misuse.front();
+      : reader(bytes), map(reader, image_base) {
+    result = ListExports(reader, map, view);
+    notices = result.failed_translations;
+    EXPECT_EQ(result.rows, view.rows.size());
   }
-  Rows rows() const { return view.data.Utf8(); }
-  std::string Field(ExportField field) const { return ToUtf8(view.Field(field)); }
+  Rows rows() const { return view.Utf8(); }
+  std::string Field(ExportField field) const { return ToUtf8(view.FieldText(field)); }
   // Column `column` of every row.
   std::vector<std::string> Column(size_t column) const {
     std::vector<std::string> cells;
@@ -52,9 +53,10 @@ struct Listing {
   }
 
   MemoryReader reader;
-  int notices = 0;
+  uint64_t notices = 0;
   AddressMap map;
-  RecordingExportView view;
+  RecordingSink view;
+  ListingResult result;
 };
 
 const ExportSpec kExample = {"demo.dll", 0, 1, {0x1010, 0, 0x1030}, {{"Alpha", 0}, {"Gamma", 2}}};
@@ -82,7 +84,7 @@ TEST(ExportListingTest, FillsTheTenFieldsInOrderAndARowPerFunction) {
   EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Alpha"},
                               {"0002", "00000000", "00000000", "序号导出"},
                               {"0003", "00001030", "00000430", "Gamma"}}));
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 // The export directory has one layout in both formats; PE32+ only finds it through its
@@ -100,7 +102,7 @@ TEST(ExportListingTest, Pe32PlusFindsTheDirectoryAtItsPosition) {
   EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Alpha"},
                               {"0002", "00000000", "00000000", "序号导出"},
                               {"0003", "00001030", "00000430", "Gamma"}}));
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 struct NameCase {
@@ -160,6 +162,7 @@ TEST(ExportListingTest, NoFunctionsStillFillsTheFields) {
   PeBuilder b = TwoSections();
   b.LayoutExports(kEdata, 0, {"empty.dll", 0x12345678, 5, {}, {}});
   Listing run(b.Bytes());
+  EXPECT_TRUE(run.result.present);
   EXPECT_EQ(run.view.field_order.size(), 10u);
   EXPECT_EQ(run.Field(ExportField::kCharacteristics), "12345678");
   EXPECT_EQ(run.Field(ExportField::kNameString), "empty.dll");
@@ -170,9 +173,10 @@ TEST(ExportListingTest, NoFunctionsStillFillsTheFields) {
 TEST(ExportListingTest, NoExportDirectoryFillsNothing) {
   PeBuilder b = TwoSections();
   Listing run(b.Bytes());
+  EXPECT_FALSE(run.result.present);
   EXPECT_TRUE(run.view.field_order.empty());
   EXPECT_TRUE(run.rows().empty());
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 TEST(ExportListingTest, LongNamesAreCutAt255) {
@@ -192,7 +196,7 @@ TEST(ExportListingTest, UnplaceableDirectoryIsReadAtOffsetZero) {
   EXPECT_EQ(run.Field(ExportField::kCharacteristics), "00005A4D");
   EXPECT_EQ(run.Field(ExportField::kNameString), "MZ");
   EXPECT_TRUE(run.rows().empty());
-  EXPECT_EQ(run.notices, 1);
+  EXPECT_EQ(run.notices, 1u);
 }
 
 // Every row translates the ordinal table's address, so a bad one raises a notice per row;
@@ -206,7 +210,7 @@ TEST(ExportListingTest, DamagedTablesRaiseANoticePerTranslation) {
   EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Gamma"},
                               {"0002", "00F00000", "00000000", kByOrdinal},
                               {"0003", "00001030", "00000430", kByOrdinal}}));
-  EXPECT_EQ(run.notices, 3 + 1);  // the ordinal table on each row, the function RVA once
+  EXPECT_EQ(run.notices, 3u + 1);  // the ordinal table on each row, the function RVA once
 }
 
 // The name pointer table's entry j is read at a 32-bit offset: a table that starts just
@@ -222,7 +226,7 @@ TEST(ExportListingTest, NamePointerOffsetWrapsAt4GiB) {
   b.PutString(0x1A4D, "Wrapped");
   Listing run(b.Bytes());
   EXPECT_EQ(run.Column(3), (std::vector<std::string>{"MZ", "Wrapped"}));
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 // A count read from the file never walks past the end of the file.
@@ -259,7 +263,7 @@ TEST(ExportListingTest, OrdinalTablePastTheEndNamesNothingBeyondTheFile) {
   b.PutU32(kEdataOffset + 36, kEdataRva + (ordinals - kEdataOffset));
   Listing run(b.Bytes());
   EXPECT_EQ(run.Column(3), (std::vector<std::string>{"序号导出", "Alpha", "Beta"}));
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 }  // namespace

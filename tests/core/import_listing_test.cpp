@@ -1,4 +1,4 @@
-#include "viewers/import_listing.h"
+#include "listings/import_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 using test::ImportLibrary;
 using test::ImportThunk;
 using test::PeBuilder;
-using test::RecordingList;
+using test::RecordingSink;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr uint32_t kImageBase = 0x00400000;
@@ -36,26 +36,28 @@ PeBuilder TwoSections() {
   return b;
 }
 
-// Runs a listing against the image and counts the notices it raises.
+// Runs listings against the image and adds up their failed translations.
 struct Listing {
   explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base = kImageBase)
-      : reader(bytes), map(reader, image_base, [this] { ++notices; }) {}
+      : reader(bytes), map(reader, image_base) {}
 
   Rows Descriptors() {
-    RecordingList upper;
-    ListImportDescriptors(reader, map, upper);
-    EXPECT_TRUE(upper.data.misuse.empty()) << upper.data.misuse.front();
-    return upper.data.Utf8();
+    RecordingSink upper;
+    const ListingResult result = ListImportDescriptors(reader, map, upper);
+    notices += result.failed_translations;
+    EXPECT_EQ(result.rows, upper.rows.size());
+    return upper.Utf8();
   }
-  Rows Thunks(int row) {
-    RecordingList lower;
-    ListImportThunks(reader, map, row, lower);
-    EXPECT_TRUE(lower.data.misuse.empty()) << lower.data.misuse.front();
-    return lower.data.Utf8();
+  Rows Thunks(uint64_t index) {
+    RecordingSink lower;
+    const ListingResult result = ListImportThunks(reader, map, index, lower);
+    notices += result.failed_translations;
+    EXPECT_EQ(result.rows, lower.rows.size());
+    return lower.Utf8();
   }
 
   MemoryReader reader;
-  int notices = 0;
+  uint64_t notices = 0;
   AddressMap map;
 };
 
@@ -75,7 +77,7 @@ TEST(ImportListingTest, OneRowPerDescriptorInFileOrder) {
                    H8(layout.name_rva[0]), H8(layout.first_thunk_rva[0])},
                   {"USER32.dll", H8(layout.original_first_thunk_rva[1]), "FFFFFFFF", "12345678",
                    H8(layout.name_rva[1]), H8(layout.first_thunk_rva[1])}}));
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 TEST(ImportListingTest, ThunksByNameAndByOrdinal) {
@@ -93,7 +95,7 @@ TEST(ImportListingTest, ThunksByNameAndByOrdinal) {
   EXPECT_EQ(second[0][0], H8(layout.original_first_thunk_rva[1]));
   EXPECT_EQ(second[0][3], "0000");
   EXPECT_EQ(second[0][4], "MessageBoxW");
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 // PE32+ thunks are 8 bytes with the ordinal flag in bit 63; bits 30-0 hold the ordinal or
@@ -122,31 +124,57 @@ TEST(ImportListingTest, Pe32PlusThunksAreEightBytesWithTheFlagInBit63) {
             {H8(rva + 16), H8(offset + 16), ToUtf8(Hex16(kHigh | sleep_entry)), "0007", "Sleep"},
             {H8(rva + 24), H8(offset + 24), "FFFFFFFF80001234", "序号", "1234"},
             {H8(rva + 32), H8(offset + 32), "8000000000000000", "序号", "0000"}}));
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
-TEST(ImportListingTest, RelistingEmptiesTheLowerListFirst) {
+// A row the sink refuses ends the listing, and its failed translations do not count:
+// only the rows taken, and what was read to find them, do.
+TEST(ImportListingTest, ARefusedRowEndsTheListingUncounted) {
+  PeBuilder b = TwoSections();
+  test::ImportLayout layout =
+      b.LayoutImports(kIdata, 0,
+                      {{"A.dll",
+                        {ImportThunk::ByName(1, "One"), ImportThunk::ByName(2, "Two"),
+                         ImportThunk::ByName(3, "Three")}}});
+  // Every name entry's RVA points past all sections.
+  const uint32_t thunks = b.SectionFileOffset(kIdata, layout.original_first_thunk_rva[0] - 0x2000);
+  for (uint32_t k = 0; k < 3; ++k) b.PutU32(thunks + 4 * k, 0x7000 + k);
+  Listing run(b.Bytes());
+  for (int64_t limit : {0, 1, 2, 3}) {
+    RecordingSink lower(limit);
+    const ListingResult result = ListImportThunks(run.reader, run.map, 0, lower);
+    EXPECT_EQ(result.rows, static_cast<uint64_t>(limit)) << limit;
+    EXPECT_EQ(result.failed_translations, static_cast<uint64_t>(limit)) << limit;
+    EXPECT_EQ(result.stopped, limit < 3) << limit;
+    EXPECT_EQ(lower.refused, limit < 3 ? 1u : 0u) << "asked once past the limit";
+  }
+}
+
+TEST(ImportListingTest, NoImportDirectoryIsNotPresentAndListsNothing) {
+  PeBuilder b = TwoSections();
+  Listing run(b.Bytes());
+  RecordingSink sink;
+  for (const ListingResult& result : {ListImportDescriptors(run.reader, run.map, sink),
+                                      ListImportThunks(run.reader, run.map, 0, sink),
+                                      ListImportDescriptor(run.reader, run.map, 0, sink)}) {
+    EXPECT_FALSE(result.present);
+    EXPECT_EQ(result.rows, 0u);
+    EXPECT_EQ(result.failed_translations, 0u);
+  }
+  EXPECT_TRUE(sink.rows.empty());
+}
+
+// One descriptor alone is the row that the whole listing gives it.
+TEST(ImportListingTest, OneDescriptorAloneIsItsRowOfTheListing) {
   PeBuilder b = TwoSections();
   b.LayoutImports(kIdata, 0, kLibraries);
   Listing run(b.Bytes());
-  RecordingList lower;
-  ListImportThunks(run.reader, run.map, 0, lower);
-  ListImportThunks(run.reader, run.map, 0, lower);
-  EXPECT_EQ(lower.Rows().size(), 3u);
-  EXPECT_EQ(lower.data.deletions, 2);
-  EXPECT_TRUE(lower.data.misuse.empty());
-}
-
-TEST(ImportListingTest, NoImportDirectoryListsNothingAndKeepsTheLowerList) {
-  PeBuilder b = TwoSections();
-  Listing run(b.Bytes());
-  EXPECT_TRUE(run.Descriptors().empty());
-  RecordingList lower;
-  lower.InsertRow(0, u"kept");
-  ListImportThunks(run.reader, run.map, 0, lower);
-  EXPECT_EQ(lower.data.Utf8(), (Rows{{"kept"}}));
-  EXPECT_EQ(lower.data.deletions, 0);
-  EXPECT_EQ(run.notices, 0);
+  const Rows all = run.Descriptors();
+  for (uint64_t index = 0; index < 3; ++index) {
+    RecordingSink one;
+    ListImportDescriptor(run.reader, run.map, index, one);
+    EXPECT_EQ(one.Utf8(), index < all.size() ? Rows{all[index]} : Rows{}) << index;
+  }
 }
 
 // A zero OriginalFirstThunk is RVA 0, which is file offset 0: the DOS header is listed as
@@ -165,7 +193,7 @@ TEST(ImportListingTest, ZeroOriginalFirstThunkWalksFromOffsetZero) {
                                // RVA 3 is in the header area: offset 3.
                                {"00000004", "00000004", "00000003", "0300", ""},
                            }));
-  EXPECT_EQ(run.notices, 1);
+  EXPECT_EQ(run.notices, 1u);
 }
 
 TEST(ImportListingTest, LongNamesAreCutAt255) {
@@ -189,7 +217,7 @@ TEST(ImportListingTest, NameEntryPastTheEndShowsZeroHintAndNoName) {
   EXPECT_EQ(rows[0][2], "00008010");
   EXPECT_EQ(rows[0][3], "0000");
   EXPECT_EQ(rows[0][4], "");
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 // A name entry whose offset lies just below 4 GiB: its name offset, entry + 2, wraps
@@ -208,7 +236,7 @@ TEST(ImportListingTest, NameOffsetWrapsAt4GiB) {
   EXPECT_EQ(rows[0][3], "0000");
   EXPECT_EQ(rows[0][4], "MZ");
   EXPECT_EQ(rows[1][4], "Z");
-  EXPECT_EQ(run.notices, 0);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 // Walks without a terminator in the file end at the end of the file; a descriptor that
@@ -250,7 +278,7 @@ TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
     Listing run(b.Bytes());
     EXPECT_EQ(run.Descriptors(),
               (Rows{{"MZ", "00005A4D", "00000000", "00000000", "00000000", "00000000"}}));
-    EXPECT_EQ(run.notices, 1);
+    EXPECT_EQ(run.notices, 1u);
   }
   {
     PeBuilder b = TwoSections();
@@ -265,7 +293,7 @@ TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "MZ");
     EXPECT_EQ(rows[1][0], "MZ");
-    EXPECT_EQ(run.notices, 2);
+    EXPECT_EQ(run.notices, 2u);
   }
 }
 

@@ -260,13 +260,14 @@ TEST(SectionWalkTest, StopsAtTheBoundAndSaysWhetherMoreFollowed) {
 TEST(SectionWalkTest, TheAddressMapKeepsTheSameBound) {
   const std::vector<uint8_t> bytes = test::LongSectionTable(kMaxSectionHeaders + 1);
   MemoryReader reader(bytes);
-  int notices = 0;
-  AddressMap map(reader, 0x00400000, [&notices] { ++notices; });
+  AddressMap map(reader, 0x00400000);
   EXPECT_FALSE(map.SectionTableCut()) << "nothing is read before a question";
-  EXPECT_EQ(map.RvaToOffset(0x100 * kMaxSectionHeaders), 0x01010101u);  // the last one kept
-  EXPECT_EQ(notices, 0);
-  EXPECT_EQ(map.RvaToOffset(0x100 * (kMaxSectionHeaders + 1)), 0u);  // the one past the bound
-  EXPECT_EQ(notices, 1);
+  const Translated<uint32_t> last = map.RvaToOffset(0x100 * kMaxSectionHeaders);
+  EXPECT_TRUE(last.found);
+  EXPECT_EQ(last.value, 0x01010101u);  // the last one kept
+  const Translated<uint32_t> past = map.RvaToOffset(0x100 * (kMaxSectionHeaders + 1));
+  EXPECT_FALSE(past.found);  // the one past the bound
+  EXPECT_EQ(past.value, 0u);
   EXPECT_TRUE(map.SectionTableCut());
 }
 

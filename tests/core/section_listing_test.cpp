@@ -1,4 +1,4 @@
-#include "viewers/section_listing.h"
+#include "listings/section_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,19 @@ namespace orv {
 namespace {
 
 using test::PeBuilder;
-using test::RecordingList;
+using test::RecordingSink;
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows ListOf(const std::vector<uint8_t>& bytes, RecordingList& list) {
+Rows ListOf(const std::vector<uint8_t>& bytes, RecordingSink& list) {
   MemoryReader reader(bytes);
-  ListSections(reader, list);
-  EXPECT_TRUE(list.data.misuse.empty()) << list.data.misuse.front();
-  return list.data.Utf8();
+  const ListingResult result = ListSections(reader, list);
+  EXPECT_EQ(result.rows, list.rows.size());
+  EXPECT_EQ(result.failed_translations, 0u) << "sections translate nothing";
+  return list.Utf8();
 }
 
 Rows ListOf(const std::vector<uint8_t>& bytes) {
-  RecordingList list;
+  RecordingSink list;
   return ListOf(bytes, list);
 }
 
@@ -131,11 +132,9 @@ TEST(SectionListingTest, Pe32PlusTableFollowsItsLongerHeaders) {
 }
 
 // Counts rows without keeping them: a million rows of texts would take hundreds of MB.
-class CountingList final : public ReportList {
+class CountingList final : public RowSink {
  public:
-  void InsertRow(uint64_t, std::u16string_view) override { ++rows; }
-  void SetCell(uint64_t, int, std::u16string_view) override {}
-  void DeleteAllRows() override {}
+  bool Row(const CellView*, size_t) override { return ++rows, true; }
   uint64_t rows = 0;
 };
 
@@ -144,7 +143,8 @@ TEST(SectionListingTest, ListsUpToTheBoundAndSaysWhenItCut) {
     const std::vector<uint8_t> bytes = test::LongSectionTable(headers);
     MemoryReader reader(bytes);
     CountingList list;
-    EXPECT_EQ(ListSections(reader, list), headers > kMaxSectionHeaders) << headers;
+    EXPECT_EQ(ListSections(reader, list).section_table_cut, headers > kMaxSectionHeaders)
+        << headers;
     EXPECT_EQ(list.rows, std::min(headers, kMaxSectionHeaders)) << headers;
   }
 }
@@ -152,7 +152,7 @@ TEST(SectionListingTest, ListsUpToTheBoundAndSaysWhenItCut) {
 TEST(SectionListingTest, StopsWhenTheListWantsNoMoreRows) {
   PeBuilder b;
   for (int i = 0; i < 5; ++i) b.AddSection(".s", 0, 0x1000, 0, 0);
-  RecordingList list(2);
+  RecordingSink list(2);
   EXPECT_EQ(ListOf(b.Bytes(), list).size(), 2u);
 }
 

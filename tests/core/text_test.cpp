@@ -7,9 +7,9 @@
 #include "image/hex.h"
 #include "image/messages.h"
 #include "image/text.h"
-#include "viewers/export_listing.h"
-#include "viewers/import_listing.h"
-#include "viewers/section_listing.h"
+#include "listings/export_listing.h"
+#include "listings/import_listing.h"
+#include "listings/section_listing.h"
 
 namespace orv {
 namespace {

@@ -154,23 +154,29 @@ TEST_F(AddressCalculatorWindowTest, ConvertDoesNothingWithoutAnOpenFile) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-TEST_F(AddressCalculatorWindowTest, ConvertWhileANoticeIsOpenIsIgnored) {
+// The notices come once the conversion is whole, before the fields change. The
+// calculator stays enabled under them, and a press there converts anew, whole in turn:
+// the fields show one conversion's results.
+TEST_F(AddressCalculatorWindowTest, ConvertUnderANoticeConvertsWhole) {
   OpenImage(ThreeSectionImage());
   ClearMessageBoxes();
   HWND window = nullptr;
   bool pressed = false;
-  // The notice is the main window's, so the calculator stays enabled under it.
   OnMessageBox([&](HWND) {
     if (pressed) return;
     pressed = true;
     EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_EQ(ItemText(window, IDC_CALC_VA), L"") << "no field changes before the notices";
+    SetDlgItemTextW(window, IDC_CALC_OFFSET, L"450");
     Command(window, IDC_CALC_CONVERT);
+    EXPECT_EQ(ItemText(window, IDC_CALC_VA), L"10001050");
   });
   RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
     window = calculator;
     Click(calculator, IDC_CALC_OFFSET_RADIO);
     SetDlgItemTextW(calculator, IDC_CALC_OFFSET, L"3000");
     Command(calculator, IDC_CALC_CONVERT);
+    // The first conversion's results, all four of them.
     EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), L"00000000");
     EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), L"F0000000");
     EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"00003000");
@@ -178,7 +184,7 @@ TEST_F(AddressCalculatorWindowTest, ConvertWhileANoticeIsOpenIsIgnored) {
   });
   OnMessageBox(nullptr);
   EXPECT_TRUE(pressed);
-  EXPECT_EQ(OutOfRangeNotices(main_), 2) << "a second conversion ran inside the first";
+  EXPECT_EQ(OutOfRangeNotices(main_), 2) << "the second conversion needs none";
 }
 
 // A section table that runs past its bound: the conversion uses the headers up to it and

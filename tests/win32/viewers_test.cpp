@@ -291,9 +291,10 @@ TEST_F(ViewerTest, ImportViewerShowsOneNoticePerFill) {
   ExpectOneOutOfRangeNoticePer(1, main_);
 }
 
-// While a click's notice is open the viewer stays enabled; a second click then must
-// not start a listing inside the first.
-TEST_F(ViewerTest, ImportViewerIgnoresAClickWhileANoticeIsOpen) {
+// The notice comes once the listing is whole, over its rows. The viewer stays enabled
+// under it, and a click there lists that library as a whole in turn: the lower list
+// always holds the rows of one listing.
+TEST_F(ViewerTest, ImportViewerNoticeFollowsTheWholeListing) {
   const ImportImage built = DamagedImports();
   OpenImage(built.image.Bytes());
 
@@ -301,19 +302,19 @@ TEST_F(ViewerTest, ImportViewerIgnoresAClickWhileANoticeIsOpen) {
     HWND lower = GetDlgItem(viewer, IDC_IMPORT_LOWER_LIST);
     ClearMessageBoxes();
 
-    bool clicked = false;
+    int notices = 0;
     OnMessageBox([&](HWND) {
-      if (clicked) return;
-      clicked = true;
+      if (++notices > 1) return;
+      EXPECT_EQ(ListRows(lower), DamagedThunkRows(built, 0)) << "the rows before the notice";
       EXPECT_TRUE(IsWindowEnabled(viewer));
       ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 1);
+      EXPECT_EQ(ListRows(lower), DamagedThunkRows(built, 1)) << "the click's own listing";
     });
     ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
     OnMessageBox(nullptr);
 
-    EXPECT_TRUE(clicked);
-    ExpectOneOutOfRangeNoticePer(1, main_);
-    EXPECT_EQ(ListRows(lower), DamagedThunkRows(built, 0)) << "rows of one descriptor only";
+    EXPECT_EQ(notices, 2) << "one notice per listing";
+    EXPECT_EQ(ListRows(lower), DamagedThunkRows(built, 1)) << "rows of one descriptor only";
   });
 }
 

@@ -6,7 +6,7 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
-#include "report_list.h"
+#include "listings/row_sink.h"
 
 namespace orv {
 
@@ -34,14 +34,16 @@ extern const std::array<ExportFieldInfo, kExportFieldCount> kExportFields;  // f
 
 extern const std::array<ColumnSpec, 4> kExportColumns;
 
-class ExportView : public ReportList {
+// Takes the ten fields, in fill order, before the rows.
+class ExportSink : public RowSink {
  public:
-  virtual void SetField(ExportField field, std::u16string_view text) = 0;
+  virtual void Field(ExportField field, CellView text) = 0;
 };
 
-// Fields and rows of data directory entry 0; nothing at all when it is absent.
-// The rows stop at the last export address table entry that lies in the file, and the
-// name of each row is that of the lowest name index whose ordinal entry equals the row.
-void ListExports(FileReader& file, AddressMap& map, ExportView& view);
+// Fields and rows of data directory entry 0; nothing at all, and not present, when it
+// is absent. The rows stop at the last export address table entry that lies in the file,
+// and the name of each row is that of the lowest name index whose ordinal entry equals
+// the row.
+ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink);
 
 }  // namespace orv

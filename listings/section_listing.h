@@ -4,7 +4,7 @@
 #include <array>
 
 #include "image/file_reader.h"
-#include "report_list.h"
+#include "listings/row_sink.h"
 
 namespace orv {
 
@@ -12,8 +12,8 @@ extern const std::array<ColumnSpec, 6> kSectionColumns;
 
 // Walks the table from e_lfanew + 248 (+ 264 for PE32+) to the first all-zero header, the
 // end of the file or kMaxSectionHeaders headers: name, VirtualAddress, VirtualSize,
-// PointerToRawData, SizeOfRawData, Characteristics. True when the table was cut at that
+// PointerToRawData, SizeOfRawData, Characteristics. Says when the table was cut at that
 // bound.
-bool ListSections(FileReader& file, ReportList& list);
+ListingResult ListSections(FileReader& file, RowSink& sink);
 
 }  // namespace orv

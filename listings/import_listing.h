@@ -7,7 +7,7 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
-#include "report_list.h"
+#include "listings/row_sink.h"
 
 namespace orv {
 
@@ -18,10 +18,16 @@ inline constexpr int kThunkValueColumn = 2;
 inline constexpr int kWideThunkValueWidth = 125;
 
 // One row per IMAGE_IMPORT_DESCRIPTOR of data directory entry 1, up to an all-zero one.
-void ListImportDescriptors(FileReader& file, AddressMap& map, ReportList& upper);
+// Not present when entry 1 is absent.
+ListingResult ListImportDescriptors(FileReader& file, AddressMap& map, RowSink& sink);
 
-// Empties `lower` and lists the thunks of descriptor `row` (OriginalFirstThunk), up to a
-// zero thunk. Leaves `lower` as it is when there is no import directory.
-void ListImportThunks(FileReader& file, AddressMap& map, uint64_t row, ReportList& lower);
+// The row of descriptor `index` alone, as ListImportDescriptors gives it; no row when the
+// descriptor is all zero.
+ListingResult ListImportDescriptor(FileReader& file, AddressMap& map, uint64_t index,
+                                   RowSink& sink);
+
+// The thunks of descriptor `index` (its OriginalFirstThunk array), up to a zero thunk.
+// Not present, and no row, when entry 1 is absent.
+ListingResult ListImportThunks(FileReader& file, AddressMap& map, uint64_t index, RowSink& sink);
 
 }  // namespace orv

@@ -1,4 +1,4 @@
-#include "export_listing.h"
+#include "listings/export_listing.h"
 
 #include <algorithm>
 #include <vector>
@@ -62,60 +62,67 @@ std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinal
 
 }  // namespace
 
-void ListExports(FileReader& file, AddressMap& map, ExportView& view) {
+ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink) {
+  ListingResult result;
   IMAGE_DOS_HEADER dos;
   NtHeaders nt;
   ReadImageHeaders(file, dos, nt);
   const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryExport);
-  if (!DirectoryPresent(entry)) return;
+  result.present = DirectoryPresent(entry);
+  if (!result.present) return result;
 
-  uint32_t directory = map.RvaToOffset(entry.VirtualAddress);
+  FailureCount failures;
+  const uint32_t directory = failures.TakeNow(map.RvaToOffset(entry.VirtualAddress));
   uint8_t bytes[kExportDirectorySize];
   ReadZeroFilled(file, directory, bytes, sizeof bytes);
   const IMAGE_EXPORT_DIRECTORY e = ParseExportDirectory(bytes);
 
-  view.SetField(ExportField::kOffset, Hex8Text(directory));
-  view.SetField(ExportField::kCharacteristics, Hex8Text(e.Characteristics));
-  view.SetField(ExportField::kBase, Hex8Text(e.Base));
-  view.SetField(ExportField::kName, Hex8Text(e.Name));
-  view.SetField(ExportField::kNameString, ReadNarrowStringAt(file, map.RvaToOffset(e.Name)));
-  view.SetField(ExportField::kNumberOfFunctions, Hex8Text(e.NumberOfFunctions));
-  view.SetField(ExportField::kNumberOfNames, Hex8Text(e.NumberOfNames));
-  view.SetField(ExportField::kAddressOfFunctions, Hex8Text(e.AddressOfFunctions));
-  view.SetField(ExportField::kAddressOfNames, Hex8Text(e.AddressOfNames));
-  view.SetField(ExportField::kAddressOfNameOrdinals, Hex8Text(e.AddressOfNameOrdinals));
+  sink.Field(ExportField::kOffset, Hex8Text(directory));
+  sink.Field(ExportField::kCharacteristics, Hex8Text(e.Characteristics));
+  sink.Field(ExportField::kBase, Hex8Text(e.Base));
+  sink.Field(ExportField::kName, Hex8Text(e.Name));
+  char16_t module_name[kMaxNarrowString];
+  sink.Field(ExportField::kNameString,
+             ReadNarrowStringAt(file, failures.TakeNow(map.RvaToOffset(e.Name)), module_name));
+  sink.Field(ExportField::kNumberOfFunctions, Hex8Text(e.NumberOfFunctions));
+  sink.Field(ExportField::kNumberOfNames, Hex8Text(e.NumberOfNames));
+  sink.Field(ExportField::kAddressOfFunctions, Hex8Text(e.AddressOfFunctions));
+  sink.Field(ExportField::kAddressOfNames, Hex8Text(e.AddressOfNames));
+  sink.Field(ExportField::kAddressOfNameOrdinals, Hex8Text(e.AddressOfNameOrdinals));
 
-  uint32_t functions = map.RvaToOffset(e.AddressOfFunctions);
+  const uint32_t functions = failures.TakeNow(map.RvaToOffset(e.AddressOfFunctions));
   // A count read from the file never walks past the end of the file.
-  uint64_t rows = EntriesInFile(file.Size(), functions, 4, e.NumberOfFunctions);
+  const uint64_t rows = EntriesInFile(file.Size(), functions, 4, e.NumberOfFunctions);
   std::vector<uint32_t> first_name;
-  if (rows > 0) view.ExpectRows(rows);
+  if (rows > 0) sink.ExpectRows(rows);
   // The row count comes from the header, not from a terminator: a read that fails ends
   // the rows, which would otherwise go on as zeros.
-  for (uint64_t k = 0; k < rows && view.WantsMoreRows() && !file.ReadError().Failed(); ++k) {
-    const uint64_t row = k;
-    view.InsertRow(row, Hex4Text(e.Base + static_cast<uint32_t>(k)));
+  for (uint64_t k = 0; k < rows && !file.ReadError().Failed(); ++k) {
+    const HexText ordinal = Hex4Text(e.Base + static_cast<uint32_t>(k));
     uint8_t rva_bytes[4];
     ReadZeroFilled(file, functions + 4 * k, rva_bytes, sizeof rva_bytes);
-    uint32_t rva = LoadU32(rva_bytes);
-    view.SetCell(row, 1, Hex8Text(rva));
-    view.SetCell(row, 2, Hex8Text(map.RvaToOffset(rva)));
+    const uint32_t rva = LoadU32(rva_bytes);
+    const HexText rva_text = Hex8Text(rva);
+    const HexText offset = Hex8Text(failures.Take(map.RvaToOffset(rva)));
 
     // Every row translates the ordinal table's address, as a search per row would; the
     // search itself is made once.
-    uint32_t ordinals = map.RvaToOffset(e.AddressOfNameOrdinals);
+    const uint32_t ordinals = failures.Take(map.RvaToOffset(e.AddressOfNameOrdinals));
     if (k == 0) first_name = FirstNameOfEachFunction(file, ordinals, e.NumberOfNames, rows);
-    uint32_t j = k < first_name.size() ? first_name[static_cast<size_t>(k)] : kNoName;
-    if (j == kNoName) {
-      view.SetCell(row, 3, kExportedByOrdinalText);
-      continue;
-    }
-    // Positioned afresh for every row, as a 32-bit offset: past 4 GiB it wraps.
-    uint8_t name_rva[4];
-    ReadZeroFilled(file, map.RvaToOffset(e.AddressOfNames) + 4 * j, name_rva, sizeof name_rva);
+    const uint32_t j = k < first_name.size() ? first_name[static_cast<size_t>(k)] : kNoName;
+    std::array<CellView, 4> cells = {ordinal, rva_text, offset, kExportedByOrdinalText};
     char16_t name[kMaxNarrowString];
-    view.SetCell(row, 3, ReadNarrowStringAt(file, map.RvaToOffset(LoadU32(name_rva)), name));
+    if (j != kNoName) {
+      // Positioned afresh for every row, as a 32-bit offset: past 4 GiB it wraps.
+      uint8_t name_rva[4];
+      ReadZeroFilled(file, failures.Take(map.RvaToOffset(e.AddressOfNames)) + 4 * j, name_rva,
+                     sizeof name_rva);
+      cells[3] = ReadNarrowStringAt(file, failures.Take(map.RvaToOffset(LoadU32(name_rva))), name);
+    }
+    if (!failures.Emit(sink, cells, result)) break;
   }
+  result.failed_translations = failures.Total();
+  return result;
 }
 
 }  // namespace orv

@@ -1,0 +1,50 @@
+// The calls in which the dump of one file goes out, in the order its tables are
+// defined. The text form and the JSON form are the two writers behind them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+#include "image/header_summary.h"
+#include "listings/export_listing.h"
+#include "listings/row_sink.h"
+
+namespace orv {
+
+class DumpWriter {
+ public:
+  virtual ~DumpWriter() = default;
+
+  virtual void BeginFile(CellView name) = 0;
+  virtual void Headers(const HeaderSummary& summary) = 0;
+
+  virtual void BeginSections() = 0;
+  virtual void EndSections() = 0;
+
+  // The descriptor rows, then for each descriptor its thunks. A writer that does not
+  // write every descriptor again (the text) is not asked once the row limit is reached.
+  virtual void BeginImports() = 0;
+  virtual void EndDescriptors() = 0;
+  virtual bool WritesEveryDescriptor() const = 0;
+  // `wide`: the thunk values of a PE32+ image, 16 digits.
+  virtual void BeginThunks(uint64_t index, const CellView* descriptor, size_t count, bool wide) = 0;
+  virtual void EndThunks() = 0;
+  virtual void EndImports() = 0;
+
+  // The ten fields, then the rows; with `present` false, neither came.
+  virtual void BeginExports() = 0;
+  virtual void ExportField(ExportField field, CellView text) = 0;
+  virtual void EndExports(bool present) = 0;
+
+  // A row of the table begun last.
+  virtual void Row(const CellView* cells, size_t count) = 0;
+
+  virtual void EndFile(uint64_t notices, bool truncated) = 0;
+};
+
+std::unique_ptr<DumpWriter> MakeTextWriter(std::ostream& out);
+std::unique_ptr<DumpWriter> MakeJsonWriter(std::ostream& out);
+
+}  // namespace orv

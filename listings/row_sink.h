@@ -1,0 +1,86 @@
+// What a listing writes into: whole rows, one call each. The windows keep them in a
+// table of cells behind a virtual list view; the dump tool prints them as they come.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace orv {
+
+using CellView = std::u16string_view;
+
+struct ColumnSpec {
+  const char16_t* header;
+  int width;  // pixels
+};
+
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The cells of the next row, in column order, valid during the call only. False when
+  // the sink takes no more rows: the row was not taken, and the listing ends.
+  virtual bool Row(const CellView* cells, size_t count) = 0;
+  // Said before the rows when the listing knows how many there will be at most, so that
+  // a table can make room for them at once.
+  virtual void ExpectRows(uint64_t /*count*/) {}
+
+  template <size_t N>
+  bool Row(const std::array<CellView, N>& cells) {
+    return Row(cells.data(), N);
+  }
+};
+
+// What a listing found, for its caller to show or print.
+struct ListingResult {
+  // False when the table's data directory entry is absent: nothing was listed.
+  bool present = true;
+  // The rows the sink took.
+  uint64_t rows = 0;
+  // Translations that found no section for their address, in the rows taken and in
+  // what the listing read to find them.
+  uint64_t failed_translations = 0;
+  // The sink refused a row.
+  bool stopped = false;
+  // The section table ran on past kMaxSectionHeaders (the section listing only).
+  bool section_table_cut = false;
+};
+
+// Counts the failed translations of one listing: those of the row being read count only
+// once the sink has taken the row.
+class FailureCount {
+ public:
+  // The value of a translation, its failure counted for the row being read.
+  template <typename Translated>
+  auto Take(const Translated& translated) {
+    if (!translated.found) ++row_;
+    return translated.value;
+  }
+  // A failure outside any row (finding the table): it always counts.
+  template <typename Translated>
+  auto TakeNow(const Translated& translated) {
+    if (!translated.found) ++taken_;
+    return translated.value;
+  }
+  // Hands the row's cells to `sink`; true when it took them.
+  template <size_t N>
+  bool Emit(RowSink& sink, const std::array<CellView, N>& cells, ListingResult& result) {
+    const uint64_t failed = row_;
+    row_ = 0;
+    if (!sink.Row(cells)) {
+      result.stopped = true;
+      return false;
+    }
+    taken_ += failed;
+    ++result.rows;
+    return true;
+  }
+  uint64_t Total() const { return taken_; }
+
+ private:
+  uint64_t taken_ = 0;
+  uint64_t row_ = 0;
+};
+
+}  // namespace orv

@@ -1,0 +1,35 @@
+#include "listings/section_listing.h"
+
+#include "image/layout.h"
+#include "image/text.h"
+
+namespace orv {
+
+const std::array<ColumnSpec, 6> kSectionColumns = {{
+    {u"名称", 75},
+    {u"VOffset", 75},
+    {u"VSize", 75},
+    {u"ROffset", 75},
+    {u"RSize", 75},
+    {u"标志", 75},
+}};
+
+ListingResult ListSections(FileReader& file, RowSink& sink) {
+  SectionWalk walk(file, FindSectionTable(file).offset);
+  ListingResult result;
+  FailureCount failures;
+  IMAGE_SECTION_HEADER header{};
+  while (walk.NextSectionHeader(header)) {
+    // Named, so that the texts outlive the views of the row.
+    const std::u16string name = ReadSectionName(header);
+    const HexText va = Hex8Text(header.VirtualAddress), vsize = Hex8Text(header.VirtualSize),
+                  raw = Hex8Text(header.PointerToRawData), rsize = Hex8Text(header.SizeOfRawData),
+                  flags = Hex8Text(header.Characteristics);
+    const std::array<CellView, 6> cells = {name, va, vsize, raw, rsize, flags};
+    if (!failures.Emit(sink, cells, result)) return result;
+  }
+  result.section_table_cut = walk.CutAtBound();
+  return result;
+}
+
+}  // namespace orv
