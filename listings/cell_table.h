@@ -1,0 +1,50 @@
+// The rows of one fill as a window keeps them: every cell's text in one buffer, found by
+// the row and the column. A list that holds a count and asks for the cells it draws
+// needs nothing more; the list view itself stores no item.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "listings/row_sink.h"
+
+namespace orv {
+
+// A window shows at most this many rows of one listing, and cells of this many code
+// units in all (80 MiB): a damaged table could offer a row, with a name of 255
+// characters, for every few bytes of the file.
+inline constexpr uint64_t kMaxWindowRows = 1000000;
+inline constexpr uint64_t kMaxWindowText = 40 * 1024 * 1024;
+
+class CellTable final : public RowSink {
+ public:
+  explicit CellTable(size_t columns, uint64_t row_limit = kMaxWindowRows,
+                     uint64_t text_limit = kMaxWindowText);
+
+  // Takes the row unless `row_limit` rows are held already, or its cells would take the
+  // text past `text_limit`; then the table is cut.
+  bool Row(const CellView* cells, size_t count) override;
+  using RowSink::Row;
+  void ExpectRows(uint64_t count) override;
+
+  size_t Columns() const { return columns_; }
+  uint64_t Rows() const { return rows_; }
+  // Empty past the row's last cell or the table's last row.
+  CellView Cell(uint64_t row, size_t column) const;
+  // Whether a row past the limit was offered and refused.
+  bool Cut() const { return cut_; }
+
+ private:
+  size_t columns_;
+  uint64_t row_limit_;
+  uint64_t text_limit_;
+  uint64_t rows_ = 0;
+  bool cut_ = false;
+  std::vector<char16_t> text_;
+  // Where each cell ends in text_, row after row: a cell begins where the one before it
+  // ended.
+  std::vector<uint32_t> ends_;
+};
+
+}  // namespace orv
