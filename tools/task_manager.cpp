@@ -22,18 +22,20 @@ HWND process_list = nullptr;
 HWND module_list = nullptr;
 
 // A module base is a pointer and is shown with all its digits: eight in the 32-bit
-// build, sixteen in the 64-bit one, whose column is widened to hold them.
+// build, sixteen in the 64-bit one, whose base column is widened to hold them. The path
+// column gives up the width, so that the columns still fit the window.
 constexpr int kBaseDigits = 2 * static_cast<int>(sizeof(void*));
-constexpr int kBaseWidth = kBaseDigits == 16 ? 130 : 80;
+constexpr int kBaseWidth = kBaseDigits == 16 ? 120 : 80;
+constexpr int kPathNarrowing = kBaseWidth - 80;
 
 const std::array<orv::ColumnSpec, 4> kProcessColumns = {{
-    {u"进程路径", 300},
+    {u"进程路径", 300 - kPathNarrowing},
     {u"PID", 80},
     {u"镜像基址", kBaseWidth},
     {u"镜像大小", 80},
 }};
 const std::array<orv::ColumnSpec, 3> kModuleColumns = {{
-    {u"模块路径", 380},
+    {u"模块路径", 380 - kPathNarrowing},
     {u"镜像基址", kBaseWidth},
     {u"镜像大小", 80},
 }};

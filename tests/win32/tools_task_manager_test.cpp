@@ -126,14 +126,14 @@ TEST_F(TaskManagerTest, ListsTheRunningProcessesWithTheirMainModules) {
     const std::vector<Column> process_columns = ListColumns(processes);
     ASSERT_EQ(process_columns.size(), 4u);
     EXPECT_EQ(process_columns[0].header, L"进程路径");
-    EXPECT_EQ(process_columns[0].width, 300);
+    EXPECT_EQ(process_columns[0].width, kBaseDigits == 8 ? 300 : 260);
     EXPECT_EQ(process_columns[1].header, L"PID");
     EXPECT_EQ(process_columns[2].header, L"镜像基址");
     EXPECT_EQ(process_columns[3].header, L"镜像大小");
     const std::vector<Column> module_columns = ListColumns(modules);
     ASSERT_EQ(module_columns.size(), 3u);
     EXPECT_EQ(module_columns[0].header, L"模块路径");
-    EXPECT_EQ(module_columns[0].width, 380);
+    EXPECT_EQ(module_columns[0].width, kBaseDigits == 8 ? 380 : 340);
     EXPECT_EQ(ListExtendedStyle(processes), DWORD{LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES});
     EXPECT_EQ(ListRowCount(modules), 0) << "no process is clicked yet";
 
@@ -242,8 +242,8 @@ TEST_F(TaskManagerTest, ClickOnAProcessWithoutModuleSnapshotShowsTheErrorCode) {
   EXPECT_EQ(MessageBoxes()[0].owner, window);
 }
 
-// Every base shows all its digits and fits its column; in the 64-bit build the program's
-// own base lies above 4 GiB and needs all sixteen.
+// Every base shows all its digits and fits its column, and the columns fit the window;
+// in the 64-bit build the program's own base lies above 4 GiB and needs all sixteen.
 TEST_F(TaskManagerTest, ModuleBasesShowEveryDigitAndFitTheirColumns) {
   const auto own_base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
   if (kBaseDigits == 16) {
@@ -270,6 +270,14 @@ TEST_F(TaskManagerTest, ModuleBasesShowEveryDigitAndFitTheirColumns) {
     };
     EXPECT_TRUE(fits(processes, 2));
     EXPECT_TRUE(fits(modules, 1));
+    // And the columns fit the window, side by side.
+    for (HWND list : {processes, modules}) {
+      int total = 0;
+      for (const Column& column : ListColumns(list)) total += column.width;
+      RECT client{};
+      GetClientRect(list, &client);
+      EXPECT_LE(total, client.right) << "columns of list " << GetDlgCtrlID(list);
+    }
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }
