@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
 
 #include "app/fill_guard.h"
 #include "app/open_image.h"
@@ -16,6 +19,11 @@
 
 namespace {
 
+// Posted by the initialisation when the command line names an image, so that it opens
+// once the window is on the screen, as a choice in the dialog would.
+constexpr UINT kOpenCommandLineImage = WM_APP + 1;
+std::wstring command_line_path;
+
 void ShowNotAvailableNotice() {
   MessageBoxW(MainWindow, L"此功能还没有实现 (⊙o⊙)…", L"Orvaldin", MB_OK);
 }
@@ -25,7 +33,7 @@ void RunChildWindow(HWND window, int template_number, DLGPROC procedure) {
   DialogBoxParamW(Instance, MAKEINTRESOURCEW(template_number), window, procedure, 0);
 }
 
-void OnInitDialog(HWND window) {
+void OnInitDialog(HWND window, LPARAM path) {
   MainWindow = window;
   // The template leaves the values left-aligned; numbers read better on the right.
   for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
@@ -34,6 +42,33 @@ void OnInitDialog(HWND window) {
   }
   HICON icon = LoadIconW(Instance, MAKEINTRESOURCEW(IDI_MAIN));
   SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  DragAcceptFiles(window, TRUE);
+  if (path != 0) {
+    command_line_path = reinterpret_cast<const wchar_t*>(path);
+    PostMessageW(window, kOpenCommandLineImage, 0, 0);
+  }
+}
+
+// The dialog manager shows the window only once its queue is empty, after this message:
+// shown here, it stands under the open's messages as it does after "eXe".
+void OnOpenCommandLineImage(HWND window) {
+  ShowWindow(window, SW_SHOWNORMAL);
+  UpdateWindow(window);
+  OpenImagePath(command_line_path);
+}
+
+// A drop opens its first file as a choice in the dialog would. While a child window or
+// a message box runs, the main window is disabled and refuses the drop, so that the
+// open file cannot change under them.
+void OnDropFiles(HWND window, HDROP drop) {
+  std::wstring path;
+  if (IsWindowEnabled(window) && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    path.resize(length + 1);
+    path.resize(DragQueryFileW(drop, 0, path.data(), length + 1));
+  }
+  DragFinish(drop);
+  if (!path.empty()) OpenImagePath(path);
 }
 
 // Only the program's own buttons act; IDOK and IDCANCEL (Enter, Escape) fall outside
@@ -89,13 +124,19 @@ void OnClose(HWND window) {
 
 }  // namespace
 
-INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
+INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
-      OnInitDialog(window);
+      OnInitDialog(window, lparam);
       return TRUE;
     case WM_COMMAND:
       return OnCommand(window, LOWORD(wparam));
+    case WM_DROPFILES:
+      OnDropFiles(window, reinterpret_cast<HDROP>(wparam));
+      return TRUE;
+    case kOpenCommandLineImage:
+      OnOpenCommandLineImage(window);
+      return TRUE;
     case WM_CLOSE:
       OnClose(window);
       return TRUE;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+// The initialisation value of WM_INITDIALOG is the path of an image to open once the
+// window runs (from the command line), or 0.
 INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Registers the list-view and date-picker classes that the child templates use.

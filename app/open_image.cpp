@@ -6,6 +6,7 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "app/fill_guard.h"
 #include "app/shared_state.h"
@@ -21,10 +22,8 @@ void ShowFileMessage(const char16_t* text, UINT icon) {
   MessageBoxW(MainWindow, ToWide(text).c_str(), ToWide(orv::kNoticeCaption).c_str(), icon | MB_OK);
 }
 
-}  // namespace
-
-void OpenImageFile() {
-  if (!ChooseImageFile()) return;
+// Everything after the choice, the same for the dialog, the command line and a drop.
+void OpenChosenImage() {
   if (FileIsOpen()) {
     CloseHandle(CurrentFile);
     CurrentFile = INVALID_HANDLE_VALUE;
@@ -39,6 +38,20 @@ void OpenImageFile() {
     return;
   }
   ShowHeaderSummary();
+}
+
+}  // namespace
+
+void OpenImageFile() {
+  if (ChooseImageFile()) OpenChosenImage();
+}
+
+void OpenImagePath(std::wstring_view path) {
+  // What does not fit the dialog's buffer never comes out of the dialog either.
+  if (path.empty() || path.size() >= MAX_PATH) return;
+  path.copy(CurrentPath, path.size());
+  CurrentPath[path.size()] = L'\0';
+  OpenChosenImage();
 }
 
 int ChooseImageFile() {

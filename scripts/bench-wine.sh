@@ -19,11 +19,11 @@ mingw=${BENCH_MINGW_DIR:-build/mingw}
 mkdir -p "$(dirname "$build")" "$(dirname "$mingw")"
 cmake --preset native -B "$build" >"$build.configure.log" 2>&1 ||
   { tail -n 30 "$build.configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target orvaldin-dump orvaldin_bench_images \
+cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin-dump orvaldin_bench_images \
   >"$build.build.log" 2>&1 || { tail -n 30 "$build.build.log"; exit 1; }
 cmake --preset mingw -B "$mingw" >"$mingw.configure.log" 2>&1 ||
   { tail -n 30 "$mingw.configure.log"; exit 1; }
-cmake --build "$mingw" -j"$(nproc)" --target orvaldin-window-bench orvaldin-dump \
+cmake --build "$mingw" -j"$(scripts/build-jobs.sh)" --target orvaldin-window-bench orvaldin-dump \
   >"$mingw.build.log" 2>&1 || { tail -n 30 "$mingw.build.log"; exit 1; }
 
 xvfb_pid=

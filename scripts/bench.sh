@@ -27,7 +27,7 @@ done
 mkdir -p "$(dirname "$build")"
 cmake --preset native -B "$build" >"$build.configure.log" 2>&1 ||
   { tail -n 30 "$build.configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target orvaldin-dump orvaldin_bench orvaldin_bench_images \
+cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin-dump orvaldin_bench orvaldin_bench_images \
   >"$build.build.log" 2>&1 || { tail -n 30 "$build.build.log"; exit 1; }
 
 images="$build/bench/images"

@@ -13,7 +13,7 @@ seconds=${FUZZ_SECONDS:-60}
 mkdir -p "$(dirname "$build")"
 cmake --preset fuzz -B "$build" >"$build.configure.log" 2>&1 ||
   { tail -n 30 "$build.configure.log"; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target orvaldin_fuzz_dump >"$build.build.log" 2>&1 ||
+cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin_fuzz_dump >"$build.build.log" 2>&1 ||
   { tail -n 30 "$build.build.log"; exit 1; }
 
 work="$build/fuzz/run"

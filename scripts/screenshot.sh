@@ -2,17 +2,23 @@
 # Takes pictures of the real Orvaldin.exe under Wine in a private Xvfb: it builds the
 # program and a small DLL of its own to inspect, opens the DLL through the real
 # open-file dialog, and saves each window as docs/<name>.png, cropped to the window.
-# ORVALDIN_BUILD_DIR chooses the build folder (build/mingw by default); WINEPREFIX the
-# Wine prefix (build/wineprefix by default).
+# Then the 64-bit build's task manager, among the 64-bit processes of a 64-bit prefix,
+# as docs/task-manager-64.png. ORVALDIN_BUILD_DIR and ORVALDIN_BUILD64_DIR choose the
+# build folders (build/mingw and build/mingw64 by default); WINEPREFIX and WINEPREFIX64
+# the Wine prefixes (build/wineprefix and build/wineprefix64 by default).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
 build="${ORVALDIN_BUILD_DIR:-$root/build/mingw}"
+build64="${ORVALDIN_BUILD64_DIR:-$root/build/mingw64}"
+prefix64="${WINEPREFIX64:-$root/build/wineprefix64}"
 shots="$build/screenshots"
 mkdir -p "$shots" docs
 
 cmake --preset mingw -B "$build" >/dev/null
-cmake --build "$build" --target Orvaldin -j "$(nproc)"
+cmake --build "$build" --target Orvaldin -j "$(scripts/build-jobs.sh)"
+cmake --preset mingw64 -B "$build64" >/dev/null
+cmake --build "$build64" --target Orvaldin -j "$(scripts/build-jobs.sh)"
 
 # The image to inspect: a DLL with imports from two libraries and named exports.
 cat >"$shots/sample.c" <<'C'
@@ -90,7 +96,7 @@ shoot() {
 keys() { xdotool key --delay 60 "$@"; }
 tabs() { printf 'Tab %.0s' $(seq "$1"); }
 
-wine explorer /desktop=Orvaldin,$desktop_size "$build/app/Orvaldin.exe" >/dev/null 2>&1 &
+"$wine" explorer /desktop=Orvaldin,$desktop_size "$build/app/Orvaldin.exe" >/dev/null 2>&1 &
 wine_pid=$!
 wait_for_window '^Orvaldin$'
 window_titles | grep -qx Orvaldin || { echo "screenshot: no main window" >&2; exit 1; }
@@ -183,6 +189,27 @@ shoot import-viewer-64 >/dev/null
 keys alt+F4
 wait_for_window '^输入表查看器$' gone
 
-# Leave by the main window's close, as a user would.
+# Leaves by the main window's close, as a user would, and waits until the desktop is gone.
+quit_program() {
+  keys alt+F4
+  for _ in $(seq 50); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
+  wineserver -w
+}
+quit_program
+
+# The 64-bit build: the module bases above 4 GiB with all their sixteen digits.
+export ORVALDIN_WINE_ARCH=win64 WINEPREFIX=$prefix64
+source scripts/wine-prefix.sh
+"$wine" explorer /desktop=Orvaldin,$desktop_size "$build64/app/Orvaldin.exe" >/dev/null 2>&1 &
+wine_pid=$!
+wait_for_window '^Orvaldin$'
+# From "确定", the first tab stop, "任务管理器" is 3 tab stops on.
+keys $(tabs 3) space
+wait_for_window '^任务管理器$'
+read -r x y < <(shoot task-manager-64)
+xdotool mousemove $((x + 60)) $((y + 60)) click 1
+sleep 1.5
+shoot task-manager-64 >/dev/null
 keys alt+F4
-for _ in $(seq 50); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
+wait_for_window '^任务管理器$' gone
+quit_program

@@ -9,12 +9,11 @@ packages=(
   # native build, tests, fuzzing, benchmarks
   build-essential cmake g++ clang-14 libclang-rt-14-dev clang-format googletest libgtest-dev
   libbenchmark-dev python3 python3-pefile hyperfine time
-  # the Windows (PE32) build
+  # the Windows builds: 32-bit (PE32) and 64-bit (PE32+)
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  # objdump for PE32+ images, a peer of the dump's tests
-  binutils-mingw-w64-x86-64
-  # running and testing the program
-  wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  # running and testing the program: the 32-bit and the 64-bit Wine loader
+  wine wine32:i386 wine64 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
   # release packages
   nsis zip unzip
 )

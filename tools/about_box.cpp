@@ -16,9 +16,10 @@ WNDPROC web_link_previous = nullptr;
 constexpr int kLinkText = 256;
 wchar_t link_text[kLinkText] = {};
 
+// The pointer-sized call: a window procedure does not fit a LONG in the 64-bit build.
 WNDPROC Subclass(HWND link) {
   return reinterpret_cast<WNDPROC>(
-      SetWindowLongW(link, GWL_WNDPROC, reinterpret_cast<LONG>(LinkWindowProc)));
+      SetWindowLongPtrW(link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkWindowProc)));
 }
 
 void OnInitDialog(HWND window) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
+#include <string>
 
 #include "app/fill_guard.h"
 #include "app/list_view.h"
@@ -20,24 +22,38 @@ namespace {
 HWND process_list = nullptr;
 HWND module_list = nullptr;
 
+// A module base is a pointer and is shown with all its digits: eight in the 32-bit
+// build, sixteen in the 64-bit one, whose base column is widened to hold them. The path
+// column gives up the width, so that the columns still fit the window.
+constexpr int kBaseDigits = 2 * static_cast<int>(sizeof(void*));
+constexpr int kBaseWidth = kBaseDigits == 16 ? 120 : 80;
+constexpr int kPathNarrowing = kBaseWidth - 80;
+
 const std::array<orv::ColumnSpec, 4> kProcessColumns = {{
-    {u"进程路径", 300},
+    {u"进程路径", 300 - kPathNarrowing},
     {u"PID", 80},
-    {u"镜像基址", 80},
+    {u"镜像基址", kBaseWidth},
     {u"镜像大小", 80},
 }};
 const std::array<orv::ColumnSpec, 3> kModuleColumns = {{
-    {u"模块路径", 380},
-    {u"镜像基址", 80},
+    {u"模块路径", 380 - kPathNarrowing},
+    {u"镜像基址", kBaseWidth},
     {u"镜像大小", 80},
 }};
+
+// A 64-bit process also lists the 32-bit modules of a 32-bit process, its own program
+// among them; without the flag it would see only the few 64-bit ones that run it.
+constexpr DWORD kModuleSnapshot =
+    kBaseDigits == 16 ? TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32 : TH32CS_SNAPMODULE;
 
 // A module snapshot can fail with ERROR_BAD_LENGTH while the process is still loading
 // or unloading modules; the platform asks for a retry then.
 constexpr int kSnapshotAttempts = 5;
 
-static_assert(sizeof(PROCESSENTRY32W) == 556, "the process record of 32-bit Windows");
-static_assert(sizeof(MODULEENTRY32W) == 1064, "the module record of 32-bit Windows");
+static_assert(sizeof(PROCESSENTRY32W) == (kBaseDigits == 16 ? 568 : 556),
+              "the process record of the platform");
+static_assert(sizeof(MODULEENTRY32W) == (kBaseDigits == 16 ? 1080 : 1064),
+              "the module record of the platform");
 
 // Owns a snapshot or token handle and closes it on every path.
 class UniqueHandle {
@@ -58,7 +74,7 @@ class UniqueHandle {
 HANDLE TakeModuleSnapshot(DWORD process_id) {
   HANDLE snapshot = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
-    snapshot = CreateSnapshot(TH32CS_SNAPMODULE, process_id);
+    snapshot = CreateSnapshot(kModuleSnapshot, process_id);
     if (snapshot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_BAD_LENGTH) break;
   }
   return snapshot;
@@ -68,8 +84,22 @@ void ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT i
   MessageBoxW(owner, text, caption, MB_OK | icon);
 }
 
-uint32_t BaseAddress(const MODULEENTRY32W& module) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr));
+std::u16string BaseText(const MODULEENTRY32W& module) {
+  wchar_t text[24];
+  std::swprintf(text, std::size(text), L"%0*llX", kBaseDigits,
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(module.modBaseAddr)));
+  return FromWide(text);
+}
+
+// A 32-bit process on 64-bit Windows cannot take a module snapshot of a 64-bit process:
+// true when this process is such a 32-bit one and `process_id` is 64-bit. A process that
+// cannot be asked counts as not 64-bit.
+bool IsSixtyFourBitSeenFromThirtyTwo(DWORD process_id) {
+  BOOL self_wow64 = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &self_wow64) || !self_wow64) return false;
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+  BOOL wow64 = TRUE;
+  return process.Valid() && IsWow64Process(process.Get(), &wow64) && !wow64;
 }
 
 BOOL OnInitDialog(HWND window) {
@@ -154,7 +184,7 @@ void FillProcessList() {
       Module32FirstW(modules.Get(), &module);
       rows.InsertRow(row, FromWide(module.szExePath));
       rows.SetCell(row, 1, id);
-      rows.SetCell(row, 2, orv::Hex8(BaseAddress(module)));
+      rows.SetCell(row, 2, BaseText(module));
       rows.SetCell(row, 3, orv::Hex8(module.modBaseSize));
     } else {
       rows.InsertRow(row, FromWide(process.szExeFile));
@@ -170,8 +200,14 @@ void FillModuleList(uint32_t process_id) {
   if (process_id == 0) return;
   UniqueHandle snapshot(TakeModuleSnapshot(process_id));
   if (!snapshot.Valid()) {
+    const DWORD error = GetLastError();
+    if (IsSixtyFourBitSeenFromThirtyTwo(process_id)) {
+      ShowMessage(module_list, L"这是64位进程，请使用64位版本的Orvaldin查看其模块", L"Tip",
+                  MB_ICONERROR);
+      return;
+    }
     wchar_t text[64];
-    std::swprintf(text, 64, L"创建模块快照失败！(错误代码: %d)", static_cast<int>(GetLastError()));
+    std::swprintf(text, 64, L"创建模块快照失败！(错误代码: %d)", static_cast<int>(error));
     ShowMessage(module_list, text, L"Tip", MB_ICONERROR);
     return;
   }
@@ -184,7 +220,7 @@ void FillModuleList(uint32_t process_id) {
   for (BOOL more = Module32FirstW(snapshot.Get(), &module); more;
        module.dwSize = sizeof module, more = Module32NextW(snapshot.Get(), &module), ++row) {
     rows.InsertRow(row, FromWide(module.szExePath));
-    rows.SetCell(row, 1, orv::Hex8(BaseAddress(module)));
+    rows.SetCell(row, 1, BaseText(module));
     rows.SetCell(row, 2, orv::Hex8(module.modBaseSize));
   }
 }

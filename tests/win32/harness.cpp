@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <deque>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -30,23 +31,6 @@ bool IsProgramControl(int id) {
   return id >= 1001 && id <= 1053;
 }
 
-// A message box has only static texts, an icon and push buttons, none of them numbered
-// like the program's controls; the open-file dialog and the program's windows fail this.
-bool IsMessageBox(HWND dialog) {
-  bool any = false;
-  bool only_plain = true;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    any = true;
-    const std::wstring cls = ClassName(child);
-    const int id = GetDlgCtrlID(child);
-    if ((_wcsicmp(cls.c_str(), L"Static") != 0 && _wcsicmp(cls.c_str(), L"Button") != 0) ||
-        IsProgramControl(id)) {
-      only_plain = false;
-    }
-  }
-  return any && only_plain;
-}
-
 BoxIcon IconOf(HWND box) {
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (_wcsicmp(ClassName(child).c_str(), L"Static") != 0) continue;
@@ -62,7 +46,24 @@ BoxIcon IconOf(HWND box) {
   return BoxIcon::kNone;
 }
 
-MessageBoxRecord Record(HWND box) {
+}  // namespace
+
+bool IsMessageBox(HWND dialog) {
+  bool any = false;
+  bool only_plain = true;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    any = true;
+    const std::wstring cls = ClassName(child);
+    const int id = GetDlgCtrlID(child);
+    if ((_wcsicmp(cls.c_str(), L"Static") != 0 && _wcsicmp(cls.c_str(), L"Button") != 0) ||
+        IsProgramControl(id)) {
+      only_plain = false;
+    }
+  }
+  return any && only_plain;
+}
+
+MessageBoxRecord ReadMessageBox(HWND box) {
   MessageBoxRecord record;
   record.caption = WindowText(box);
   record.owner = GetWindow(box, GW_OWNER);
@@ -81,10 +82,12 @@ MessageBoxRecord Record(HWND box) {
   return record;
 }
 
+namespace {
+
 void HandleDialog(HWND dialog) {
   if (!IsWindow(dialog) || ignored.count(dialog)) return;
   if (IsMessageBox(dialog)) {
-    boxes.push_back(Record(dialog));
+    boxes.push_back(ReadMessageBox(dialog));
     if (box_action) box_action(dialog);
     if (IsWindow(dialog)) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return;
@@ -168,6 +171,16 @@ void IgnoreWindow(HWND window) {
 }
 
 std::wstring WindowText(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId()) {
+    // Only WM_GETTEXT itself reads a control of another process; a hung one gives nothing.
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+  }
   const int length = GetWindowTextLengthW(window);
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
   text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));

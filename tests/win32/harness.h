@@ -47,7 +47,13 @@ void ResetDialogs();
 // Windows that the harness must leave alone (the test's own main window).
 void IgnoreWindow(HWND window);
 
-// Reading what a user sees.
+// A message box: static texts, an icon and push buttons only, none of them numbered
+// like the program's controls (which the open-file dialog and the program's windows are).
+bool IsMessageBox(HWND dialog);
+// What a message box shows. The icon is known only for a box of this process.
+MessageBoxRecord ReadMessageBox(HWND box);
+
+// Reading what a user sees, also in the windows of another process.
 std::wstring WindowText(HWND window);
 std::wstring ItemText(HWND dialog, int id);
 std::wstring ClassName(HWND window);

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/shared_state.h"
 #include "res/resource.h"
 #include "tests/win32/harness.h"
+#include "tests/win32/program_run.h"
 #include "tests/win32/window_test.h"
 
 namespace wintest {
@@ -163,55 +163,20 @@ INSTANTIATE_TEST_SUITE_P(CloseBoxAndOkButton, ClosePathTest, ::testing::Bool());
 // closing it end the process with exit code 0.
 class ProgramExitTest : public ::testing::TestWithParam<bool> {};
 
-struct Found {
-  DWORD process;
-  HWND window;
-};
-
-BOOL CALLBACK FindMainWindow(HWND window, LPARAM param) {
-  auto* found = reinterpret_cast<Found*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  if (process == found->process && IsWindowVisible(window) && !GetWindow(window, GW_OWNER)) {
-    found->window = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 TEST_P(ProgramExitTest, EndsWithExitCodeZero) {
-  const char* exe = std::getenv("ORVALDIN_EXE");
-  if (!exe) GTEST_SKIP() << "ORVALDIN_EXE names the program";
-  std::wstring path = L"Z:";
-  for (const char* c = exe; *c; ++c) path += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(path.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &process))
-      << Narrow(path);
-  WaitForInputIdle(process.hProcess, 30000);
-  Found found{process.dwProcessId, nullptr};
-  for (int attempt = 0; attempt < 300 && !found.window; ++attempt) {
-    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
-    if (!found.window) Sleep(100);
-  }
-  ASSERT_NE(found.window, nullptr) << "the main window never showed";
-  EXPECT_EQ(WindowText(found.window), L"Orvaldin");
+  if (ProgramRun::Path().empty()) GTEST_SKIP() << "ORVALDIN_EXE names the program";
+  ProgramRun program;
+  ASSERT_TRUE(program.Started()) << Narrow(ProgramRun::Path());
+  HWND window = program.WaitForWindow();
+  ASSERT_NE(window, nullptr) << "the main window never showed";
+  EXPECT_EQ(WindowText(window), L"Orvaldin");
 
   if (GetParam()) {
-    PostMessageW(found.window, WM_COMMAND, MAKEWPARAM(IDC_MAIN_OK, BN_CLICKED), 0);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_MAIN_OK, BN_CLICKED), 0);
   } else {
-    PostMessageW(found.window, WM_CLOSE, 0, 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
   }
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
-  DWORD code = 1;
-  GetExitCodeProcess(process.hProcess, &code);
-  EXPECT_EQ(code, 0u);
-  if (code == STILL_ACTIVE) TerminateProcess(process.hProcess, 1);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  EXPECT_EQ(program.WaitForExit(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndOkButton, ProgramExitTest, ::testing::Bool());

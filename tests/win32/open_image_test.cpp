@@ -165,19 +165,7 @@ TEST_F(OpenImageTest, FileThatCannotBeReadGivesTheOpenFailureAndAnEmptySummary) 
   OpenThroughDialog(locked);
   CloseHandle(holder);
 
-  ASSERT_EQ(MessageBoxes().size(), 1u);
-  const MessageBoxRecord& box = MessageBoxes()[0];
-  EXPECT_EQ(box.text,
-            L"无法打开选定的文件！(" + ToWide(SystemErrorText(ERROR_SHARING_VIOLATION)) + L")");
-  EXPECT_EQ(box.caption, L"提示信息");
-  EXPECT_EQ(box.icon, BoxIcon::kError);
-  EXPECT_EQ(box.owner, main_);
-  EXPECT_EQ(WindowText(main_), L"Orvaldin");
-  EXPECT_EQ(FieldTexts(), std::vector<std::wstring>(16));
-  EXPECT_FALSE(FileIsOpen());
-  EXPECT_EQ(CurrentPath, locked);
-  EXPECT_EQ(CurrentImageBase, 0x00400000u);
-  EXPECT_EQ(CurrentTimeStamp, 0x5F3E2A10u);
+  ExpectOpenFailureOf(locked, ToWide(SystemErrorText(ERROR_SHARING_VIOLATION)));
 }
 
 struct Unwritable {

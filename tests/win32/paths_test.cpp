@@ -25,59 +25,7 @@ const wchar_t kName[] = L"样本映像.exe";
 // The dialog's buffer holds 260 code units with the terminating zero.
 constexpr size_t kLongestPath = 259;
 
-std::wstring TempFolder() {
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  return folder;
-}
-
-class PathTest : public WindowTest {
- protected:
-  void TearDown() override {
-    // The files go first, once the main window has closed its handle, then their folders.
-    WindowTest::TearDown();
-    // The dialog made the chosen file's folder the current one, which keeps it in use.
-    SetCurrentDirectoryW(TempFolder().c_str());
-    // Another test's open-file dialog may be looking into the temporary folder just
-    // then, which keeps a folder in use for a moment.
-    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      for (int attempt = 0; attempt < 20 && !RemoveDirectoryW(folder->c_str()); ++attempt) {
-        if (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND) break;
-        Sleep(50);
-      }
-    }
-  }
-
-  // A folder removed at the end of the test; returns its path with the separator.
-  std::wstring MakeFolder(const std::wstring& path) {
-    // One left by a run that was stopped is taken as it is.
-    EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
-        << Narrow(path);
-    folders_.push_back(path);
-    return path + L"\\";
-  }
-
-  std::wstring PlaceFile(const std::wstring& path) {
-    files_.push_back(std::make_unique<TempFile>(path, SummaryImage()));
-    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(path);
-    return path;
-  }
-
-  // A test's folders go in one of this process's own, so that runs never meet.
-  std::wstring OwnFolder() {
-    return MakeFolder(TempFolder() + L"orvpaths" + std::to_wstring(GetCurrentProcessId()));
-  }
-
-  void ExpectSummaryOf(const std::wstring& path) {
-    EXPECT_TRUE(MessageBoxes().empty());
-    EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
-    EXPECT_EQ(CurrentPath, path);
-    EXPECT_EQ(FieldTexts(), SummaryTexts());
-    EXPECT_TRUE(FileIsOpen());
-  }
-
-  std::vector<std::wstring> folders_;
-};
+using PathTest = WindowTest;
 
 // The sections of SummaryImage as the section viewer lists them.
 const Rows kSummarySections = {

@@ -21,10 +21,17 @@
 namespace wintest {
 namespace {
 
-std::wstring Hex8(uintptr_t value) {
-  wchar_t text[16];
-  swprintf(text, 16, L"%08X", static_cast<unsigned>(value));
+// A module base has all the digits of a pointer: 8 in the 32-bit build, 16 in the 64-bit.
+constexpr size_t kBaseDigits = 2 * sizeof(void*);
+
+std::wstring Hex(uint64_t value, size_t digits) {
+  std::wstring text(digits, L'0');
+  for (size_t i = digits; i-- > 0; value >>= 4) text[i] = L"0123456789ABCDEF"[value & 0xF];
   return text;
+}
+
+std::wstring BaseOf(const void* module) {
+  return Hex(reinterpret_cast<uintptr_t>(module), kBaseDigits);
 }
 
 bool IsDecimal(const std::wstring& text) {
@@ -35,8 +42,8 @@ bool IsDecimal(const std::wstring& text) {
   return true;
 }
 
-bool IsHex8(const std::wstring& text) {
-  if (text.size() != 8) return false;
+bool IsHex(const std::wstring& text, size_t digits) {
+  if (text.size() != digits) return false;
   for (wchar_t c : text) {
     if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'))) return false;
   }
@@ -120,14 +127,14 @@ TEST_F(TaskManagerTest, ListsTheRunningProcessesWithTheirMainModules) {
     const std::vector<Column> process_columns = ListColumns(processes);
     ASSERT_EQ(process_columns.size(), 4u);
     EXPECT_EQ(process_columns[0].header, L"进程路径");
-    EXPECT_EQ(process_columns[0].width, 300);
+    EXPECT_EQ(process_columns[0].width, kBaseDigits == 8 ? 300 : 260);
     EXPECT_EQ(process_columns[1].header, L"PID");
     EXPECT_EQ(process_columns[2].header, L"镜像基址");
     EXPECT_EQ(process_columns[3].header, L"镜像大小");
     const std::vector<Column> module_columns = ListColumns(modules);
     ASSERT_EQ(module_columns.size(), 3u);
     EXPECT_EQ(module_columns[0].header, L"模块路径");
-    EXPECT_EQ(module_columns[0].width, 380);
+    EXPECT_EQ(module_columns[0].width, kBaseDigits == 8 ? 380 : 340);
     EXPECT_EQ(ListExtendedStyle(processes), DWORD{LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES});
     EXPECT_EQ(ListRowCount(modules), 0) << "no process is clicked yet";
 
@@ -136,8 +143,8 @@ TEST_F(TaskManagerTest, ListsTheRunningProcessesWithTheirMainModules) {
     for (const std::vector<std::wstring>& row : rows) {
       EXPECT_TRUE(IsDecimal(row[1])) << Narrow(row[1]);
       const bool error = row[2] == L"Error";
-      EXPECT_TRUE(error || IsHex8(row[2])) << Narrow(row[2]);
-      EXPECT_TRUE(error ? row[3] == L"Error" : IsHex8(row[3])) << Narrow(row[3]);
+      EXPECT_TRUE(error || IsHex(row[2], kBaseDigits)) << Narrow(row[2]);
+      EXPECT_TRUE(error ? row[3] == L"Error" : IsHex(row[3], 8)) << Narrow(row[3]);
       if (row[1] == L"0") {
         EXPECT_TRUE(error) << "process 0 has no module snapshot of its own";
       }
@@ -146,7 +153,7 @@ TEST_F(TaskManagerTest, ListsTheRunningProcessesWithTheirMainModules) {
     const int own = RowOfProcess(processes, GetCurrentProcessId());
     ASSERT_GE(own, 0);
     EXPECT_EQ(Lower(rows[own][0]), Lower(OwnPath()));
-    EXPECT_EQ(rows[own][2], Hex8(reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr))));
+    EXPECT_EQ(rows[own][2], BaseOf(GetModuleHandleW(nullptr)));
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }
@@ -161,12 +168,11 @@ TEST_F(TaskManagerTest, ClickOnAProcessListsItsModulesAndOtherClicksChangeNothin
     const std::vector<std::vector<std::wstring>> listed = ListRows(modules);
     ASSERT_GE(listed.size(), 2u);
     EXPECT_EQ(Lower(listed[0][0]), Lower(OwnPath()));
-    EXPECT_EQ(listed[0][1], Hex8(reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr))));
-    const std::wstring kernel =
-        Hex8(reinterpret_cast<uintptr_t>(GetModuleHandleW(L"kernel32.dll")));
+    EXPECT_EQ(listed[0][1], BaseOf(GetModuleHandleW(nullptr)));
+    const std::wstring kernel = BaseOf(GetModuleHandleW(L"kernel32.dll"));
     bool found_kernel = false;
     for (const std::vector<std::wstring>& row : listed) {
-      EXPECT_TRUE(IsHex8(row[1]) && IsHex8(row[2])) << Narrow(row[0]);
+      EXPECT_TRUE(IsHex(row[1], kBaseDigits) && IsHex(row[2], 8)) << Narrow(row[0]);
       if (Lower(row[0]).find(L"kernel32.dll") != std::wstring::npos) {
         found_kernel = true;
         EXPECT_EQ(row[1], kernel);
@@ -237,11 +243,104 @@ TEST_F(TaskManagerTest, ClickOnAProcessWithoutModuleSnapshotShowsTheErrorCode) {
   EXPECT_EQ(MessageBoxes()[0].owner, window);
 }
 
+// Every base shows all its digits and fits its column, and the columns fit the window;
+// in the 64-bit build the program's own base lies above 4 GiB and needs all sixteen.
+TEST_F(TaskManagerTest, ModuleBasesShowEveryDigitAndFitTheirColumns) {
+  const auto own_base = reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
+  if (kBaseDigits == 16) {
+    ASSERT_GT(uint64_t{own_base}, uint64_t{0xFFFFFFFF});
+  }
+  RunChild(IDC_MAIN_TASK_MANAGER, [&](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    const int own = RowOfProcess(processes, GetCurrentProcessId());
+    ASSERT_GE(own, 0);
+    ClickListRow(manager, IDC_PROCESS_LIST, own);
+    EXPECT_EQ(ListCell(modules, 0, 1), Hex(own_base, kBaseDigits));
+    // The list pads a cell's text on both sides; a narrower column cuts it off with "...".
+    const auto fits = [](HWND list, int column) {
+      const int width = ListColumns(list)[column].width;
+      for (int row = 0; row < ListRowCount(list); ++row) {
+        std::wstring text = ListCell(list, row, column);
+        const auto needed =
+            SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())) + 12;
+        if (needed > width)
+          return ::testing::AssertionFailure() << Narrow(text) << " needs " << needed;
+      }
+      return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(fits(processes, 2));
+    EXPECT_TRUE(fits(modules, 1));
+    // And the columns fit the window, side by side.
+    for (HWND list : {processes, modules}) {
+      int total = 0;
+      for (const Column& column : ListColumns(list)) total += column.width;
+      RECT client{};
+      GetClientRect(list, &client);
+      EXPECT_LE(total, client.right) << "columns of list " << GetDlgCtrlID(list);
+    }
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+#ifndef _WIN64
+// The 32-bit build on 64-bit Windows, among Wine's own 64-bit processes (the tests with
+// this name run in the 64-bit prefix): a 64-bit process keeps its executable name in the
+// process list, and a click on it says which build can list its modules.
+TEST_F(TaskManagerTest, SixtyFourBitProcessIsLeftToTheSixtyFourBitBuild) {
+  BOOL wow64 = FALSE;
+  ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64) && wow64) << "no 64-bit Windows here";
+  std::vector<PROCESSENTRY32W> sixty_four;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W process{};
+  process.dwSize = sizeof process;
+  for (BOOL more = Process32FirstW(snapshot, &process); more;
+       more = Process32NextW(snapshot, &process)) {
+    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.th32ProcessID);
+    BOOL its_wow64 = TRUE;
+    if (handle && IsWow64Process(handle, &its_wow64) && !its_wow64) sixty_four.push_back(process);
+    if (handle) CloseHandle(handle);
+  }
+  CloseHandle(snapshot);
+  ASSERT_FALSE(sixty_four.empty()) << "Wine's services are 64-bit";
+
+  RunChild(IDC_MAIN_TASK_MANAGER, [&](HWND manager) {
+    HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
+    HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    for (const PROCESSENTRY32W& entry : sixty_four) {
+      const int row = RowOfProcess(processes, entry.th32ProcessID);
+      if (row < 0) continue;  // ended since
+      EXPECT_EQ(ListRows(processes)[row],
+                (std::vector<std::wstring>{entry.szExeFile, std::to_wstring(entry.th32ProcessID),
+                                           L"Error", L"Error"}));
+    }
+    const int own = RowOfProcess(processes, GetCurrentProcessId());
+    ASSERT_GE(own, 0);
+    ClickListRow(manager, IDC_PROCESS_LIST, own);
+    ASSERT_GT(ListRowCount(modules), 0) << "a 32-bit process is listed as before";
+
+    const int row = RowOfProcess(processes, sixty_four.front().th32ProcessID);
+    ASSERT_GE(row, 0);
+    ClickListRow(manager, IDC_PROCESS_LIST, row);
+    EXPECT_EQ(ListRowCount(modules), 0);
+    // A process that is not there fails its snapshot for another reason.
+    SetCellText(processes, row, 1, L"2147483632");
+    ClickListRow(manager, IDC_PROCESS_LIST, row);
+  });
+  ASSERT_EQ(MessageBoxes().size(), 2u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"这是64位进程，请使用64位版本的Orvaldin查看其模块");
+  EXPECT_EQ(MessageBoxes()[0].caption, L"Tip");
+  EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kError);
+  EXPECT_EQ(MessageBoxes()[1].text.rfind(L"创建模块快照失败！(错误代码: ", 0), 0u)
+      << Narrow(MessageBoxes()[1].text);
+}
+#endif
+
 // A module snapshot that fails `failures` times with ERROR_BAD_LENGTH before it works.
 int bad_length_failures = 0;
 int snapshot_calls = 0;
 HANDLE WINAPI BadLengthSnapshot(DWORD flags, DWORD process_id) {
-  if (flags == TH32CS_SNAPMODULE && ++snapshot_calls <= bad_length_failures) {
+  if ((flags & TH32CS_SNAPMODULE) && ++snapshot_calls <= bad_length_failures) {
     SetLastError(ERROR_BAD_LENGTH);
     return INVALID_HANDLE_VALUE;
   }

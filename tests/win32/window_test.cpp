@@ -61,6 +61,18 @@ void WindowTest::TearDown() {
   }
   ResetDialogs();
   files_.clear();
+  if (folders_.empty()) return;
+  // The dialog made the chosen file's folder the current one, which keeps it in use.
+  SetCurrentDirectoryW(TempFolder().c_str());
+  // Another test's open-file dialog may be looking into the temporary folder just then,
+  // which keeps a folder in use for a moment.
+  for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+    for (int attempt = 0; attempt < 20 && !RemoveDirectoryW(folder->c_str()); ++attempt) {
+      if (GetLastError() == ERROR_PATH_NOT_FOUND || GetLastError() == ERROR_FILE_NOT_FOUND) break;
+      Sleep(50);
+    }
+  }
+  folders_.clear();
 }
 
 void WindowTest::RunChild(int button, std::function<void(HWND child)> action) {
@@ -88,6 +100,53 @@ std::vector<std::wstring> WindowTest::FieldTexts() const {
   std::vector<std::wstring> texts;
   for (int id = IDC_FIELD_FIRST; id <= IDC_FIELD_LAST; ++id) texts.push_back(ItemText(main_, id));
   return texts;
+}
+
+std::wstring TempFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return folder;
+}
+
+void WindowTest::ExpectSummaryOf(const std::wstring& path) {
+  EXPECT_TRUE(MessageBoxes().empty());
+  EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
+  EXPECT_EQ(CurrentPath, path);
+  EXPECT_EQ(FieldTexts(), SummaryTexts());
+  EXPECT_TRUE(FileIsOpen());
+}
+
+void WindowTest::ExpectOpenFailureOf(const std::wstring& path, const std::wstring& reason) {
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  const MessageBoxRecord& box = MessageBoxes()[0];
+  EXPECT_EQ(box.text, L"无法打开选定的文件！(" + reason + L")");
+  EXPECT_EQ(box.caption, L"提示信息");
+  EXPECT_EQ(box.icon, BoxIcon::kError);
+  EXPECT_EQ(box.owner, main_);
+  EXPECT_EQ(WindowText(main_), L"Orvaldin");
+  EXPECT_EQ(FieldTexts(), std::vector<std::wstring>(16));
+  EXPECT_FALSE(FileIsOpen());
+  EXPECT_EQ(CurrentPath, path);
+  EXPECT_EQ(CurrentImageBase, 0x00400000u);
+  EXPECT_EQ(CurrentTimeStamp, 0x5F3E2A10u);
+}
+
+std::wstring WindowTest::MakeFolder(const std::wstring& path) {
+  // One left by a run that was stopped is taken as it is.
+  EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS)
+      << Narrow(path);
+  folders_.push_back(path);
+  return path + L"\\";
+}
+
+std::wstring WindowTest::OwnFolder() {
+  return MakeFolder(TempFolder() + L"orvpaths" + std::to_wstring(GetCurrentProcessId()));
+}
+
+std::wstring WindowTest::PlaceFile(const std::wstring& path) {
+  files_.push_back(std::make_unique<TempFile>(path, SummaryImage()));
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(path);
+  return path;
 }
 
 }  // namespace wintest

@@ -36,9 +36,26 @@ class WindowTest : public ::testing::Test {
   std::wstring OpenImage(const std::vector<uint8_t>& bytes);
   // The texts of the sixteen value fields, in field number order.
   std::vector<std::wstring> FieldTexts() const;
+  // The title, fields and state of SummaryImage opened from `path`, with no message.
+  void ExpectSummaryOf(const std::wstring& path);
+  // The one open-failure message for `path`, after SummaryImage was shown: no file, the
+  // base title and empty fields, and the summary's image base and time stamp kept.
+  void ExpectOpenFailureOf(const std::wstring& path, const std::wstring& reason);
+
+  // A folder removed at the end of the test, after the files; returns its path with the
+  // separator.
+  std::wstring MakeFolder(const std::wstring& path);
+  // A folder of this process's own in the temporary folder, so that runs never meet.
+  std::wstring OwnFolder();
+  // SummaryImage at `path`, removed at the end of the test.
+  std::wstring PlaceFile(const std::wstring& path);
 
   HWND main_ = nullptr;
   std::vector<std::unique_ptr<TempFile>> files_;
+  std::vector<std::wstring> folders_;
 };
+
+// The temporary folder, with its separator.
+std::wstring TempFolder();
 
 }  // namespace wintest
