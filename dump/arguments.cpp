@@ -9,6 +9,7 @@ const char kDumpUsage[] =
     "                     [--max-rows N] FILE...\n"
     "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
     "       orvaldin-dump --stamp X [--json]\n"
+    "       orvaldin-dump --version\n"
     "Prints the header summary and the section, import and export tables of each FILE;\n"
     "without a table option, all four. --json writes one object per file and line.\n"
     "A PE32+ (64-bit) image is read at its own layout: its ImageBase, its thunk values\n"
@@ -17,19 +18,29 @@ const char kDumpUsage[] =
     "--max-rows N stops a file's dump after N table rows (default 1000000).\n"
     "--va, --rva, --offset X: the VA, RVA, file offset and location of address X in each\n"
     "  FILE, as the address calculator gives them, with the image base of the FILE's\n"
-    "  header (0 when its checks fail). X is read as the calculator reads it: 0-9 and\n"
-    "  A-F are digits, any other character counts as 0, and the last eight digits of\n"
-    "  the first 31 characters count (sixteen for a VA of a PE32+ image, whose RVA\n"
-    "  must fit in 32 bits). Each failed translation writes\n"
+    "  header (0 when its checks fail). X is 1 to 8 hexadecimal digits, either case,\n"
+    "  with or without 0x; a VA may have 16 for a PE32+ image (whose RVA must fit in\n"
+    "  32 bits), and is refused for a PE32 image. Each failed translation writes\n"
     "  \"地址超出范围了:-)\" to stderr and counts in the notices.\n"
-    "--stamp X: the UTC date and time of time stamp X, which holds only 0-9 and A-F.\n"
+    "--stamp X: the UTC date and time of time stamp X, read as the addresses are.\n"
     "A conversion prints only the conversion, so it takes no table option or --max-rows.\n"
     "JSON forms: {\"file\":\"a.dll\",\"va\":\"10001050\",\"rva\":\"00001050\",\n"
     "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0} and\n"
     "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"}.\n"
-    "Exit status: 0 ok, 1 usage or a file that cannot be opened or read, 2 not a PE\n"
-    "file, 3 truncated: stopped at --max-rows or a section table cut at 1048576\n"
-    "headers, 4 a --stamp value with a character that is no digit; the highest of all\n"
+    "Files are dumped in the order given: each FILE, and the paths of each list.\n"
+    "--files-from LIST: a path a line (\"-\": standard input; UTF-8 in the Windows\n"
+    "  build); with -0, each path ends with a NUL byte, as find -print0 writes them.\n"
+    "-r, --recursive: a folder is walked in sorted order, every regular file in it\n"
+    "  dumped; links to folders met in the walk are not followed, and a folder that\n"
+    "  cannot be read is named on stderr.\n"
+    "--pe-only: files that fail the MZ/PE checks are left out, silently.\n"
+    "-j, --jobs N: N files at once (default: one per processor); the output is in the\n"
+    "  order of the files and the same for every N.\n"
+    "A file that cannot be opened is named on stderr with the reason; with --json it\n"
+    "  also gets a line {\"file\":\"a.dll\",\"error\":\"No such file or directory\"}.\n"
+    "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
+    "not a PE file, 3 truncated: stopped at --max-rows or a section table cut at\n"
+    "1048576 headers, 4 a conversion value that is not hexadecimal; the highest of all\n"
     "files. These end the run at once: 5 the output cannot be written\n"
     "(\"orvaldin-dump: write error: REASON\", nothing for a closed pipe), 6 out of\n"
     "memory, 7 an internal error.\n";
@@ -74,6 +85,48 @@ const ConversionOption kConversionOptions[] = {
     {"--offset", Conversion::kOffset},
     {"--stamp", Conversion::kStamp},
 };
+
+// The options of a batch: where the files come from, and how many workers. Returns
+// whether args[i] is one of them; sets `error` when its value is wrong.
+constexpr uint64_t kMaxJobs = 1024;
+
+bool ParseBatchOption(const std::vector<std::string>& args, size_t& i, BatchArguments& batch,
+                      std::string& error) {
+  const size_t position = i;
+  std::string_view arg = args[i];
+  std::string_view value;
+  bool missing = false;
+  if (arg == "-r" || arg == "--recursive") {
+    batch.recursive = true;
+  } else if (arg == "--pe-only") {
+    batch.pe_only = true;
+  } else if (arg == "-0" || arg == "--null") {
+    batch.null_separated = true;
+  } else if (TakesValue(args, i, "--files-from", value, missing)) {
+    if (missing || value.empty()) {
+      error = "--files-from needs a file (\"-\" for standard input)";
+    } else {
+      batch.lists.push_back({position, std::string(value)});
+    }
+  } else if (TakesValue(args, i, "--jobs", value, missing) || arg.substr(0, 2) == "-j") {
+    // Also -jN, with the number joined.
+    if (arg.substr(0, 2) == "-j" && arg.size() > 2) {
+      value = arg.substr(2);
+    } else if (arg == "-j") {
+      missing = i + 1 >= args.size();
+      if (!missing) value = args[++i];
+    }
+    uint64_t jobs = 0;
+    if (missing || !ParseCount(value, jobs) || jobs < 1 || jobs > kMaxJobs) {
+      error = "-j needs a number of workers from 1 to " + std::to_string(kMaxJobs);
+    } else {
+      batch.jobs = static_cast<size_t>(jobs);
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -129,6 +182,10 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
         return result;
       }
       max_rows_given = true;
+    } else if (arg == "--version") {
+      result.version = true;
+    } else if (ParseBatchOption(args, i, result.batch, result.error)) {
+      if (!result.error.empty()) return result;
     } else {
       result.error = "unknown option " + std::string(arg);
       return result;
@@ -140,12 +197,13 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
     result.options.imports = imports;
     result.options.exports = exports;
   }
-  if (result.help) return result;
+  if (result.help || result.version) return result;
+  const bool any_input = !result.files.empty() || !result.batch.lists.empty();
   if (result.conversion != Conversion::kNone && (any_table || max_rows_given)) {
     result.error = "a conversion takes no table option and no --max-rows";
   } else if (result.conversion == Conversion::kStamp) {
-    if (!result.files.empty()) result.error = "--stamp takes no file";
-  } else if (result.files.empty()) {
+    if (any_input) result.error = "--stamp takes no file";
+  } else if (!any_input) {
     result.error = "no file given";
   }
   return result;

@@ -13,6 +13,21 @@ namespace orv {
 // FILE, or of a time stamp, which needs no FILE.
 enum class Conversion { kNone, kVa, kRva, kOffset, kStamp };
 
+// Where the files come from and how many are worked on at once.
+struct BatchArguments {
+  bool recursive = false;       // -r: a folder among the inputs is walked
+  bool pe_only = false;         // files that fail the signature checks are left out
+  bool null_separated = false;  // -0: the lists' paths end with NUL, not a line end
+  size_t jobs = 0;              // -j: workers; 0 for one per processor
+  // Each --files-from value ("-" for standard input) with the index of its option, so
+  // that lists and files keep the order of the command line.
+  struct List {
+    size_t position;
+    std::string path;
+  };
+  std::vector<List> lists;
+};
+
 struct DumpArguments {
   DumpOptions options;
   Conversion conversion = Conversion::kNone;
@@ -20,10 +35,13 @@ struct DumpArguments {
   std::vector<size_t> files;    // indices into the arguments
   bool help = false;
   std::string error;  // set when the command line is not understood
+  BatchArguments batch;
+  bool version = false;
 };
 
 // `args` without the program name, as UTF-8. With no table option, all four tables. A
-// conversion option takes no table option and no --max-rows.
+// conversion option takes no table option and no --max-rows. The conversion's value is
+// read by the run, which refuses one that is not hexadecimal with its own status.
 DumpArguments ParseDumpArguments(const std::vector<std::string>& args);
 
 extern const char kDumpUsage[];

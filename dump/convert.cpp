@@ -6,11 +6,11 @@
 #include <string>
 
 #include "dump/dump.h"
+#include "dump/error_line.h"
 #include "dump/json_writer.h"
 #include "dump/text_table.h"
 #include "image/address_map.h"
 #include "image/header_summary.h"
-#include "image/hex.h"
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
@@ -19,14 +19,11 @@ namespace orv {
 
 namespace {
 
-// The windows read a field into 32 code units with its zero, so the rest of a longer
-// text is never seen.
-constexpr size_t kFieldUnits = 31;
-
-std::u16string FieldText(std::string_view text) {
-  std::u16string wide = FromUtf8(text);
-  if (wide.size() > kFieldUnits) wide.resize(kFieldUnits);
-  return wide;
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 std::string Shown(std::u16string_view text) {
@@ -47,15 +44,48 @@ std::u16string Formatted(const char* format, unsigned a, unsigned b, unsigned c)
 
 }  // namespace
 
+std::optional<HexArgument> ParseHexArgument(std::string_view text, size_t max_digits) {
+  HexArgument result;
+  result.text = text;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
+  if (text.empty() || text.size() > max_digits) return std::nullopt;
+  for (char c : text) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return std::nullopt;
+    result.value = (result.value << 4) | static_cast<uint64_t>(digit);
+  }
+  result.digits = text.size();
+  return result;
+}
+
+std::string HexArgumentError(std::string_view option, std::string_view text, size_t max_digits,
+                             std::string_view whose) {
+  std::string message = std::string(option) + ' ' + Shown(FromUtf8(text)) + ": " +
+                        ToUtf8(kFormatErrorText) + "(1 to " + std::to_string(max_digits) +
+                        " hexadecimal digits";
+  if (!whose.empty()) message += ' ' + std::string(whose);
+  return message + ", 0x optional)";
+}
+
 int ConvertInImage(FileReader& source, std::string_view display_name, AddressKind kind,
-                   std::string_view text, bool json, std::ostream& out, std::ostream& err) {
+                   const HexArgument& address, bool json, std::ostream& out, std::ostream& err) {
   BlockCacheReader file(source);
   const std::u16string name = FromUtf8(display_name);
   const HeaderSummary summary = ReadHeaderSummary(file);
+  // Only a PE32+ image has addresses wider than 32 bits.
+  if (kind == AddressKind::kVa && address.digits > kHexDigits && !summary.pe32_plus) {
+    const std::string message =
+        HexArgumentError("--va", address.text, kHexDigits, "for the VA of a PE32 image");
+    err << Shown(name) << ": " << message << '\n';
+    if (json) WriteErrorLine(out, name, FromUtf8(message));
+    out.flush();
+    return out ? kDumpFormatError : kDumpWriteError;
+  }
   int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
 
   AddressMap map(file, TranslationImageBase(summary));
-  const AddressConversion result = ConvertAddress(map, kind, ParseHexLenient64(FieldText(text)));
+  const AddressConversion result = ConvertAddress(map, kind, address.value);
   // As the calculator shows them: one notice for each failed translation.
   const uint64_t notices = static_cast<uint64_t>(result.failed_translations);
   for (uint64_t i = 0; i < notices; ++i)
@@ -95,21 +125,15 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   return out ? status : kDumpWriteError;
 }
 
-int DecodeStamp(std::string_view text, bool json, std::ostream& out, std::ostream& err) {
-  const std::u16string field = FieldText(text);
-  const std::optional<uint32_t> stamp = ParseHexStrict(field);
-  if (!stamp) {
-    err << Shown(field) << ": " << ToUtf8(kFormatErrorText) << '\n';
-    return kDumpFormatError;
-  }
-  const CalendarTime time = StampToCalendarTime(*stamp);
+int DecodeStamp(uint32_t stamp, bool json, std::ostream& out) {
+  const CalendarTime time = StampToCalendarTime(stamp);
   const std::u16string date = Formatted("%04u-%02u-%02u", time.year, time.month, time.day);
   const std::u16string clock = Formatted("%02u:%02u:%02u", time.hour, time.minute, time.second);
   if (json) {
     JsonWriter writer(out);
     writer.BeginObject();
     writer.Key("stamp");
-    writer.String(Hex8(*stamp));
+    writer.String(Hex8(stamp));
     writer.Key("date");
     writer.String(date);
     writer.Key("time");
@@ -117,7 +141,7 @@ int DecodeStamp(std::string_view text, bool json, std::ostream& out, std::ostrea
     writer.EndObject();
     out << '\n';
   } else {
-    WriteLine(out, "stamp", Hex8(*stamp));
+    WriteLine(out, "stamp", Hex8(stamp));
     WriteLine(out, "date", date);
     WriteLine(out, "time", clock);
   }

@@ -2,7 +2,11 @@
 // it, and a time stamp as the time stamp converter decodes it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "image/address_conversion.h"
@@ -10,18 +14,37 @@
 
 namespace orv {
 
-inline constexpr int kDumpFormatError = 4;  // a stamp with a character that is no digit
+inline constexpr int kDumpFormatError = 4;  // a conversion value that is not hexadecimal
 
-// Reads `text` as the calculator reads a typed address and prints the VA, RVA, file
-// offset and location in the image read through `file`, with its header's image base
-// (0 when the header checks fail). Each failed translation writes the out-of-range
-// notice to `err` as it happens. Returns the exit status for this file.
+// A value of a conversion option as the command line reads it: 1 to `max_digits`
+// hexadecimal digits of either case, after an optional 0x or 0X. The windows keep their
+// own, more lenient rules.
+struct HexArgument {
+  uint64_t value = 0;
+  size_t digits = 0;  // as typed, leading zeros too
+  std::string text;   // as typed
+};
+std::optional<HexArgument> ParseHexArgument(std::string_view text, size_t max_digits);
+
+// The digits a PE32 image's VA, an RVA, an offset and a stamp may have; a PE32+ image's
+// VA may have twice as many.
+inline constexpr size_t kHexDigits = 8;
+
+// What the dump says of a value that the command line refuses: "--rva 1050h: 数据格式
+// 错误！(…)", with the number of digits allowed.
+std::string HexArgumentError(std::string_view option, std::string_view text, size_t max_digits,
+                             std::string_view whose = {});
+
+// Prints the VA, RVA, file offset and location of `address` in the image read through
+// `file`, as the calculator converts it, with its header's image base (0 when the header
+// checks fail). Each failed translation writes the out-of-range notice to `err` as it
+// happens. A VA of more than eight digits is refused, with status kDumpFormatError and
+// an error line in JSON, unless the image is PE32+. Returns the exit status for this file.
 int ConvertInImage(FileReader& file, std::string_view display_name, AddressKind kind,
-                   std::string_view text, bool json, std::ostream& out, std::ostream& err);
+                   const HexArgument& address, bool json, std::ostream& out, std::ostream& err);
 
-// Decodes `text` as the converter decodes a typed stamp and prints it with its UTC date
-// and time; a text that is not hexadecimal gets the format error on `err` and nothing
-// on `out`. Returns the exit status.
-int DecodeStamp(std::string_view text, bool json, std::ostream& out, std::ostream& err);
+// Prints `stamp` with its UTC date and time, as the time stamp converter decodes it.
+// Returns the exit status.
+int DecodeStamp(uint32_t stamp, bool json, std::ostream& out);
 
 }  // namespace orv

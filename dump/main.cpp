@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump.h"
 #include "dump/output.h"
 #include "dump/run.h"
-#include "image/text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 
-#include "app/win32_file_reader.h"
+#include "dump/win32_system.h"
 #else
-#include "image/posix_file_reader.h"
+#include "dump/posix_system.h"
 #endif
 
 namespace {
@@ -36,22 +34,12 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   std::ios::sync_with_stdio(false);
+  // As WTF-8, so that every wide argument, a path with an unpaired surrogate too, opens.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::u16string wide(argv[i], argv[i] + std::char_traits<wchar_t>::length(argv[i]));
-    args.push_back(orv::ToUtf8(wide));
-  }
+  for (int i = 1; i < argc; ++i) args.push_back(orv::WideToWtf8(argv[i]));
   orv::CheckedOutput output(WriteToStandardOutput);
-  return orv::RunDump(
-      args,
-      [&](size_t index, const orv::FileWork& work, orv::FileError& error) {
-        // The wide argument itself, so that a path in any script opens.
-        UniqueFile file(OpenFileForReading(argv[index + 1], &error));
-        if (!file.Valid()) return orv::kDumpCannotOpen;
-        Win32FileReader reader(file.Get());
-        return work(reader);
-      },
-      output, std::cerr);
+  orv::Win32System system;
+  return orv::RunDump(args, system, output, std::cerr);
 }
 
 #else
@@ -64,15 +52,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   orv::CheckedOutput output(WriteToStandardOutput);
-  return orv::RunDump(
-      args,
-      [&](size_t index, const orv::FileWork& work, orv::FileError& error) {
-        orv::PosixFileReader reader;
-        error = reader.Open(args[index]);
-        if (error.Failed()) return orv::kDumpCannotOpen;
-        return work(reader);
-      },
-      output, std::cerr);
+  orv::PosixSystem system;
+  return orv::RunDump(args, system, output, std::cerr);
 }
 
 #endif

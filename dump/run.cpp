@@ -7,11 +7,17 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "dump/arguments.h"
 #include "dump/convert.h"
 #include "dump/dump.h"
+#include "dump/error_line.h"
+#include "dump/inputs.h"
 #include "dump/text_table.h"
+#include "dump/workers.h"
+#include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"
 
@@ -37,8 +43,94 @@ AddressKind KindOf(Conversion conversion) {
   }
 }
 
+const char* OptionName(Conversion conversion) {
+  switch (conversion) {
+    case Conversion::kVa:
+      return "--va";
+    case Conversion::kRva:
+      return "--rva";
+    case Conversion::kOffset:
+      return "--offset";
+    default:
+      return "--stamp";
+  }
+}
+
+// What each file of the run gets.
+struct FileRun {
+  const DumpArguments& parsed;
+  DumpSystem& system;
+  HexArgument address;  // of a conversion
+};
+
+// Whether the file passes the signature checks; for --pe-only, which leaves out the
+// files that do not.
+bool PassesChecks(FileReader& reader) {
+  BlockCacheReader file(reader);
+  return ReadHeaderSummary(file).check == SignatureCheck::kOk;
+}
+
+// Dumps or converts one file; a file that cannot be opened or read is named on `err`
+// with the reason, and in JSON gets its error line.
+int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std::ostream& err) {
+  const DumpArguments& parsed = run.parsed;
+  const std::string& path = item.path;
+  const std::string name = run.system.DisplayName(path);
+  FileError open_error;
+  FileError read_error;
+  int status = run.system.WithFile(
+      path,
+      [&](FileReader& reader) {
+        if (parsed.batch.pe_only && !PassesChecks(reader)) {
+          read_error = reader.ReadError();
+          return kDumpOk;
+        }
+        const int work_status = parsed.conversion == Conversion::kNone
+                                    ? DumpImage(reader, name, parsed.options, out, err)
+                                    : ConvertInImage(reader, name, KindOf(parsed.conversion),
+                                                     run.address, parsed.options.json, out, err);
+        read_error = reader.ReadError();
+        return work_status;
+      },
+      open_error);
+  out.flush();
+  if (!out) return kDumpWriteError;
+  // A walk dumps the regular files of a folder; what else the system lists there (a
+  // device, or a FIFO as Wine shows one) is no file to answer for.
+  if (item.walked && open_error.kind == FileError::Kind::kNotRegularFile) return kDumpOk;
+  const FileError& failure = open_error.Failed() ? open_error : read_error;
+  if (failure.Failed()) {
+    // A read that failed part way makes the file's output incomplete: the file counts
+    // as one that could not be read, whatever else its dump found.
+    const std::u16string reason = ReasonText(failure);
+    err << Shown(FromUtf8(name)) << ": " << ToUtf8(kCannotOpenText) << '(' << Shown(reason)
+        << ")\n";
+    if (parsed.options.json) {
+      WriteErrorLine(out, FromUtf8(name), reason);
+      out.flush();
+      if (!out) return kDumpWriteError;
+    }
+    status = kDumpCannotOpen;
+  }
+  return status;
+}
+
+int WorkOn(const FileRun& run, const InputItem& item, std::ostream& out, std::ostream& err) {
+  if (!item.IsMessage()) return WorkOnFile(run, item, out, err);
+  err << item.message;
+  return item.status;
+}
+
+size_t Workers(const DumpArguments& parsed, const InputSequence& inputs) {
+  size_t workers = parsed.batch.jobs;
+  if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+  if (const std::optional<size_t> count = inputs.KnownCount())
+    workers = std::min(workers, std::max<size_t>(*count, 1));
+  return workers;
+}
+
 // The run itself; it stops at the first file after which `out` has failed.
-int RunFiles(const std::vector<std::string>& args, const WithFile& with_file, std::ostream& out,
+int RunFiles(const std::vector<std::string>& args, DumpSystem& system, std::ostream& out,
              std::ostream& err) {
   DumpArguments parsed = ParseDumpArguments(args);
   if (parsed.help) {
@@ -49,35 +141,43 @@ int RunFiles(const std::vector<std::string>& args, const WithFile& with_file, st
     err << "orvaldin-dump: " << Shown(FromUtf8(parsed.error)) << '\n' << kDumpUsage;
     return kDumpCannotOpen;
   }
-  const bool json = parsed.options.json;
-  if (parsed.conversion == Conversion::kStamp)
-    return DecodeStamp(parsed.conversion_text, json, out, err);
-  int status = kDumpOk;
-  for (size_t index : parsed.files) {
-    FileError open_error;
-    FileError read_error;
-    int file_status = with_file(
-        index,
-        [&](FileReader& reader) {
-          const int work_status =
-              parsed.conversion == Conversion::kNone
-                  ? DumpImage(reader, args[index], parsed.options, out, err)
-                  : ConvertInImage(reader, args[index], KindOf(parsed.conversion),
-                                   parsed.conversion_text, json, out, err);
-          read_error = reader.ReadError();
-          return work_status;
+  if (parsed.version) {
+    out << "orvaldin-dump " ORVALDIN_VERSION "\n";
+    return kDumpOk;
+  }
+  FileRun run{parsed, system, {}};
+  if (parsed.conversion != Conversion::kNone) {
+    // Sixteen digits for a VA, which a PE32+ image may need; each PE32 image refuses
+    // more than eight.
+    const size_t digits = parsed.conversion == Conversion::kVa ? 2 * kHexDigits : kHexDigits;
+    const std::optional<HexArgument> value = ParseHexArgument(parsed.conversion_text, digits);
+    if (!value) {
+      err << "orvaldin-dump: "
+          << HexArgumentError(OptionName(parsed.conversion), parsed.conversion_text, digits)
+          << '\n';
+      return kDumpFormatError;
+    }
+    if (parsed.conversion == Conversion::kStamp)
+      return DecodeStamp(static_cast<uint32_t>(value->value), parsed.options.json, out);
+    run.address = *value;
+  }
+
+  InputSequence inputs(args, parsed, system);
+  const size_t workers = Workers(parsed, inputs);
+  if (workers > 1) {
+    return RunInOrder(
+        workers, [&](InputItem& item) { return inputs.Next(item); },
+        [&](const InputItem& item, std::ostream& item_out, std::ostream& item_err) {
+          return WorkOn(run, item, item_out, item_err);
         },
-        open_error);
+        out, err);
+  }
+  int status = kDumpOk;
+  InputItem item;
+  while (inputs.Next(item)) {
+    const int file_status = WorkOn(run, item, out, err);
     out.flush();
     if (!out) return kDumpWriteError;
-    const FileError& failure = open_error.Failed() ? open_error : read_error;
-    if (failure.Failed()) {
-      // A read that failed part way makes the file's output incomplete: the file counts
-      // as one that could not be read, whatever else its dump found.
-      err << Shown(FromUtf8(args[index])) << ": " << ToUtf8(kCannotOpenText) << '('
-          << Shown(ReasonText(failure)) << ")\n";
-      file_status = kDumpCannotOpen;
-    }
     status = std::max(status, file_status);
   }
   return status;
@@ -85,12 +185,12 @@ int RunFiles(const std::vector<std::string>& args, const WithFile& with_file, st
 
 }  // namespace
 
-int RunDump(const std::vector<std::string>& args, const WithFile& with_file, CheckedOutput& output,
+int RunDump(const std::vector<std::string>& args, DumpSystem& system, CheckedOutput& output,
             std::ostream& err) {
   std::ostream out(&output);
   int status = kDumpOk;
   try {
-    status = RunFiles(args, with_file, out, err);
+    status = RunFiles(args, system, out, err);
   } catch (const std::bad_alloc&) {
     out.flush();
     err << kOutOfMemoryMessage;

@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "dump/output.h"
-#include "image/file_reader.h"
+#include "dump/system.h"
 
 namespace orv {
 
@@ -17,17 +16,12 @@ namespace orv {
 inline constexpr int kDumpOutOfMemory = 6;
 inline constexpr int kDumpInternalError = 7;  // any other exception
 
-// The work on one file; returns its exit status.
-using FileWork = std::function<int(FileReader& reader)>;
-// Opens argument `index` and returns what `work` returns on its reader; when the file
-// cannot be opened, says why in `error` instead and does not call `work`.
-using WithFile = std::function<int(size_t index, const FileWork& work, FileError& error)>;
-
-// Runs the dump over `args` (without the program name, as UTF-8), writing through
-// `output` and telling `err` what went wrong. Returns the exit status. A failed write
-// ends the run with kDumpWriteError, silently for a closed pipe (EPIPE); an exception
-// ends it with kDumpOutOfMemory or kDumpInternalError. What was written before stays.
-int RunDump(const std::vector<std::string>& args, const WithFile& with_file, CheckedOutput& output,
+// Runs the dump over `args` (without the program name, as UTF-8), with the files and
+// folders of `system`, writing through `output` and telling `err` what went wrong.
+// Returns the exit status. A failed write ends the run with kDumpWriteError, silently
+// for a closed pipe (EPIPE); an exception ends it with kDumpOutOfMemory or
+// kDumpInternalError. What was written before stays.
+int RunDump(const std::vector<std::string>& args, DumpSystem& system, CheckedOutput& output,
             std::ostream& err);
 
 // For std::set_terminate: an exception that escapes anyway (out of a destructor, say)

@@ -55,7 +55,12 @@ std::u16string Decimal(uint32_t value) {
   return Ascii(text);
 }
 
-std::string ToUtf8(std::u16string_view text) {
+namespace {
+
+// UTF-8, or with `kWtf8` WTF-8, which writes an unpaired surrogate as UTF-8 would write
+// its code point, so that it comes back.
+template <bool kWtf8>
+std::string Encode(std::u16string_view text) {
   // Room for the longest form (three bytes per code unit), written through a pointer and
   // cut to length at the end: far cheaper than growing the string byte by byte.
   std::string out(3 * text.size(), '\0');
@@ -70,7 +75,7 @@ std::string ToUtf8(std::u16string_view text) {
         text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
+    } else if (c >= 0xD800 && c <= 0xDFFF && !kWtf8) {
       c = 0xFFFD;
     }
     if (c < 0x800) {
@@ -92,7 +97,8 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string FromUtf8(std::string_view text) {
+template <bool kWtf8>
+std::u16string Decode(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -110,7 +116,7 @@ std::u16string FromUtf8(std::string_view text) {
       if ((next & 0xC0) != 0x80) ok = false;
       c = (c << 6) | (next & 0x3F);
     }
-    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF && !kWtf8)) {
       out += u'\uFFFD';
       ++i;
       continue;
@@ -125,6 +131,24 @@ std::u16string FromUtf8(std::string_view text) {
     i += static_cast<size_t>(extra) + 1;
   }
   return out;
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+  return Encode<false>(text);
+}
+
+std::u16string FromUtf8(std::string_view text) {
+  return Decode<false>(text);
+}
+
+std::string ToWtf8(std::u16string_view text) {
+  return Encode<true>(text);
+}
+
+std::u16string FromWtf8(std::string_view text) {
+  return Decode<true>(text);
 }
 
 }  // namespace orv

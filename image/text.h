@@ -41,5 +41,8 @@ std::u16string Decimal(uint32_t value);  // "%u"
 std::string ToUtf8(std::u16string_view text);
 // UTF-8 to UTF-16; invalid sequences become U+FFFD.
 std::u16string FromUtf8(std::string_view text);
+// The same with unpaired surrogates kept (WTF-8), for a Windows name held as bytes.
+std::string ToWtf8(std::u16string_view text);
+std::u16string FromWtf8(std::string_view text);
 
 }  // namespace orv

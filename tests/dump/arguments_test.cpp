@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -16,6 +17,12 @@ struct ArgumentCase {
   uint64_t max_rows;
   std::vector<size_t> files;
 };
+
+std::string Line(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += a + " ";
+  return line;
+}
 
 std::string Tables(const DumpOptions& o) {
   std::string t;
@@ -43,8 +50,7 @@ TEST(DumpArguments, ParsesTablesFlagsAndFiles) {
       {{"--max-rows=-1", "a"}, false, "", false, 0, {}},
   };
   for (const ArgumentCase& c : cases) {
-    std::string line;
-    for (const std::string& a : c.args) line += a + " ";
+    const std::string line = Line(c.args);
     DumpArguments parsed = ParseDumpArguments(c.args);
     EXPECT_EQ(parsed.error.empty(), c.ok) << line << parsed.error;
     if (!c.ok) continue;
@@ -83,8 +89,7 @@ TEST(DumpArguments, AConversionRunTakesOneValueAndNoTableOption) {
       {{"--vax", "1", "a"}, false, Conversion::kNone, "", {}},
   };
   for (const Case& c : cases) {
-    std::string line;
-    for (const std::string& a : c.args) line += a + " ";
+    const std::string line = Line(c.args);
     DumpArguments parsed = ParseDumpArguments(c.args);
     EXPECT_EQ(parsed.error.empty(), c.ok) << line << parsed.error;
     if (!c.ok) continue;
@@ -92,6 +97,70 @@ TEST(DumpArguments, AConversionRunTakesOneValueAndNoTableOption) {
     EXPECT_EQ(parsed.conversion_text, c.text) << line;
     EXPECT_EQ(parsed.files, c.files) << line;
   }
+}
+
+// Where the files come from and how many workers: lists keep their place among the
+// files, and a worker count outside 1 to 1024 is a usage error.
+TEST(DumpArguments, BatchOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* flags;  // r: recursive, p: --pe-only, 0: NUL-separated
+    size_t jobs;
+    std::vector<size_t> files;
+    std::vector<std::pair<size_t, std::string>> lists;
+  };
+  const Case cases[] = {
+      {{"-r", "dir"}, true, "r", 0, {1}, {}},
+      {{"--recursive", "--pe-only", "a"}, true, "rp", 0, {2}, {}},
+      {{"--files-from", "-"}, true, "", 0, {}, {{0, "-"}}},
+      {{"--files-from=list", "a", "--files-from", "-", "b"},
+       true,
+       "",
+       0,
+       {1, 4},
+       {{0, "list"}, {2, "-"}}},
+      {{"-0", "--json", "--files-from", "-"}, true, "0", 0, {}, {{2, "-"}}},
+      {{"--null", "--files-from=x"}, true, "0", 0, {}, {{1, "x"}}},
+      {{"-j", "4", "a"}, true, "", 4, {2}, {}},
+      {{"-j1", "a"}, true, "", 1, {1}, {}},
+      {{"--jobs=1024", "a"}, true, "", 1024, {1}, {}},
+      {{"a", "--jobs", "16"}, true, "", 16, {0}, {}},
+      {{"--", "-r", "-j"}, true, "", 0, {1, 2}, {}},
+      {{"-j", "0", "a"}, false, "", 0, {}, {}},
+      {{"-j", "1025", "a"}, false, "", 0, {}, {}},
+      {{"-j", "a"}, false, "", 0, {}, {}},
+      {{"-jx", "a"}, false, "", 0, {}, {}},
+      {{"-j", "-1", "a"}, false, "", 0, {}, {}},
+      {{"a", "-j"}, false, "", 0, {}, {}},
+      {{"--jobs=", "a"}, false, "", 0, {}, {}},
+      {{"--files-from"}, false, "", 0, {}, {}},
+      {{"--files-from=", "a"}, false, "", 0, {}, {}},
+      {{"-r"}, false, "", 0, {}, {}},
+      {{"--pe-only", "-j", "2"}, false, "", 0, {}, {}},
+      {{"--stamp", "1", "--files-from", "-"}, false, "", 0, {}, {}},
+      {{"-R", "a"}, false, "", 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string line = Line(c.args);
+    DumpArguments parsed = ParseDumpArguments(c.args);
+    EXPECT_EQ(parsed.error.empty(), c.ok) << line << parsed.error;
+    if (!c.ok) continue;
+    std::string flags;
+    if (parsed.batch.recursive) flags += 'r';
+    if (parsed.batch.pe_only) flags += 'p';
+    if (parsed.batch.null_separated) flags += '0';
+    EXPECT_EQ(flags, c.flags) << line;
+    EXPECT_EQ(parsed.batch.jobs, c.jobs) << line;
+    EXPECT_EQ(parsed.files, c.files) << line;
+    std::vector<std::pair<size_t, std::string>> lists;
+    for (const BatchArguments::List& list : parsed.batch.lists)
+      lists.emplace_back(list.position, list.path);
+    EXPECT_EQ(lists, c.lists) << line;
+  }
+  const DumpArguments version = ParseDumpArguments({"--version"});
+  EXPECT_TRUE(version.version);
+  EXPECT_TRUE(version.error.empty()) << version.error;
 }
 
 }  // namespace

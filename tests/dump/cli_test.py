@@ -125,7 +125,7 @@ class Conversions(unittest.TestCase):
         status, out, err = run("--json", "--stamp", "FFFFFFFF")
         self.assertEqual(json.loads(out),
                          {"stamp": "FFFFFFFF", "date": "2106-02-07", "time": "06:28:15"})
-        status, out, err = run("--stamp", "0x5F5E1000")
+        status, out, err = run("--stamp", "5F5E1000h")
         self.assertEqual((status, out), (4, ""))
         self.assertIn("数据格式错误！", err)
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,11 +37,15 @@ std::vector<uint8_t> ThreeSectionImage() {
   return pe.Bytes();
 }
 
+// `text` as the command line reads it, with the sixteen digits that a VA may have.
 Output Convert(const std::vector<uint8_t>& image, AddressKind kind, const std::string& text,
                bool json) {
   MemoryReader reader(image);
   std::ostringstream out, err;
-  int status = ConvertInImage(reader, "image.dll", kind, text, json, out, err);
+  const std::optional<HexArgument> address = ParseHexArgument(text, 16);
+  EXPECT_TRUE(address.has_value()) << text;
+  int status =
+      ConvertInImage(reader, "image.dll", kind, address.value_or(HexArgument{}), json, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -68,19 +73,15 @@ struct AddressCase {
   uint64_t notices;
 };
 
-// What the address calculator shows for each typed text, with the notices it raises.
+// What the address calculator shows for each address, with the notices it raises.
 const AddressCase kAddressCases[] = {
     {AddressKind::kRva, "1050", "10001050", "00001050", "00000450", ".text", 0},
     {AddressKind::kVa, "0x10001050", "10001050", "00001050", "00000450", ".text", 0},
     {AddressKind::kOffset, "450", "10001050", "00001050", "00000450", ".text", 0},
-    {AddressKind::kRva, "", "10000000", "00000000", "00000000", "IMAGE_DOS_HEADER", 0},
-    {AddressKind::kRva, "ff", "10000000", "00000000", "00000000", "IMAGE_DOS_HEADER", 0},
-    {AddressKind::kRva, "1g", "10000010", "00000010", "00000010", "IMAGE_DOS_HEADER", 0},
-    {AddressKind::kRva, "123456789", "33456789", "23456789", "00000000", "无法定位地址", 1},
+    {AddressKind::kRva, "0", "10000000", "00000000", "00000000", "IMAGE_DOS_HEADER", 0},
+    {AddressKind::kRva, "10", "10000010", "00000010", "00000010", "IMAGE_DOS_HEADER", 0},
+    {AddressKind::kRva, "23456789", "33456789", "23456789", "00000000", "无法定位地址", 1},
     {AddressKind::kOffset, "3000", "00000000", "F0000000", "00003000", "无法定位地址", 2},
-    // Only 31 characters are read: the digits after them never count.
-    {AddressKind::kRva, "0000000000000000000000000001050FFFF", "10001050", "00001050", "00000450",
-     ".text", 0},
     {AddressKind::kVa, "0FF00000", "0FF00000", "FFF00000", "00000000", "无法定位地址", 1},
     {AddressKind::kVa, "10004300", "10004300", "00004300", "00000000", ".data", 1},
     {AddressKind::kOffset, "2850", "10004050", "00004050", "00002850", ".data", 0},
@@ -105,8 +106,8 @@ TEST(DumpConvert, AddressesAsTheCalculatorShowsThem) {
   }
 }
 
-// A PE32+ image: the VA has 16 digits and a typed one counts its last 16; a VA whose RVA
-// needs more than 32 bits is out of range even where its low half would fit.
+// A PE32+ image: the VA has 16 digits, and may be typed with 16; a VA whose RVA needs
+// more than 32 bits is out of range even where its low half would fit.
 TEST(DumpConvert, Pe32PlusVasHaveSixteenDigits) {
   PeBuilder pe = PeBuilder::Pe32Plus(0x2A00);
   pe.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
@@ -121,7 +122,7 @@ TEST(DumpConvert, Pe32PlusVasHaveSixteenDigits) {
     uint64_t notices;
   } cases[] = {
       {AddressKind::kVa, "140001050", "0000000140001050", "00001050", "00000450", ".text", 0},
-      {AddressKind::kVa, "AB0000000140001050", "0000000140001050", "00001050", "00000450", ".text",
+      {AddressKind::kVa, "0x0000000140001050", "0000000140001050", "00001050", "00000450", ".text",
        0},
       {AddressKind::kVa, "240001050", "0000000240001050", "00001050", "00000000", "无法定位地址",
        1},
@@ -171,51 +172,101 @@ TEST(DumpConvert, AFileThatFailsTheChecksConvertsWithImageBaseZero) {
   EXPECT_EQ(json["location"].text, ".text");
 }
 
-Output Decode(const std::string& text, bool json) {
-  std::ostringstream out, err;
-  int status = DecodeStamp(text, json, out, err);
-  return {status, out.str(), err.str()};
+// A PE32 image has no VA of more than eight digits, leading zeros or not; a PE32+ image
+// takes the same text.
+TEST(DumpConvert, APe32ImageRefusesAVaOfMoreThanEightDigits) {
+  const std::string message = "--va 0x000010001050: " + ToUtf8(kFormatErrorText) +
+                              "(1 to 8 hexadecimal digits for the VA of a PE32 image, 0x optional)";
+  for (bool json : {false, true}) {
+    Output result = Convert(ThreeSectionImage(), AddressKind::kVa, "0x000010001050", json);
+    EXPECT_EQ(result.status, kDumpFormatError);
+    EXPECT_EQ(result.err, "image.dll: " + message + "\n");
+    EXPECT_EQ(result.out, json ? R"({"file":"image.dll","error":")" + message + "\"}\n" : "");
+  }
+  PeBuilder pe = PeBuilder::Pe32Plus(0x2A00);
+  pe.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+  Output wide = Convert(pe.Bytes(), AddressKind::kVa, "0x000140001050", true);
+  EXPECT_EQ(wide.status, kDumpOk) << wide.err;
+  EXPECT_EQ(Parse(wide.out)["rva"].text, "00001050");
+}
+
+Output Decode(uint32_t stamp, bool json) {
+  std::ostringstream out;
+  int status = DecodeStamp(stamp, json, out);
+  return {status, out.str(), ""};
 }
 
 TEST(DumpConvert, StampsAsTheConverterDecodesThem) {
   struct Case {
-    const char* typed;
-    const char* stamp;
+    uint32_t stamp;
+    const char* text;
     const char* date;
     const char* time;
   };
   const Case cases[] = {
-      {"00000000", "00000000", "1970-01-01", "00:00:00"},
-      {"7FFFFFFF", "7FFFFFFF", "2038-01-19", "03:14:07"},
-      {"FFFFFFFF", "FFFFFFFF", "2106-02-07", "06:28:15"},
-      {"5F5E1000", "5F5E1000", "2020-09-13", "12:26:40"},
-      {"", "00000000", "1970-01-01", "00:00:00"},
-      {"123456789", "23456789", "1988-10-01", "23:17:29"},
+      {0x00000000, "00000000", "1970-01-01", "00:00:00"},
+      {0x7FFFFFFF, "7FFFFFFF", "2038-01-19", "03:14:07"},
+      {0xFFFFFFFF, "FFFFFFFF", "2106-02-07", "06:28:15"},
+      {0x5F5E1000, "5F5E1000", "2020-09-13", "12:26:40"},
+      {0x23456789, "23456789", "1988-10-01", "23:17:29"},
   };
   for (const Case& c : cases) {
-    Output result = Decode(c.typed, true);
-    EXPECT_EQ(result.status, kDumpOk) << c.typed;
-    EXPECT_EQ(result.err, "") << c.typed;
+    Output result = Decode(c.stamp, true);
+    EXPECT_EQ(result.status, kDumpOk) << c.text;
     JsonValue json = Parse(result.out);
-    EXPECT_EQ(json["stamp"].text, c.stamp) << c.typed;
-    EXPECT_EQ(json["date"].text, c.date) << c.typed;
-    EXPECT_EQ(json["time"].text, c.time) << c.typed;
+    EXPECT_EQ(json["stamp"].text, c.text);
+    EXPECT_EQ(json["date"].text, c.date) << c.text;
+    EXPECT_EQ(json["time"].text, c.time) << c.text;
   }
-  EXPECT_EQ(Decode("5F5E1000", false).out,
+  EXPECT_EQ(Decode(0x5F5E1000, false).out,
             "stamp:    5F5E1000\n"
             "date:     2020-09-13\n"
             "time:     12:26:40\n");
 }
 
-TEST(DumpConvert, AStampThatIsNotUpperCaseHexadecimalIsAFormatError) {
-  const std::string message = ToUtf8(kFormatErrorText);
-  for (const char* typed : {"5f5e1000", "0x5F5E1000", "5F5E 1000", " 5F5E1000", "5F5E1000h"}) {
-    for (bool json : {false, true}) {
-      Output result = Decode(typed, json);
-      EXPECT_EQ(result.status, kDumpFormatError) << typed;
-      EXPECT_EQ(result.out, "") << typed;
-      EXPECT_NE(result.err.find(message), std::string::npos) << typed << result.err;
-    }
+// The command line's hexadecimal values: digits of either case after an optional 0x, as
+// many as the option allows; nothing else, and nothing read leniently as the windows do.
+TEST(DumpConvert, CommandLineValuesAreHexadecimalOrRefused) {
+  struct Case {
+    const char* text;
+    size_t max_digits;
+    bool ok;
+    uint64_t value;
+    size_t digits;
+  };
+  const Case cases[] = {
+      {"1050", 8, true, 0x1050, 4},
+      {"ff", 8, true, 0xFF, 2},
+      {"0xff", 8, true, 0xFF, 2},
+      {"0XaBcD", 8, true, 0xABCD, 4},
+      {"5f5e1000", 8, true, 0x5F5E1000, 8},
+      {"FFFFFFFF", 8, true, 0xFFFFFFFF, 8},
+      {"00000000FFFFFFFF", 16, true, 0xFFFFFFFF, 16},
+      {"0xFFFFFFFFFFFFFFFF", 16, true, UINT64_MAX, 16},
+      {"0", 8, true, 0, 1},
+      {"0x0", 8, true, 0, 1},
+      {"123456789", 8, false, 0, 0},
+      {"0x123456789", 8, false, 0, 0},
+      {"00000000FFFFFFFF", 8, false, 0, 0},
+      {"10000000000000000", 16, false, 0, 0},
+      {"", 8, false, 0, 0},
+      {"0x", 8, false, 0, 0},
+      {"x10", 8, false, 0, 0},
+      {"0x0x1", 8, false, 0, 0},
+      {"1050h", 8, false, 0, 0},
+      {"1g", 8, false, 0, 0},
+      {"-1", 8, false, 0, 0},
+      {"+1", 8, false, 0, 0},
+      {" 10", 8, false, 0, 0},
+      {"10 ", 8, false, 0, 0},
+      {"１０", 8, false, 0, 0},  // full-width digits
+  };
+  for (const Case& c : cases) {
+    const std::optional<HexArgument> parsed = ParseHexArgument(c.text, c.max_digits);
+    EXPECT_EQ(parsed.has_value(), c.ok) << '"' << c.text << "\" of " << c.max_digits;
+    if (!parsed || !c.ok) continue;
+    EXPECT_EQ(parsed->value, c.value) << c.text;
+    EXPECT_EQ(parsed->digits, c.digits) << c.text;
   }
 }
 

@@ -6,6 +6,7 @@ that a header per 40 bytes of the file would take.
 memory_test.py SIZE_MIB LIMIT_MB COMMAND...: the file is SIZE_MIB MiB, sparse after its
 first 48 MiB of headers (the bound is 40 MiB of them); LIMIT_MB is the peak allowed.
 Peak memory is the maximum resident set that /usr/bin/time -v reports."""
+import hashlib
 import json
 import os
 import re
@@ -81,6 +82,40 @@ class EndlessSectionTable(unittest.TestCase):
                 self.assertTrue(doc["truncated"], args)
                 if "sections" in doc:
                     self.assertEqual(len(doc["sections"]), 1048576, args)
+
+    def test_a_file_of_a_million_rows_streams_among_others_with_several_workers(self):
+        """The first file in the order writes straight out; the others hold a bounded
+        part of theirs and wait, so that the peak stays that of a few files in flight,
+        and the output is that of one worker."""
+        small = os.path.join(self.tmp.name, "small.txt")
+        with open(small, "w") as f:
+            f.write("no image\n")
+        files = [small, self.path, self.path, small, self.path, small]
+        args = ["--json", "--sections", "--max-rows", "2000000", *files]
+        one = peak_and_digest("-j", "1", *args)
+        many = peak_and_digest("-j", "4", *args)
+        print(f"4 workers, {len(files)} files: peak {many[3]:.0f} MB, one worker {one[3]:.0f} MB,"
+              f" {many[2] / 1e6:.0f} MB of output")
+        self.assertEqual(many[:3], one[:3])
+        self.assertGreater(one[2], 3 * 1048576 * 40)
+        self.assertEqual(one[0], 3)
+        self.assertLess(many[3], LIMIT_MB)
+
+
+def peak_and_digest(*args):
+    """(status, SHA-256 and length of the output, peak RSS in MB): the output read as it
+    comes, so that the test itself holds none of it."""
+    digest, length = hashlib.sha256(), 0
+    with subprocess.Popen(["/usr/bin/time", "-v", *DUMP, *args], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE) as p:
+        while chunk := p.stdout.read(1 << 20):
+            digest.update(chunk)
+            length += len(chunk)
+        err = p.stderr.read()
+        status = p.wait(timeout=600)
+    found = MAX_RSS.search(err)
+    assert found, err[-500:]
+    return status, digest.hexdigest(), length, int(found.group(1)) / 1024
 
 
 if __name__ == "__main__":

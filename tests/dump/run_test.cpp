@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -73,38 +74,83 @@ struct Outcome {
   uint64_t long_reads = 0;  // the reads of long.dll
 };
 
-// Runs the dump over `args`. long.dll and small.dll are the images above; long.dll's
-// read number `failing_read` fails as `failure` says.
+// The files of the runs: long.dll and small.dll are the images above, with long.dll's
+// read number `failing_read` failing as `failure` says; any other file is missing.
+class FakeSystem final : public DumpSystem {
+ public:
+  FakeSystem(Failure failure, uint64_t failing_read)
+      : failure_(failure), failing_read_(failing_read) {}
+
+  int WithFile(const std::string& path, const FileWork& work, FileError& error) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      opened_.push_back(path);
+    }
+    if (path == "small.dll") {
+      test::FailingReader small(SmallImage(), 0, Failure::kNone);
+      return work(small);
+    }
+    if (path != "long.dll") {
+      error = {FileError::Kind::kSystem, u"No such file or directory"};
+      return kDumpCannotOpen;
+    }
+    auto reader = std::make_shared<test::FailingReader>(LongImage(), failing_read_, failure_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      long_readers_.push_back(reader);
+    }
+    return work(*reader);
+  }
+  bool IsFolder(const std::string&) override { return false; }
+  FileError ListFolder(const std::string&, std::vector<FolderEntry>&) override { return {}; }
+  std::string Join(const std::string& folder, const std::string& name) const override {
+    return folder + "/" + name;
+  }
+  std::unique_ptr<ByteSource> OpenList(const std::string&, FileError& error) override {
+    error = {FileError::Kind::kSystem, u"No such file or directory"};
+    return nullptr;
+  }
+
+  std::vector<std::string> Opened() const { return opened_; }
+  // The reads of every opening of long.dll, kept past the run so that they are counted
+  // however it ended.
+  uint64_t LongReads() const {
+    uint64_t reads = 0;
+    for (const auto& reader : long_readers_) reads += reader->Reads();
+    return reads;
+  }
+
+ private:
+  const Failure failure_;
+  const uint64_t failing_read_;
+  std::mutex mutex_;
+  std::vector<std::string> opened_;
+  std::vector<std::shared_ptr<test::FailingReader>> long_readers_;
+};
+
+// Runs the dump over `args` with `jobs` workers.
 Outcome RunOver(const Args& args, Sink& sink, Failure failure = Failure::kNone,
-                uint64_t failing_read = 0) {
+                uint64_t failing_read = 0, int jobs = 1) {
   Outcome outcome;
   std::ostringstream err;
-  // Kept past the run, so that its reads are counted however the run ended.
-  std::unique_ptr<test::FailingReader> long_reader;
+  FakeSystem system(failure, failing_read);
+  Args with_jobs = {"-j", std::to_string(jobs)};
+  with_jobs.insert(with_jobs.end(), args.begin(), args.end());
   {
     CheckedOutput output([&sink](const char* data, size_t size) { return sink.Write(data, size); });
-    outcome.status = RunDump(
-        args,
-        [&](size_t index, const FileWork& work, FileError&) {
-          outcome.opened.push_back(args[index]);
-          if (args[index] != "long.dll") {
-            test::FailingReader small(SmallImage(), 0, Failure::kNone);
-            return work(small);
-          }
-          long_reader = std::make_unique<test::FailingReader>(LongImage(), failing_read, failure);
-          return work(*long_reader);
-        },
-        output, err);
+    outcome.status = RunDump(with_jobs, system, output, err);
   }
-  if (long_reader) outcome.long_reads = long_reader->Reads();
+  outcome.opened = system.Opened();
+  outcome.long_reads = system.LongReads();
   outcome.out = sink.bytes;
   outcome.err = err.str();
   return outcome;
 }
 
-Outcome RunOver(const Args& args, Failure failure = Failure::kNone, uint64_t failing_read = 0) {
+Outcome RunOver(const Args& args, Failure failure = Failure::kNone, uint64_t failing_read = 0,
+                int jobs = 1) {
   Sink sink;
-  return RunOver(args, sink, failure, failing_read);
+  return RunOver(args, sink, failure, failing_read, jobs);
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -252,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Seam, ExceptionTest,
                          CaseName<SeamCase>);
 
 // A read that fails part way leaves the file's output as far as it got, well-formed,
-// says why the file could not be read, and the run goes on with the next file.
+// says why the file could not be read (in JSON also on a line of its own), and the run
+// goes on with the next file.
 TEST(RunDump, AReadThatFailsPartWayCountsAsAFileThatCannotBeRead) {
   const Args args = {"--json", "long.dll", "small.dll"};
   const Outcome complete = RunOver(args);
@@ -260,17 +307,64 @@ TEST(RunDump, AReadThatFailsPartWayCountsAsAFileThatCannotBeRead) {
   EXPECT_EQ(failed.status, kDumpCannotOpen);
   EXPECT_EQ(failed.err, "long.dll: 无法打开选定的文件！(Input/output error)\n");
   EXPECT_EQ(failed.opened, (Args{"long.dll", "small.dll"}));
-  const size_t end_of_first = failed.out.find('\n');
-  ASSERT_NE(end_of_first, std::string::npos);
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = failed.out.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(failed.out.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 3u) << failed.out.substr(0, 200);
   test::JsonValue first, second;
-  ASSERT_TRUE(test::ParseJson(failed.out.substr(0, end_of_first), first));
-  ASSERT_TRUE(test::ParseJson(failed.out.substr(end_of_first + 1), second));
+  ASSERT_TRUE(test::ParseJson(lines[0], first));
   EXPECT_EQ(first["file"].text, "long.dll");
   const size_t rows = first["exports"]["rows"].items.size();
   EXPECT_GT(rows, 0u) << "the rows read before the failure stay";
   EXPECT_LT(rows, 20000u);
-  EXPECT_EQ(second["file"].text, "small.dll");
-  EXPECT_EQ(failed.out.substr(end_of_first + 1), complete.out.substr(complete.out.find('\n') + 1));
+  EXPECT_EQ(lines[1], R"({"file":"long.dll","error":"Input/output error"})");
+  EXPECT_EQ(lines[2] + "\n", complete.out.substr(complete.out.find('\n') + 1));
+}
+
+// Files that write much more than a worker holds, little, or only a message, in both
+// forms: any number of workers writes the same bytes and gives the same status.
+TEST(RunDump, ParallelRunsWriteWhatOneWorkerWrites) {
+  const std::vector<Args> runs = {
+      {"--json", "small.dll", "long.dll", "missing.dll", "long.dll", "small.dll", "small.dll",
+       "long.dll", "missing.dll", "small.dll"},
+      {"missing.dll", "long.dll", "small.dll", "small.dll", "long.dll"},
+      {"--json", "--max-rows", "100", "long.dll", "small.dll", "long.dll", "missing.dll"},
+      {"--rva", "1000", "long.dll", "small.dll", "missing.dll", "small.dll"},
+  };
+  for (const Args& args : runs) {
+    const std::string shown = ::testing::PrintToString(args);
+    const Outcome one = RunOver(args);
+    ASSERT_GT(one.status, kDumpOk) << shown;
+    for (int jobs : {2, 3, 8}) {
+      const Outcome many = RunOver(args, Failure::kNone, 0, jobs);
+      EXPECT_EQ(many.status, one.status) << shown << jobs;
+      EXPECT_TRUE(many.out == one.out) << shown << jobs;
+      EXPECT_EQ(many.err, one.err) << shown << jobs;
+    }
+  }
+}
+
+// With several workers too, a failed write or an exception ends the run with its own
+// status and message, and what went out is the start of the complete output.
+TEST(RunDump, AParallelRunEndsAtItsFirstFailure) {
+  const Args args = {"--json", "small.dll", "long.dll", "small.dll", "long.dll", "long.dll"};
+  const Outcome complete = RunOver(args);
+  ASSERT_EQ(complete.status, kDumpOk) << complete.err;
+  for (int jobs : {2, 8}) {
+    Sink sink;
+    sink.limit = 300 * 1000;
+    sink.error = ENOSPC;
+    const Outcome full = RunOver(args, sink, Failure::kNone, 0, jobs);
+    EXPECT_EQ(full.status, kDumpWriteError) << jobs;
+    EXPECT_EQ(full.err, "orvaldin-dump: write error: No space left on device\n") << jobs;
+    EXPECT_EQ(sink.writes_after_failure, 0) << jobs;
+    EXPECT_TRUE(StartsWith(complete.out, full.out)) << jobs;
+
+    const Outcome thrown = RunOver(args, Failure::kOutOfMemory, complete.long_reads / 6, jobs);
+    EXPECT_EQ(thrown.status, kDumpOutOfMemory) << jobs;
+    EXPECT_EQ(thrown.err, kOutOfMemory) << jobs;
+    EXPECT_TRUE(StartsWith(complete.out, thrown.out)) << jobs;
+  }
 }
 
 [[noreturn]] void Throw(bool out_of_memory) {

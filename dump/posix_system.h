@@ -1,0 +1,17 @@
+// The dump's files and folders on a POSIX system: paths are the system's own bytes.
+#pragma once
+
+#include "dump/system.h"
+
+namespace orv {
+
+class PosixSystem final : public DumpSystem {
+ public:
+  int WithFile(const std::string& path, const FileWork& work, FileError& error) override;
+  bool IsFolder(const std::string& path) override;
+  FileError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
+  std::string Join(const std::string& folder, const std::string& name) const override;
+  std::unique_ptr<ByteSource> OpenList(const std::string& path, FileError& error) override;
+};
+
+}  // namespace orv

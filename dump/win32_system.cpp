@@ -1,0 +1,138 @@
+#include "win32_system.h"
+
+#include <windows.h>
+
+#include "app/win32_file_reader.h"
+#include "dump/dump.h"
+#include "image/text.h"
+
+namespace orv {
+
+namespace {
+
+FileError SystemError(DWORD code) {
+  return {FileError::Kind::kSystem, SystemErrorText(code)};
+}
+
+class HandleSource final : public ByteSource {
+ public:
+  HandleSource(HANDLE handle, bool owned) : handle_(handle), owned_(owned) {}
+  ~HandleSource() override {
+    if (owned_) CloseHandle(handle_);
+  }
+  HandleSource(const HandleSource&) = delete;
+  HandleSource& operator=(const HandleSource&) = delete;
+
+  size_t Read(char* data, size_t size, FileError& error) override {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+    if (ReadFile(handle_, data, want, &got, nullptr)) return got;
+    const DWORD code = GetLastError();
+    // The writer of a pipe has closed it: the list is complete.
+    if (code != ERROR_BROKEN_PIPE && code != ERROR_HANDLE_EOF) error = SystemError(code);
+    return 0;
+  }
+
+ private:
+  HANDLE handle_;
+  bool owned_;
+};
+
+bool EndsWithSeparator(const std::string& folder) {
+  if (folder.empty()) return false;
+  const char last = folder.back();
+  return last == '\\' || last == '/' || last == ':';
+}
+
+// A link to a folder, of either kind that Windows makes, or as Wine shows a POSIX one.
+bool IsFolderLink(const WIN32_FIND_DATAW& data) {
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  const DWORD tag = data.dwReserved0;
+  return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT ||
+         tag == 0xA000001D /* IO_REPARSE_TAG_LX_SYMLINK */ || tag == 0;
+}
+
+}  // namespace
+
+std::string WideToWtf8(std::wstring_view text) {
+  return ToWtf8(std::u16string(text.begin(), text.end()));
+}
+
+std::wstring Wtf8ToWide(std::string_view text) {
+  const std::u16string wide = FromWtf8(text);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+int Win32System::WithFile(const std::string& path, const FileWork& work, FileError& error) {
+  const std::wstring wide = Wtf8ToWide(path);
+  UniqueFile file(OpenFileForReading(wide.c_str(), &error));
+  if (!file.Valid()) return kDumpCannotOpen;
+  Win32FileReader reader(file.Get());
+  return work(reader);
+}
+
+bool Win32System::IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wtf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+FileError Win32System::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
+  const std::wstring pattern = Wtf8ToWide(Join(path, "*"));
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // Not even "." and "..": the root of an empty drive.
+    return code == ERROR_FILE_NOT_FOUND ? FileError{} : SystemError(code);
+  }
+  FileError error;
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    FolderEntry::Kind kind = FolderEntry::Kind::kFile;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      kind = IsFolderLink(data) ? FolderEntry::Kind::kLeftOut : FolderEntry::Kind::kFolder;
+    else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
+      kind = FolderEntry::Kind::kLeftOut;
+    entries.push_back({WideToWtf8(name), kind});
+  } while (FindNextFileW(find, &data));
+  const DWORD code = GetLastError();
+  if (code != ERROR_NO_MORE_FILES) error = SystemError(code);
+  FindClose(find);
+  return error;
+}
+
+std::string Win32System::Join(const std::string& folder, const std::string& name) const {
+  if (EndsWithSeparator(folder)) return folder + name;
+  // The separator the folder's own name uses, so that a path reads as it was typed.
+  const bool slashes =
+      folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos;
+  return folder + (slashes ? '/' : '\\') + name;
+}
+
+std::unique_ptr<ByteSource> Win32System::OpenList(const std::string& path, FileError& error) {
+  if (path == "-") {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+      error = SystemError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    return std::make_unique<HandleSource>(input, false);
+  }
+  HANDLE file =
+      CreateFileW(Wtf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = SystemError(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<HandleSource>(file, true);
+}
+
+std::string Win32System::DisplayName(const std::string& path) const {
+  const std::wstring wide = Wtf8ToWide(path);
+  return ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+}  // namespace orv
