@@ -4,10 +4,13 @@
 # 2 MiB endless section table), then times `orvaldin-dump --json` (all four tables)
 # against `objdump -p` side by side on them and on the largest Wine DLLs, 32- and
 # 64-bit (the latter unpacked by scripts/setup.sh), runs the
-# listing benchmarks, and ends with scripts/bench-wine.sh: the windows under Wine.
+# listing benchmarks, runs scripts/bench-batch.sh (whole folders of Wine's libraries
+# against objdump and readpe), and ends with scripts/bench-wine.sh: the windows under
+# Wine.
 #   BENCH_BUILD_DIR  build folder (build/native)
 #   BENCH_RUNS       timed runs of each command per file (20)
 #   --no-micro       skip the listing benchmarks
+#   --no-batch       skip the whole folders
 #   --no-wine        skip the windows under Wine
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -15,12 +18,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build=${BENCH_BUILD_DIR:-build/native}
 runs=${BENCH_RUNS:-20}
 micro=1
+batch=1
 wine=1
 for arg in "$@"; do
   case "$arg" in
     --no-micro) micro=0 ;;
+    --no-batch) batch=0 ;;
     --no-wine) wine=0 ;;
-    *) echo "usage: scripts/bench.sh [--no-micro] [--no-wine]" >&2; exit 1 ;;
+    *) echo "usage: scripts/bench.sh [--no-micro] [--no-batch] [--no-wine]" >&2; exit 1 ;;
   esac
 done
 
@@ -51,6 +56,11 @@ fi
 if [ "$micro" = 1 ]; then
   echo
   "$build/bench/orvaldin_bench" --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|[A-Z][A-Za-z]+/)'
+fi
+
+if [ "$batch" = 1 ]; then
+  echo
+  BENCH_BUILD_DIR="$build" scripts/bench-batch.sh
 fi
 
 if [ "$wine" = 1 ]; then

@@ -125,10 +125,12 @@ class Tree(unittest.TestCase):
     def test_lists_keep_their_place_among_the_files_and_read_every_line(self):
         with tempfile.TemporaryDirectory() as tmp:
             listing = os.path.join(tmp, "list.txt")
-            # A blank line names nothing, and the last path needs no line end.
+            # A blank line names nothing, the last path needs no line end, and on Windows
+            # a line may end with CR LF.
+            end = b"\r\n" if WINDOWS else b"\n"
             with open(listing, "wb") as f:
-                f.write(b"\n".join([self.root.encode() + "/名字.dll".encode(), b"",
-                                    self.root.encode() + b"/A.dll"]))
+                f.write(end.join([self.root.encode() + "/名字.dll".encode(), b"",
+                                  self.root.encode() + b"/A.dll"]))
             missing_list = os.path.join(tmp, "absent.txt")
             status, out, err = run("--json", "--headers", SAMPLE, "--files-from", listing,
                                    self.root + "/b.dll", "--files-from=" + missing_list)
