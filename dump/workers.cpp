@@ -51,7 +51,7 @@ class OrderedRun {
   void Stop(std::exception_ptr failure);
   // Only the holder of the output calls these.
   bool WriteOut(const char* data, size_t size);
-  void WriteErr(const char* data, size_t size);
+  bool WriteErr(const char* data, size_t size);
   bool WriteHeld(std::string& out, std::string& err);
 
   const size_t workers_;
@@ -186,11 +186,7 @@ bool OrderedRun::Write(Slot& slot, bool to_err, const char* data, size_t size) {
     // No one else touches a head's held output.
     if (!WriteHeld(slot.out, slot.err)) return false;
   }
-  if (to_err) {
-    WriteErr(data, size);
-    return true;
-  }
-  return WriteOut(data, size);
+  return to_err ? WriteErr(data, size) : WriteOut(data, size);
 }
 
 void OrderedRun::Complete(Slot& slot, int status) {
@@ -234,16 +230,22 @@ bool OrderedRun::WriteOut(const char* data, size_t size) {
   return false;
 }
 
-void OrderedRun::WriteErr(const char* data, size_t size) {
+bool OrderedRun::WriteErr(const char* data, size_t size) {
+  if (stopped_.load(std::memory_order_relaxed)) return false;
   // What came before it on stdout goes first, so that the two streams interleave as
   // with one worker when they share a terminal or a file.
   out_.flush();
+  if (!out_) {
+    Stop(nullptr);
+    return false;
+  }
   err_.write(data, static_cast<std::streamsize>(size));
+  return true;
 }
 
 bool OrderedRun::WriteHeld(std::string& out, std::string& err) {
-  if (!err.empty()) WriteErr(err.data(), err.size());
-  const bool written = out.empty() || WriteOut(out.data(), out.size());
+  const bool written = (err.empty() || WriteErr(err.data(), err.size())) &&
+                       (out.empty() || WriteOut(out.data(), out.size()));
   std::string().swap(out);
   std::string().swap(err);
   return written;

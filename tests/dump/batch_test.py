@@ -105,7 +105,6 @@ class Tree(unittest.TestCase):
         self.assertEqual(names(out)[1], SAMPLE)
         self.assertEqual(status, 1)
 
-    @unittest.skipIf(WINDOWS, "find -print0 writes POSIX paths of the native system")
     def test_a_nul_separated_list_from_find(self):
         found = subprocess.run(["find", self.root, "-print0"], capture_output=True,
                                check=True).stdout
@@ -116,10 +115,12 @@ class Tree(unittest.TestCase):
         # out: the folders, the FIFO and the links to folders as no regular files.
         self.assertEqual(names(out), [p for p in listed if not p.endswith("a.txt")])
         docs = {doc["file"]: doc for doc in lines(out)}
-        self.assertEqual(docs[self.root + "/fifo"]["error"], "not a regular file")
         self.assertEqual(docs[self.root + "/sub"]["error"], "not a regular file")
-        self.assertIn("headers", docs[self.root + "/new\nline.dll"])
-        self.assertIn("headers", docs[self.root + "/bad\ufffd.dll"])
+        self.assertIn("headers", docs[self.root + "/名字.dll"])
+        if not WINDOWS:
+            self.assertEqual(docs[self.root + "/fifo"]["error"], "not a regular file")
+            self.assertIn("headers", docs[self.root + "/new\nline.dll"])
+            self.assertIn("headers", docs[self.root + "/bad\ufffd.dll"])
         self.assertEqual(status, 1, err)
 
     def test_lists_keep_their_place_among_the_files_and_read_every_line(self):
