@@ -394,7 +394,7 @@ TEST_F(TaskManagerTest, FailedProcessSnapshotLeavesTheListAsItWas) {
 }
 
 HANDLE WINAPI ModuleSnapshotOutOfMemory(DWORD flags, DWORD process_id) {
-  if (flags == TH32CS_SNAPMODULE) throw std::bad_alloc();
+  if (flags & TH32CS_SNAPMODULE) throw std::bad_alloc();  // with SNAPMODULE32 in the 64-bit build
   return CreateToolhelp32Snapshot(flags, process_id);
 }
 
