@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "app/win32_file_reader.h"
+#include "image/win32_file_reader.h"
 #else
 #include "image/posix_file_reader.h"
 #endif
@@ -46,9 +46,9 @@ int wmain(int argc, wchar_t** argv) {
       args,
       [&](size_t index, const orv::FileWork& work, orv::FileError& error) {
         // The wide argument itself, so that a path in any script opens.
-        UniqueFile file(OpenFileForReading(argv[index + 1], &error));
-        if (!file.Valid()) return orv::kDumpCannotOpen;
-        Win32FileReader reader(file.Get());
+        Win32FileReader reader;
+        error = reader.Open(argv[index + 1]);
+        if (error.Failed()) return orv::kDumpCannotOpen;
         return work(reader);
       },
       output, std::cerr);

@@ -8,11 +8,12 @@
 #include <iterator>
 #include <string>
 
-#include "app/fill_guard.h"
-#include "app/list_view.h"
-#include "app/wide.h"
 #include "image/text.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/list_view.h"
+#include "ui/unique_handle.h"
+#include "ui/wide.h"
 
 decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;
 
@@ -54,22 +55,6 @@ static_assert(sizeof(PROCESSENTRY32W) == (kBaseDigits == 16 ? 568 : 556),
               "the process record of the platform");
 static_assert(sizeof(MODULEENTRY32W) == (kBaseDigits == 16 ? 1080 : 1064),
               "the module record of the platform");
-
-// Owns a snapshot or token handle and closes it on every path.
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueHandle() {
-    if (Valid()) CloseHandle(handle_);
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
 
 HANDLE TakeModuleSnapshot(DWORD process_id) {
   HANDLE snapshot = INVALID_HANDLE_VALUE;

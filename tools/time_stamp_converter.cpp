@@ -5,12 +5,12 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/fill_guard.h"
-#include "app/shared_state.h"
-#include "app/wide.h"
 #include "image/hex.h"
 #include "image/messages.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "viewers/export_viewer.h"
 
-#include "app/fill_guard.h"
-#include "app/image_session.h"
-#include "app/list_view.h"
-#include "app/wide.h"
 #include "listings/export_listing.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/image_session.h"
+#include "ui/list_view.h"
+#include "ui/wide.h"
 
 HWND ExportList = nullptr;
 

@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "app/fill_guard.h"
-#include "app/image_session.h"
-#include "app/list_view.h"
 #include "listings/import_listing.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/image_session.h"
+#include "ui/list_view.h"
 
 HWND ImportUpperList = nullptr;
 HWND ImportLowerList = nullptr;

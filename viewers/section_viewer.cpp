@@ -1,10 +1,10 @@
 #include "viewers/section_viewer.h"
 
-#include "app/fill_guard.h"
-#include "app/image_session.h"
-#include "app/list_view.h"
 #include "listings/section_listing.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/image_session.h"
+#include "ui/list_view.h"
 
 HWND SectionList = nullptr;
 

@@ -23,14 +23,14 @@
 
 #include "app/main_window.h"
 #include "app/open_image.h"
-#include "app/shared_state.h"
-#include "app/win32_file_reader.h"
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/win32_file_reader.h"
 #include "listings/export_listing.h"
 #include "listings/import_listing.h"
 #include "listings/section_listing.h"
 #include "res/resource.h"
+#include "ui/shared_state.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ class RowCounter final : public orv::ExportSink {
 double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
-  Win32FileReader raw(CurrentFile);
+  Win32FileReader raw(CurrentFile.Get());
   orv::BlockCacheReader file(raw);
   orv::AddressMap map(file, CurrentImageBase);
   RowCounter rows;
@@ -214,7 +214,7 @@ double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
 
 // The upper-list row whose library has the most thunks: the click that lists the most.
 int LargestLibraryRow() {
-  Win32FileReader raw(CurrentFile);
+  Win32FileReader raw(CurrentFile.Get());
   orv::BlockCacheReader file(raw);
   orv::AddressMap map(file, CurrentImageBase);
   RowCounter libraries;
@@ -233,10 +233,10 @@ int LargestLibraryRow() {
 }
 
 bool OpenImage(const wchar_t* path) {
-  if (FileIsOpen()) CloseHandle(CurrentFile);
+  CurrentFile.Reset();
   std::wcsncpy(CurrentPath, path, MAX_PATH - 1);
   CurrentPath[MAX_PATH - 1] = L'\0';
-  CurrentFile = OpenFileForReading(CurrentPath);
+  CurrentFile.Reset(OpenFileForReading(CurrentPath));
   if (!FileIsOpen()) return false;
   ShowHeaderSummary();
   return true;

@@ -11,12 +11,12 @@
 #include <ostream>
 #include <string>
 
-#include "app/shared_state.h"
 #include "image/time_stamp.h"
 #include "res/resource.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 #include "tools/time_stamp_converter.h"
+#include "ui/shared_state.h"
 
 namespace wintest {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/list_view.h"
+#include "ui/list_view.h"
 
 #include <commctrl.h>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <string>
 
-#include "app/wide.h"
+#include "ui/wide.h"
 
 bool SetUpReportList(HWND list, const orv::ColumnSpec* columns, size_t count) {
   SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);

@@ -3,10 +3,10 @@
 // and what the window says once the fill is done.
 #pragma once
 
-#include "app/shared_state.h"
 #include "image/address_map.h"
 #include "image/file_reader.h"
 #include "listings/row_sink.h"
+#include "ui/shared_state.h"
 
 // Construct only while FileIsOpen(). Lives for one fill; reads the file afresh.
 class ImageSession {

@@ -1,12 +1,12 @@
-#include "app/image_session.h"
+#include "ui/image_session.h"
 
-#include "app/fill_guard.h"
-#include "app/wide.h"
-#include "app/win32_file_reader.h"
 #include "image/messages.h"
+#include "image/win32_file_reader.h"
+#include "ui/fill_guard.h"
+#include "ui/wide.h"
 
 struct ImageSession::Impl {
-  Impl() : raw(CurrentFile), cached(raw), map(cached, CurrentImageBase) {}
+  Impl() : raw(CurrentFile.Get()), cached(raw), map(cached, CurrentImageBase) {}
 
   Win32FileReader raw;
   orv::BlockCacheReader cached;
