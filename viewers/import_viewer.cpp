@@ -8,18 +8,19 @@
 #include "ui/image_session.h"
 #include "ui/list_view.h"
 
-HWND ImportUpperList = nullptr;
-HWND ImportLowerList = nullptr;
-
 namespace {
+
+// The viewer's upper list of descriptors (1041) and lower list of thunks (1040).
+VirtualList upper_list;
+VirtualList lower_list;
 
 void ListImportDescriptors() {
   if (!FileIsOpen()) return;
   ImageSession session;
   orv::ListingResult result;
   {
-    ListViewRows upper(ImportUpperList);
-    result = orv::ListImportDescriptors(session.File(), session.Map(), upper);
+    ListFill fill(upper_list);
+    result = orv::ListImportDescriptors(session.File(), session.Map(), fill.Rows());
   }
   session.ReportListing(result);
 }
@@ -29,27 +30,28 @@ void ListImportThunks(uint64_t row) {
   ImageSession session;
   orv::ListingResult result;
   {
-    ListViewRows lower(ImportLowerList);
-    lower.DeleteAllRows();
-    result = orv::ListImportThunks(session.File(), session.Map(), row, lower);
+    ListFill fill(lower_list);
+    result = orv::ListImportThunks(session.File(), session.Map(), row, fill.Rows());
   }
   // A PE32+ thunk value has 16 digits; the column keeps its own width for PE32.
   const bool wide = session.Map().Format() == orv::ImageFormat::kPe32Plus;
-  SendMessageW(ImportLowerList, LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
+  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
                wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
   session.ReportListing(result);
 }
 
 INT_PTR OnInitDialog(HWND window) {
-  ImportUpperList = GetDlgItem(window, IDC_IMPORT_UPPER_LIST);
-  if (!SetUpReportList(ImportUpperList, orv::kImportDescriptorColumns)) return FALSE;
+  if (!upper_list.SetUp(GetDlgItem(window, IDC_IMPORT_UPPER_LIST), orv::kImportDescriptorColumns)) {
+    return FALSE;
+  }
   RunFill(window, ListImportDescriptors);
-  ImportLowerList = GetDlgItem(window, IDC_IMPORT_LOWER_LIST);
-  if (!SetUpReportList(ImportLowerList, orv::kImportThunkColumns)) return FALSE;
-  return TRUE;
+  return lower_list.SetUp(GetDlgItem(window, IDC_IMPORT_LOWER_LIST), orv::kImportThunkColumns)
+             ? TRUE
+             : FALSE;
 }
 
 INT_PTR OnNotify(HWND window, const NMHDR& header) {
+  if (upper_list.OnNotify(header) || lower_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_IMPORT_UPPER_LIST) {
     return FALSE;
   }
@@ -67,6 +69,9 @@ INT_PTR CALLBACK ImportViewerProc(HWND window, UINT message, WPARAM, LPARAM lpar
     case WM_NOTIFY:
       return OnNotify(window, *reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
+      // The rows go with the window.
+      upper_list.Clear();
+      lower_list.Clear();
       EndDialog(window, 0);
       return TRUE;
     default:

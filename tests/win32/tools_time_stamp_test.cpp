@@ -53,19 +53,6 @@ std::wstring PickerDay(HWND converter) {
   return text;
 }
 
-std::wstring ClipboardText() {
-  std::wstring text = L"(no text)";
-  if (!OpenClipboard(nullptr)) return L"(clipboard busy)";
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = units;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
 void PutOnClipboard(const wchar_t* text) {
   ASSERT_TRUE(OpenClipboard(nullptr));
   EmptyClipboard();
