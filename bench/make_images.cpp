@@ -1,7 +1,8 @@
 // Writes the benchmark's inputs: the .def file of a DLL with 65,535 named exports (the
 // build links it with MinGW), an image with 65,535 section headers whose imports hold a
 // few thousand thunks, an image that imports one library of several thousand functions
-// beside two small ones, and a 2 MiB file whose section table never ends.
+// beside two small ones, one whose library imports 500,000, and a 2 MiB file whose section
+// table never ends.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -107,6 +108,17 @@ std::vector<uint8_t> BigLibrary() {
   return pe.Bytes();
 }
 
+// One library of 500,000 imported functions: a click on it lists half a million rows.
+std::vector<uint8_t> HugeLibrary() {
+  constexpr uint32_t kDataSize = 0x1400000;
+  PeBuilder pe(0x400);
+  pe.SetImageBase(0x00400000);
+  size_t idata = pe.AddSection(".idata", kDataSize, 0x1000, kDataSize, 0x400, 0xC0000040);
+  pe.Resize(0x400 + kDataSize);
+  LayoutImports(pe, idata, 0, ManyImports(1, 500000));
+  return pe.Bytes();
+}
+
 // One section that maps the whole file, then pseudo-random headers up to its end. The
 // imports lie among them and hold no 40 zero bytes in a row, so the table never ends.
 std::vector<uint8_t> EndlessSections() {
@@ -147,6 +159,7 @@ int main(int argc, char** argv) {
   bool ok = WriteDef(dir + "/many_exports.def", "many_exports.dll");
   ok &= WriteFile(dir + "/many_sections.bin", ManySections());
   ok &= WriteFile(dir + "/big_library.bin", BigLibrary());
+  ok &= WriteFile(dir + "/huge_library.bin", HugeLibrary());
   std::vector<uint8_t> endless = EndlessSections();
   ok &= !endless.empty() && WriteFile(dir + "/endless_sections.bin", endless);
   return ok ? 0 : 1;

@@ -40,7 +40,7 @@ source scripts/wine-prefix.sh
 
 images="$build/bench/images"
 files=("$images/many_exports.dll" "$images/many_sections.bin" "$images/big_library.bin"
-  "$images/endless_sections.bin")
+  "$images/endless_sections.bin" "$images/huge_library.bin")
 
 echo "Windows under Wine: from the button (or the click) to the filled window"
 # In a virtual desktop, as scripts/run.sh shows the program: with no window manager on

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -361,6 +362,12 @@ int wmain(int argc, wchar_t** argv) {
       }
       std::fflush(stdout);
     }
+  }
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) {
+    std::printf("peak working set of the run: %.1f MB\n",
+                static_cast<double>(memory.PeakWorkingSetSize) / (1024 * 1024));
   }
   SendMessageW(MainWindow, WM_CLOSE, 0, 0);
   UnhookWindowsHookEx(cbt_hook);
