@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "image/layout.h"
+#include "image/win32_file_reader.h"
 #include "listings/import_listing.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
@@ -25,18 +27,27 @@ void ListImportDescriptors() {
   session.ReportListing(result);
 }
 
+// A PE32+ thunk value has 16 digits: its column widens, and the function names' column
+// gives up that width, so that the columns still fit the list and no horizontal scroll
+// bar comes and goes. PE32 keeps the columns as they are.
+void FitThunkValueColumn(bool wide) {
+  const int value = wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width;
+  const int function =
+      orv::kImportThunkColumns[4].width - (value - orv::kImportThunkColumns[2].width);
+  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn, value);
+  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, 4, function);
+}
+
 void ListImportThunks(uint64_t row) {
   if (!FileIsOpen()) return;
   ImageSession session;
+  // The image was read at the opening too, but the file may have changed since.
+  FitThunkValueColumn(session.Map().Format() == orv::ImageFormat::kPe32Plus);
   orv::ListingResult result;
   {
     ListFill fill(lower_list);
     result = orv::ListImportThunks(session.File(), session.Map(), row, fill.Rows());
   }
-  // A PE32+ thunk value has 16 digits; the column keeps its own width for PE32.
-  const bool wide = session.Map().Format() == orv::ImageFormat::kPe32Plus;
-  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
-               wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
   session.ReportListing(result);
 }
 
@@ -45,9 +56,15 @@ INT_PTR OnInitDialog(HWND window) {
     return FALSE;
   }
   RunFill(window, ListImportDescriptors);
-  return lower_list.SetUp(GetDlgItem(window, IDC_IMPORT_LOWER_LIST), orv::kImportThunkColumns)
-             ? TRUE
-             : FALSE;
+  if (!lower_list.SetUp(GetDlgItem(window, IDC_IMPORT_LOWER_LIST), orv::kImportThunkColumns)) {
+    return FALSE;
+  }
+  // The lower list's columns fit the image's thunks before the window first shows.
+  if (FileIsOpen()) {
+    Win32FileReader file(CurrentFile.Get());
+    FitThunkValueColumn(orv::FindSectionTable(file).format == orv::ImageFormat::kPe32Plus);
+  }
+  return TRUE;
 }
 
 INT_PTR OnNotify(HWND window, const NMHDR& header) {
