@@ -5,8 +5,8 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "res/resource.h"
+#include "ui/shared_state.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
   Instance = instance;

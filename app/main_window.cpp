@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "app/fill_guard.h"
 #include "app/open_image.h"
-#include "app/shared_state.h"
 #include "res/resource.h"
 #include "tools/about_box.h"
 #include "tools/address_calculator.h"
 #include "tools/task_manager.h"
 #include "tools/time_stamp_converter.h"
+#include "ui/fill_guard.h"
+#include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/section_viewer.h"
@@ -28,10 +28,21 @@ void ShowNotAvailableNotice() {
   MessageBoxW(MainWindow, L"此功能还没有实现 (⊙o⊙)…", L"Orvaldin", MB_OK);
 }
 
-// Runs a child window modally, owned by the main window; its result means nothing.
-void RunChildWindow(HWND window, int template_number, DLGPROC procedure) {
-  DialogBoxParamW(Instance, MAKEINTRESOURCEW(template_number), window, procedure, 0);
-}
+// The buttons that each run a child window modally, owned by the main window.
+struct ChildWindow {
+  int command;
+  int template_number;
+  DLGPROC procedure;
+};
+constexpr ChildWindow kChildWindows[] = {
+    {IDC_MAIN_EXPORTS, IDD_EXPORT_VIEWER, ExportViewerProc},
+    {IDC_MAIN_SECTIONS, IDD_SECTION_VIEWER, SectionViewerProc},
+    {IDC_MAIN_TASK_MANAGER, IDD_TASK_MANAGER, TaskManagerProc},
+    {IDC_MAIN_ADDRESS_CALCULATOR, IDD_ADDRESS_CALCULATOR, AddressCalculatorProc},
+    {IDC_MAIN_TIME_STAMP, IDD_TIME_STAMP, TimeStampConverterProc},
+    {IDC_MAIN_IMPORTS, IDD_IMPORT_VIEWER, ImportViewerProc},
+    {IDC_MAIN_ABOUT, IDD_ABOUT, AboutBoxProc},
+};
 
 void OnInitDialog(HWND window, LPARAM path) {
   MainWindow = window;
@@ -74,6 +85,12 @@ void OnDropFiles(HWND window, HDROP drop) {
 // Only the program's own buttons act; IDOK and IDCANCEL (Enter, Escape) fall outside
 // them and are ignored.
 INT_PTR OnCommand(HWND window, int command) {
+  for (const ChildWindow& child : kChildWindows) {
+    if (child.command != command) continue;
+    // Its result means nothing.
+    DialogBoxParamW(Instance, MAKEINTRESOURCEW(child.template_number), window, child.procedure, 0);
+    return TRUE;
+  }
   switch (command) {
     case IDC_MAIN_DETAIL_SUBSYSTEM:
     case IDC_MAIN_DETAIL_CHARACTERISTICS:
@@ -85,27 +102,6 @@ INT_PTR OnCommand(HWND window, int command) {
     case IDC_MAIN_OK:
       SendMessageW(window, WM_CLOSE, 0, 0);
       return TRUE;
-    case IDC_MAIN_EXPORTS:
-      RunChildWindow(window, IDD_EXPORT_VIEWER, ExportViewerProc);
-      return TRUE;
-    case IDC_MAIN_SECTIONS:
-      RunChildWindow(window, IDD_SECTION_VIEWER, SectionViewerProc);
-      return TRUE;
-    case IDC_MAIN_TASK_MANAGER:
-      RunChildWindow(window, IDD_TASK_MANAGER, TaskManagerProc);
-      return TRUE;
-    case IDC_MAIN_ADDRESS_CALCULATOR:
-      RunChildWindow(window, IDD_ADDRESS_CALCULATOR, AddressCalculatorProc);
-      return TRUE;
-    case IDC_MAIN_TIME_STAMP:
-      RunChildWindow(window, IDD_TIME_STAMP, TimeStampConverterProc);
-      return TRUE;
-    case IDC_MAIN_IMPORTS:
-      RunChildWindow(window, IDD_IMPORT_VIEWER, ImportViewerProc);
-      return TRUE;
-    case IDC_MAIN_ABOUT:
-      RunChildWindow(window, IDD_ABOUT, AboutBoxProc);
-      return TRUE;
     default:
       return FALSE;
   }
@@ -114,10 +110,7 @@ INT_PTR OnCommand(HWND window, int command) {
 // The close box, Alt+F4, the system menu and "确定" all end here, so the file is
 // closed exactly once.
 void OnClose(HWND window) {
-  if (FileIsOpen()) {
-    CloseHandle(CurrentFile);
-    CurrentFile = INVALID_HANDLE_VALUE;
-  }
+  CurrentFile.Reset();
   DestroyWindow(window);
   PostQuitMessage(0);
 }

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/fill_guard.h"
-#include "app/shared_state.h"
-#include "app/wide.h"
-#include "app/win32_file_reader.h"
 #include "image/header_summary.h"
 #include "image/messages.h"
+#include "image/win32_file_reader.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace {
 
@@ -24,14 +24,11 @@ void ShowFileMessage(const char16_t* text, UINT icon) {
 
 // Everything after the choice, the same for the dialog, the command line and a drop.
 void OpenChosenImage() {
-  if (FileIsOpen()) {
-    CloseHandle(CurrentFile);
-    CurrentFile = INVALID_HANDLE_VALUE;
-  }
+  CurrentFile.Reset();
   // Read access alone: the image is never written, and asking for more would refuse
   // read-only files and every program that is running.
   orv::FileError error;
-  CurrentFile = OpenFileForReading(CurrentPath, &error);
+  CurrentFile.Reset(OpenFileForReading(CurrentPath, &error));
   if (!FileIsOpen()) {
     ShowFileFailure(error);
     ClearHeaderSummary();
@@ -82,7 +79,7 @@ void ShowHeaderSummary() {
   std::wstring title = ToWide(orv::kTitle) + L" - " + CurrentPath;
   SetWindowTextW(MainWindow, title.c_str());
 
-  Win32FileReader file(CurrentFile);
+  Win32FileReader file(CurrentFile.Get());
   orv::HeaderSummary summary = orv::ReadHeaderSummary(file);
   // Headers that could not be read are no summary: the file stays as a rejected one does.
   if (file.ReadError().Failed()) {

@@ -1,7 +1,8 @@
 // Writes the benchmark's inputs: the .def file of a DLL with 65,535 named exports (the
 // build links it with MinGW), an image with 65,535 section headers whose imports hold a
 // few thousand thunks, an image that imports one library of several thousand functions
-// beside two small ones, and a 2 MiB file whose section table never ends.
+// beside two small ones (both also as PE32+), one whose library imports 500,000, and a
+// 2 MiB file whose section table never ends.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -63,21 +64,25 @@ void LayoutImports(PeBuilder& pe, size_t section, uint32_t at,
                    const std::vector<ImportLibrary>& libraries) {
   orv::test::ImportLayout layout = pe.LayoutImports(section, at, libraries);
   const uint32_t section_rva = pe.SectionRva(section, 0);
+  const uint32_t thunk_size = pe.IsPe32Plus() ? 8 : 4;
   for (size_t l = 0; l < libraries.size(); ++l) {
-    const uint32_t end = 4 * static_cast<uint32_t>(libraries[l].thunks.size());
+    const uint32_t end = thunk_size * static_cast<uint32_t>(libraries[l].thunks.size());
     for (uint32_t rva : {layout.original_first_thunk_rva[l], layout.first_thunk_rva[l]}) {
-      pe.PutU32(pe.SectionFileOffset(section, rva - section_rva + end), 0);
+      for (uint32_t half = 0; half < thunk_size; half += 4) {
+        pe.PutU32(pe.SectionFileOffset(section, rva - section_rva + end + half), 0);
+      }
     }
   }
 }
 
 // 65,534 sections that hold no byte of the imports, then the one that holds them all: a
 // lookup that walked the table would pass every header for every thunk.
-std::vector<uint8_t> ManySections() {
+// As PE32+, the same shape: thunks of 8 bytes and a 64-bit image base.
+std::vector<uint8_t> ManySections(bool pe32_plus) {
   constexpr uint32_t kSections = 65535;
-  constexpr uint32_t kDataSize = 0x40000;  // holds all eight libraries
-  PeBuilder pe(0);
-  pe.SetImageBase(0x00400000);
+  constexpr uint32_t kDataSize = 0x60000;  // holds all eight libraries
+  PeBuilder pe = pe32_plus ? PeBuilder::Pe32Plus(0) : PeBuilder(0);
+  if (!pe32_plus) pe.SetImageBase(0x00400000);
   char name[16];
   for (uint32_t i = 0; i + 1 < kSections; ++i) {
     std::snprintf(name, sizeof name, "s%05u", i);
@@ -94,16 +99,27 @@ std::vector<uint8_t> ManySections() {
 }
 
 // A plain image whose second library imports 8,000 functions: one click lists them all.
-std::vector<uint8_t> BigLibrary() {
-  constexpr uint32_t kDataSize = 0x60000;
-  PeBuilder pe(0x400);
-  pe.SetImageBase(0x00400000);
+std::vector<uint8_t> BigLibrary(bool pe32_plus) {
+  constexpr uint32_t kDataSize = 0x80000;
+  PeBuilder pe = pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400);
+  if (!pe32_plus) pe.SetImageBase(0x00400000);
   size_t idata = pe.AddSection(".idata", kDataSize, 0x1000, kDataSize, 0x400, 0xC0000040);
   pe.Resize(0x400 + kDataSize);
   std::vector<ImportLibrary> libraries = ManyImports(3, 8000);
   libraries[0].thunks.resize(3);
   libraries[2].thunks.resize(5);
   LayoutImports(pe, idata, 0, libraries);
+  return pe.Bytes();
+}
+
+// One library of 500,000 imported functions: a click on it lists half a million rows.
+std::vector<uint8_t> HugeLibrary() {
+  constexpr uint32_t kDataSize = 0x1400000;
+  PeBuilder pe(0x400);
+  pe.SetImageBase(0x00400000);
+  size_t idata = pe.AddSection(".idata", kDataSize, 0x1000, kDataSize, 0x400, 0xC0000040);
+  pe.Resize(0x400 + kDataSize);
+  LayoutImports(pe, idata, 0, ManyImports(1, 500000));
   return pe.Bytes();
 }
 
@@ -145,8 +161,11 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   bool ok = WriteDef(dir + "/many_exports.def", "many_exports.dll");
-  ok &= WriteFile(dir + "/many_sections.bin", ManySections());
-  ok &= WriteFile(dir + "/big_library.bin", BigLibrary());
+  ok &= WriteFile(dir + "/many_sections.bin", ManySections(false));
+  ok &= WriteFile(dir + "/many_sections64.bin", ManySections(true));
+  ok &= WriteFile(dir + "/big_library.bin", BigLibrary(false));
+  ok &= WriteFile(dir + "/big_library64.bin", BigLibrary(true));
+  ok &= WriteFile(dir + "/huge_library.bin", HugeLibrary());
   std::vector<uint8_t> endless = EndlessSections();
   ok &= !endless.empty() && WriteFile(dir + "/endless_sections.bin", endless);
   return ok ? 0 : 1;

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/win32_file_reader.h"
 #include "dump/dump.h"
 #include "image/text.h"
+#include "image/win32_file_reader.h"
 
 namespace orv {
 
@@ -64,10 +64,9 @@ std::wstring Wtf8ToWide(std::string_view text) {
 }
 
 int Win32System::WithFile(const std::string& path, const FileWork& work, FileError& error) {
-  const std::wstring wide = Wtf8ToWide(path);
-  UniqueFile file(OpenFileForReading(wide.c_str(), &error));
-  if (!file.Valid()) return kDumpCannotOpen;
-  Win32FileReader reader(file.Get());
+  Win32FileReader reader;
+  error = reader.Open(Wtf8ToWide(path).c_str());
+  if (error.Failed()) return kDumpCannotOpen;
   return work(reader);
 }
 

@@ -7,31 +7,54 @@ namespace orv {
 CellTable::CellTable(size_t columns, uint64_t row_limit, uint64_t text_limit)
     : columns_(columns), row_limit_(row_limit), text_limit_(text_limit) {}
 
+char16_t* CellTable::Room(size_t units) {
+  if (blocks_.empty() || block_size_ - block_used_ < units) {
+    // A row longer than a block (cells of a few hundred units each never make one) gets
+    // a block of its own size.
+    block_size_ = std::max(kBlockUnits, units);
+    blocks_.push_back(std::make_unique<char16_t[]>(block_size_));
+    block_used_ = 0;
+  }
+  return blocks_.back().get() + block_used_;
+}
+
 bool CellTable::Row(const CellView* cells, size_t count) {
-  uint64_t length = 0;
-  for (size_t i = 0; i < count && i < columns_; ++i) length += cells[i].size();
-  if (rows_ >= row_limit_ || text_.size() + length > text_limit_) {
+  count = std::min(count, columns_);
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) length += cells[i].size();
+  if (rows_ >= row_limit_ || text_units_ + length > text_limit_) {
     cut_ = true;
     return false;
   }
+  char16_t* out = Room(length);
+  row_starts_.push_back(uint64_t{blocks_.size() - 1} * kBlockUnits + block_used_);
+  size_t end = block_used_;
   for (size_t i = 0; i < columns_; ++i) {
-    if (i < count) text_.insert(text_.end(), cells[i].begin(), cells[i].end());
-    ends_.push_back(static_cast<uint32_t>(text_.size()));
+    if (i < count) {
+      out = std::copy(cells[i].begin(), cells[i].end(), out);
+      end += cells[i].size();
+    }
+    cell_ends_.push_back(static_cast<uint32_t>(end));
   }
+  block_used_ = end;
+  text_units_ += length;
   ++rows_;
   return true;
 }
 
 void CellTable::ExpectRows(uint64_t count) {
-  const uint64_t rows = std::min(count, row_limit_);
-  ends_.reserve(static_cast<size_t>(rows * columns_));
+  const auto rows = static_cast<size_t>(std::min(count, row_limit_));
+  row_starts_.reserve(rows);
+  cell_ends_.reserve(rows * columns_);
 }
 
 CellView CellTable::Cell(uint64_t row, size_t column) const {
   if (row >= rows_ || column >= columns_) return {};
+  const uint64_t start = row_starts_[static_cast<size_t>(row)];
+  const char16_t* block = blocks_[static_cast<size_t>(start / kBlockUnits)].get();
   const size_t at = static_cast<size_t>(row) * columns_ + column;
-  const uint32_t begin = at == 0 ? 0 : ends_[at - 1];
-  return {text_.data() + begin, ends_[at] - begin};
+  const size_t begin = column == 0 ? static_cast<size_t>(start % kBlockUnits) : cell_ends_[at - 1];
+  return {block + begin, cell_ends_[at] - begin};
 }
 
 }  // namespace orv

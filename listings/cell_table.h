@@ -1,10 +1,11 @@
-// The rows of one fill as a window keeps them: every cell's text in one buffer, found by
-// the row and the column. A list that holds a count and asks for the cells it draws
-// needs nothing more; the list view itself stores no item.
+// The rows of one fill as a window keeps them: every cell's text in a few large blocks,
+// found by the row and the column. A list that holds a count and asks for the cells it
+// draws needs nothing more; the list view itself stores no item.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "listings/row_sink.h"
@@ -12,10 +13,10 @@
 namespace orv {
 
 // A window shows at most this many rows of one listing, and cells of this many code
-// units in all (80 MiB): a damaged table could offer a row, with a name of 255
+// units in all (128 MiB): a damaged table could offer a row, with a name of 255
 // characters, for every few bytes of the file.
 inline constexpr uint64_t kMaxWindowRows = 1000000;
-inline constexpr uint64_t kMaxWindowText = 40 * 1024 * 1024;
+inline constexpr uint64_t kMaxWindowText = 64 * 1024 * 1024;
 
 class CellTable final : public RowSink {
  public:
@@ -36,15 +37,24 @@ class CellTable final : public RowSink {
   bool Cut() const { return cut_; }
 
  private:
+  // Blocks of text that never move once written, so that growing the table copies no
+  // text; a row's cells lie in one block.
+  static constexpr size_t kBlockUnits = 64 * 1024;
+  char16_t* Room(size_t units);
+
   size_t columns_;
   uint64_t row_limit_;
   uint64_t text_limit_;
   uint64_t rows_ = 0;
+  uint64_t text_units_ = 0;
   bool cut_ = false;
-  std::vector<char16_t> text_;
-  // Where each cell ends in text_, row after row: a cell begins where the one before it
-  // ended.
-  std::vector<uint32_t> ends_;
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  size_t block_size_ = 0;  // the units of the last block in use
+  size_t block_used_ = 0;
+  // Where each row begins, and where each of its cells ends, as block * kBlockUnits plus
+  // the unit within the block: a cell begins where the one before it in its row ended.
+  std::vector<uint64_t> row_starts_;
+  std::vector<uint32_t> cell_ends_;  // within the row's block
 };
 
 }  // namespace orv

@@ -39,8 +39,9 @@ fi
 source scripts/wine-prefix.sh
 
 images="$build/bench/images"
-files=("$images/many_exports.dll" "$images/many_sections.bin" "$images/big_library.bin"
-  "$images/endless_sections.bin")
+files=("$images/many_exports.dll" "$images/many_sections.bin" "$images/many_sections64.bin"
+  "$images/big_library.bin" "$images/big_library64.bin" "$images/endless_sections.bin"
+  "$images/huge_library.bin")
 
 echo "Windows under Wine: from the button (or the click) to the filled window"
 # In a virtual desktop, as scripts/run.sh shows the program: with no window manager on

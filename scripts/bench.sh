@@ -42,7 +42,8 @@ mapfile -t largest < <(ls -S "$wine_dlls"/*.dll | head -n 5)
 python3 bench/compare.py --dump "$build/dump/orvaldin-dump" \
   --objdump "$(command -v i686-w64-mingw32-objdump)" --runs "$runs" \
   "$images/many_exports.dll" "${largest[@]}" "$images/many_sections.bin" \
-  "$images/big_library.bin" "$images/endless_sections.bin"
+  "$images/many_sections64.bin" "$images/big_library.bin" "$images/big_library64.bin" \
+  "$images/endless_sections.bin"
 
 # The same on the largest PE32+ images, against the x86_64 objdump.
 wine64_dlls=build/wine64-images

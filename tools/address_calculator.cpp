@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/fill_guard.h"
-#include "app/image_session.h"
-#include "app/shared_state.h"
-#include "app/wide.h"
 #include "image/address_conversion.h"
 #include "image/hex.h"
 #include "image/text.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/image_session.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace {
 

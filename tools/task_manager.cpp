@@ -8,19 +8,20 @@
 #include <iterator>
 #include <string>
 
-#include "app/fill_guard.h"
-#include "app/list_view.h"
-#include "app/wide.h"
 #include "image/text.h"
 #include "res/resource.h"
+#include "ui/fill_guard.h"
+#include "ui/list_view.h"
+#include "ui/unique_handle.h"
+#include "ui/wide.h"
 
 decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;
 
 namespace {
 
 // The two lists of the open window.
-HWND process_list = nullptr;
-HWND module_list = nullptr;
+VirtualList process_list;
+VirtualList module_list;
 
 // A module base is a pointer and is shown with all its digits: eight in the 32-bit
 // build, sixteen in the 64-bit one, whose base column is widened to hold them. The path
@@ -55,22 +56,6 @@ static_assert(sizeof(PROCESSENTRY32W) == (kBaseDigits == 16 ? 568 : 556),
 static_assert(sizeof(MODULEENTRY32W) == (kBaseDigits == 16 ? 1080 : 1064),
               "the module record of the platform");
 
-// Owns a snapshot or token handle and closes it on every path.
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-  ~UniqueHandle() {
-    if (Valid()) CloseHandle(handle_);
-  }
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE handle_;
-};
-
 HANDLE TakeModuleSnapshot(DWORD process_id) {
   HANDLE snapshot = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
@@ -85,10 +70,8 @@ void ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT i
 }
 
 std::u16string BaseText(const MODULEENTRY32W& module) {
-  wchar_t text[24];
-  std::swprintf(text, std::size(text), L"%0*llX", kBaseDigits,
-                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(module.modBaseAddr)));
-  return FromWide(text);
+  const auto base = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr));
+  return kBaseDigits == 16 ? orv::Hex16(base) : orv::Hex8(static_cast<uint32_t>(base));
 }
 
 // A 32-bit process on 64-bit Windows cannot take a module snapshot of a 64-bit process:
@@ -106,10 +89,8 @@ BOOL OnInitDialog(HWND window) {
   if (!EnableDebugPrivilege()) {
     ShowMessage(window, L"提升进程权限失败！", L"注意", MB_ICONWARNING);
   }
-  process_list = GetDlgItem(window, IDC_PROCESS_LIST);
-  if (!SetUpReportList(process_list, kProcessColumns)) return FALSE;
-  module_list = GetDlgItem(window, IDC_MODULE_LIST);
-  if (!SetUpReportList(module_list, kModuleColumns)) return FALSE;
+  if (!process_list.SetUp(GetDlgItem(window, IDC_PROCESS_LIST), kProcessColumns)) return FALSE;
+  if (!module_list.SetUp(GetDlgItem(window, IDC_MODULE_LIST), kModuleColumns)) return FALSE;
   RunFill(window, FillProcessList);
   return TRUE;
 }
@@ -121,7 +102,7 @@ uint32_t ProcessIdOfRow(int row) {
   item.iSubItem = 1;
   item.pszText = text;
   item.cchTextMax = 64;
-  SendMessageW(process_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+  SendMessageW(process_list.Window(), LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
                reinterpret_cast<LPARAM>(&item));
   uint32_t id = 0;
   for (const wchar_t* c = text; *c != L'\0'; ++c) {
@@ -131,12 +112,13 @@ uint32_t ProcessIdOfRow(int row) {
 }
 
 BOOL OnNotify(const NMHDR& header) {
+  if (process_list.OnNotify(header) || module_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_PROCESS_LIST) {
     return FALSE;
   }
   const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
   if (click.iItem == -1) return TRUE;
-  RunFill(module_list, [&click] { FillModuleList(ProcessIdOfRow(click.iItem)); });
+  RunFill(module_list.Window(), [&click] { FillModuleList(ProcessIdOfRow(click.iItem)); });
   return TRUE;
 }
 
@@ -165,16 +147,14 @@ BOOL EnableDebugPrivilege() {
 void FillProcessList() {
   UniqueHandle snapshot(CreateSnapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.Valid()) {
-    ShowMessage(process_list, L"创建进程快照失败！", L"Tip", MB_ICONERROR);
+    ShowMessage(process_list.Window(), L"创建进程快照失败！", L"Tip", MB_ICONERROR);
     return;
   }
-  ListViewRows rows(process_list);
-  rows.DeleteAllRows();
+  ListFill fill(process_list);
   PROCESSENTRY32W process = {};
   process.dwSize = sizeof process;
-  int row = 0;
   for (BOOL more = Process32FirstW(snapshot.Get(), &process); more;
-       process.dwSize = sizeof process, more = Process32NextW(snapshot.Get(), &process), ++row) {
+       process.dwSize = sizeof process, more = Process32NextW(snapshot.Get(), &process)) {
     const std::u16string id = orv::Decimal(static_cast<int32_t>(process.th32ProcessID));
     UniqueHandle modules(TakeModuleSnapshot(process.th32ProcessID));
     if (modules.Valid() && process.th32ProcessID != 0) {
@@ -182,46 +162,40 @@ void FillProcessList() {
       MODULEENTRY32W module = {};
       module.dwSize = sizeof module;
       Module32FirstW(modules.Get(), &module);
-      rows.InsertRow(row, FromWide(module.szExePath));
-      rows.SetCell(row, 1, id);
-      rows.SetCell(row, 2, BaseText(module));
-      rows.SetCell(row, 3, orv::Hex8(module.modBaseSize));
+      const std::u16string path = FromWide(module.szExePath), base = BaseText(module),
+                           size = orv::Hex8(module.modBaseSize);
+      fill.Rows().Row(std::array<orv::CellView, 4>{path, id, base, size});
     } else {
-      rows.InsertRow(row, FromWide(process.szExeFile));
-      rows.SetCell(row, 1, id);
-      rows.SetCell(row, 2, u"Error");
-      rows.SetCell(row, 3, u"Error");
+      const std::u16string name = FromWide(process.szExeFile);
+      fill.Rows().Row(std::array<orv::CellView, 4>{name, id, u"Error", u"Error"});
     }
   }
 }
 
 void FillModuleList(uint32_t process_id) {
-  SendMessageW(module_list, LVM_DELETEALLITEMS, 0, 0);
+  module_list.Clear();
   if (process_id == 0) return;
   UniqueHandle snapshot(TakeModuleSnapshot(process_id));
   if (!snapshot.Valid()) {
     const DWORD error = GetLastError();
     if (IsSixtyFourBitSeenFromThirtyTwo(process_id)) {
-      ShowMessage(module_list, L"这是64位进程，请使用64位版本的Orvaldin查看其模块", L"Tip",
+      ShowMessage(module_list.Window(), L"这是64位进程，请使用64位版本的Orvaldin查看其模块", L"Tip",
                   MB_ICONERROR);
       return;
     }
     wchar_t text[64];
     std::swprintf(text, 64, L"创建模块快照失败！(错误代码: %d)", static_cast<int>(error));
-    ShowMessage(module_list, text, L"Tip", MB_ICONERROR);
+    ShowMessage(module_list.Window(), text, L"Tip", MB_ICONERROR);
     return;
   }
-  // Redraw is held off only from here, so that under the failure message above the
-  // list already shows itself empty.
-  ListViewRows rows(module_list);
+  ListFill fill(module_list);
   MODULEENTRY32W module = {};
   module.dwSize = sizeof module;
-  int row = 0;
   for (BOOL more = Module32FirstW(snapshot.Get(), &module); more;
-       module.dwSize = sizeof module, more = Module32NextW(snapshot.Get(), &module), ++row) {
-    rows.InsertRow(row, FromWide(module.szExePath));
-    rows.SetCell(row, 1, BaseText(module));
-    rows.SetCell(row, 2, orv::Hex8(module.modBaseSize));
+       module.dwSize = sizeof module, more = Module32NextW(snapshot.Get(), &module)) {
+    const std::u16string path = FromWide(module.szExePath), base = BaseText(module),
+                         size = orv::Hex8(module.modBaseSize);
+    fill.Rows().Row(std::array<orv::CellView, 3>{path, base, size});
   }
 }
 
@@ -232,6 +206,9 @@ INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM, LPARAM lpara
     case WM_NOTIFY:
       return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
+      // The rows go with the window.
+      process_list.Clear();
+      module_list.Clear();
       EndDialog(window, 0);
       return TRUE;
     default:

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <cwchar>
 
-#include "app/fill_guard.h"
-#include "app/shared_state.h"
-#include "app/wide.h"
 #include "image/hex.h"
 #include "image/messages.h"
 #include "res/resource.h"
+#include "ui/clipboard.h"
+#include "ui/fill_guard.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace {
 
@@ -26,21 +27,6 @@ constexpr int kTextBuffer = 32;
 uint32_t stamp_value = 0;
 SYSTEMTIME date_time = {};
 wchar_t captured_text[kCapturedText] = {};
-
-// Owns the clipboard from a successful open until the end of the scope.
-class ClipboardOpen {
- public:
-  explicit ClipboardOpen(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
-  ~ClipboardOpen() {
-    if (open_) CloseClipboard();
-  }
-  ClipboardOpen(const ClipboardOpen&) = delete;
-  ClipboardOpen& operator=(const ClipboardOpen&) = delete;
-  bool IsOpen() const { return open_; }
-
- private:
-  bool open_;
-};
 
 void EnableControl(HWND window, int control, bool enable) {
   EnableWindow(GetDlgItem(window, control), enable ? TRUE : FALSE);
@@ -129,23 +115,9 @@ void Decode(HWND window) {
   ShowDateTime(window);
 }
 
-// The captured text as Unicode text; the clipboard owns the block once it takes it.
+// The captured text as Unicode text.
 void CopyCapturedText(HWND window) {
-  ClipboardOpen clipboard(window);
-  if (!clipboard.IsOpen() || !EmptyClipboard()) return;
-  const size_t length = std::wcslen(captured_text);
-  const size_t bytes = 2 * length + 4;  // the text, its zero and one more zero unit
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (block == nullptr) return;
-  void* memory = GlobalLock(block);
-  if (memory == nullptr) {
-    GlobalFree(block);
-    return;
-  }
-  std::memset(memory, 0, bytes);
-  std::memcpy(memory, captured_text, 2 * length);
-  GlobalUnlock(block);
-  if (SetClipboardData(CF_UNICODETEXT, block) == nullptr) GlobalFree(block);
+  CopyTextToClipboard(window, captured_text);
 }
 
 BOOL OnCommand(HWND window, int control) {

@@ -1,15 +1,16 @@
 #include "viewers/export_viewer.h"
 
-#include "app/fill_guard.h"
-#include "app/image_session.h"
-#include "app/list_view.h"
-#include "app/wide.h"
 #include "listings/export_listing.h"
 #include "res/resource.h"
-
-HWND ExportList = nullptr;
+#include "ui/fill_guard.h"
+#include "ui/image_session.h"
+#include "ui/list_view.h"
+#include "ui/wide.h"
 
 namespace {
+
+// The viewer's list of functions (1053).
+VirtualList export_list;
 
 int FieldControl(orv::ExportField field) {
   switch (field) {
@@ -40,17 +41,19 @@ int FieldControl(orv::ExportField field) {
 // The viewer's edits and its list, as the listing writes them.
 class ExportWindow final : public orv::ExportSink {
  public:
-  explicit ExportWindow(HWND window) : window_(window), rows_(ExportList) {}
+  explicit ExportWindow(HWND window) : window_(window), fill_(export_list) {}
 
   void Field(orv::ExportField field, orv::CellView text) override {
     SetDlgItemTextW(window_, FieldControl(field), ToWide(text).c_str());
   }
-  bool Row(const orv::CellView* cells, size_t count) override { return rows_.Row(cells, count); }
-  void ExpectRows(uint64_t count) override { rows_.ExpectRows(count); }
+  bool Row(const orv::CellView* cells, size_t count) override {
+    return fill_.Rows().Row(cells, count);
+  }
+  void ExpectRows(uint64_t count) override { fill_.Rows().ExpectRows(count); }
 
  private:
   HWND window_;
-  ListViewRows rows_;
+  ListFill fill_;
 };
 
 void ListExports(HWND window) {
@@ -65,8 +68,7 @@ void ListExports(HWND window) {
 }
 
 INT_PTR OnInitDialog(HWND window) {
-  ExportList = GetDlgItem(window, IDC_EXPORT_LIST);
-  if (!SetUpReportList(ExportList, orv::kExportColumns)) return FALSE;
+  if (!export_list.SetUp(GetDlgItem(window, IDC_EXPORT_LIST), orv::kExportColumns)) return FALSE;
   for (int edit = IDC_EXPORT_OFFSET; edit <= IDC_EXPORT_ADDRESS_OF_NAMES; ++edit) {
     SendDlgItemMessageW(window, edit, EM_SETREADONLY, TRUE, 0);
   }
@@ -76,11 +78,15 @@ INT_PTR OnInitDialog(HWND window) {
 
 }  // namespace
 
-INT_PTR CALLBACK ExportViewerProc(HWND window, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK ExportViewerProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window);
+    case WM_NOTIFY:
+      return export_list.OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
+      // The rows go with the window.
+      export_list.Clear();
       EndDialog(window, 0);
       return TRUE;
     default:

@@ -2,54 +2,73 @@
 
 #include <commctrl.h>
 
-#include "app/fill_guard.h"
-#include "app/image_session.h"
-#include "app/list_view.h"
+#include "image/layout.h"
+#include "image/win32_file_reader.h"
 #include "listings/import_listing.h"
 #include "res/resource.h"
-
-HWND ImportUpperList = nullptr;
-HWND ImportLowerList = nullptr;
+#include "ui/fill_guard.h"
+#include "ui/image_session.h"
+#include "ui/list_view.h"
 
 namespace {
+
+// The viewer's upper list of descriptors (1041) and lower list of thunks (1040).
+VirtualList upper_list;
+VirtualList lower_list;
 
 void ListImportDescriptors() {
   if (!FileIsOpen()) return;
   ImageSession session;
   orv::ListingResult result;
   {
-    ListViewRows upper(ImportUpperList);
-    result = orv::ListImportDescriptors(session.File(), session.Map(), upper);
+    ListFill fill(upper_list);
+    result = orv::ListImportDescriptors(session.File(), session.Map(), fill.Rows());
   }
   session.ReportListing(result);
+}
+
+// A PE32+ thunk value has 16 digits: its column widens, and the function names' column
+// gives up that width, so that the columns still fit the list and no horizontal scroll
+// bar comes and goes. PE32 keeps the columns as they are.
+void FitThunkValueColumn(bool wide) {
+  const int value = wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width;
+  const int function =
+      orv::kImportThunkColumns[4].width - (value - orv::kImportThunkColumns[2].width);
+  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn, value);
+  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, 4, function);
 }
 
 void ListImportThunks(uint64_t row) {
   if (!FileIsOpen()) return;
   ImageSession session;
+  // The image was read at the opening too, but the file may have changed since.
+  FitThunkValueColumn(session.Map().Format() == orv::ImageFormat::kPe32Plus);
   orv::ListingResult result;
   {
-    ListViewRows lower(ImportLowerList);
-    lower.DeleteAllRows();
-    result = orv::ListImportThunks(session.File(), session.Map(), row, lower);
+    ListFill fill(lower_list);
+    result = orv::ListImportThunks(session.File(), session.Map(), row, fill.Rows());
   }
-  // A PE32+ thunk value has 16 digits; the column keeps its own width for PE32.
-  const bool wide = session.Map().Format() == orv::ImageFormat::kPe32Plus;
-  SendMessageW(ImportLowerList, LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn,
-               wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width);
   session.ReportListing(result);
 }
 
 INT_PTR OnInitDialog(HWND window) {
-  ImportUpperList = GetDlgItem(window, IDC_IMPORT_UPPER_LIST);
-  if (!SetUpReportList(ImportUpperList, orv::kImportDescriptorColumns)) return FALSE;
+  if (!upper_list.SetUp(GetDlgItem(window, IDC_IMPORT_UPPER_LIST), orv::kImportDescriptorColumns)) {
+    return FALSE;
+  }
   RunFill(window, ListImportDescriptors);
-  ImportLowerList = GetDlgItem(window, IDC_IMPORT_LOWER_LIST);
-  if (!SetUpReportList(ImportLowerList, orv::kImportThunkColumns)) return FALSE;
+  if (!lower_list.SetUp(GetDlgItem(window, IDC_IMPORT_LOWER_LIST), orv::kImportThunkColumns)) {
+    return FALSE;
+  }
+  // The lower list's columns fit the image's thunks before the window first shows.
+  if (FileIsOpen()) {
+    Win32FileReader file(CurrentFile.Get());
+    FitThunkValueColumn(orv::FindSectionTable(file).format == orv::ImageFormat::kPe32Plus);
+  }
   return TRUE;
 }
 
 INT_PTR OnNotify(HWND window, const NMHDR& header) {
+  if (upper_list.OnNotify(header) || lower_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_IMPORT_UPPER_LIST) {
     return FALSE;
   }
@@ -67,6 +86,9 @@ INT_PTR CALLBACK ImportViewerProc(HWND window, UINT message, WPARAM, LPARAM lpar
     case WM_NOTIFY:
       return OnNotify(window, *reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
+      // The rows go with the window.
+      upper_list.Clear();
+      lower_list.Clear();
       EndDialog(window, 0);
       return TRUE;
     default:

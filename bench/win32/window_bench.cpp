@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,14 +24,14 @@
 
 #include "app/main_window.h"
 #include "app/open_image.h"
-#include "app/shared_state.h"
-#include "app/win32_file_reader.h"
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/win32_file_reader.h"
 #include "listings/export_listing.h"
 #include "listings/import_listing.h"
 #include "listings/section_listing.h"
 #include "res/resource.h"
+#include "ui/shared_state.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ class RowCounter final : public orv::ExportSink {
 double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
   LARGE_INTEGER start;
   QueryPerformanceCounter(&start);
-  Win32FileReader raw(CurrentFile);
+  Win32FileReader raw(CurrentFile.Get());
   orv::BlockCacheReader file(raw);
   orv::AddressMap map(file, CurrentImageBase);
   RowCounter rows;
@@ -214,7 +215,7 @@ double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
 
 // The upper-list row whose library has the most thunks: the click that lists the most.
 int LargestLibraryRow() {
-  Win32FileReader raw(CurrentFile);
+  Win32FileReader raw(CurrentFile.Get());
   orv::BlockCacheReader file(raw);
   orv::AddressMap map(file, CurrentImageBase);
   RowCounter libraries;
@@ -233,10 +234,10 @@ int LargestLibraryRow() {
 }
 
 bool OpenImage(const wchar_t* path) {
-  if (FileIsOpen()) CloseHandle(CurrentFile);
+  CurrentFile.Reset();
   std::wcsncpy(CurrentPath, path, MAX_PATH - 1);
   CurrentPath[MAX_PATH - 1] = L'\0';
-  CurrentFile = OpenFileForReading(CurrentPath);
+  CurrentFile.Reset(OpenFileForReading(CurrentPath));
   if (!FileIsOpen()) return false;
   ShowHeaderSummary();
   return true;
@@ -361,6 +362,12 @@ int wmain(int argc, wchar_t** argv) {
       }
       std::fflush(stdout);
     }
+  }
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) {
+    std::printf("peak working set of the run: %.1f MB\n",
+                static_cast<double>(memory.PeakWorkingSetSize) / (1024 * 1024));
   }
   SendMessageW(MainWindow, WM_CLOSE, 0, 0);
   UnhookWindowsHookEx(cbt_hook);

@@ -26,6 +26,22 @@ TEST(CellTableTest, KeepsEveryCellOfEveryRow) {
   EXPECT_FALSE(table.Cut());
 }
 
+// Rows go on across the table's blocks of text, and a row longer than a block has one
+// of its own; every cell reads back as it was given.
+TEST(CellTableTest, KeepsCellsAcrossBlocksOfText) {
+  CellTable table(2);
+  const std::u16string wide(100000, u'w');
+  for (int i = 0; i < 10000; ++i) {
+    const std::u16string a = u"row" + std::u16string(static_cast<size_t>(i % 37), u'a');
+    const std::u16string b = i == 5000 ? wide : u"b";
+    ASSERT_TRUE(table.Row(std::array<CellView, 2>{a, b}));
+  }
+  for (uint64_t i = 0; i < 10000; ++i) {
+    ASSERT_EQ(table.Cell(i, 0), u"row" + std::u16string(i % 37, u'a')) << i;
+    ASSERT_EQ(table.Cell(i, 1), i == 5000 ? CellView(wide) : CellView(u"b")) << i;
+  }
+}
+
 // Past either limit the table takes no row and says it was cut; a row that fits exactly
 // is taken.
 TEST(CellTableTest, StopsAtItsRowAndTextLimits) {

@@ -122,11 +122,12 @@ status=0
 (cd "$unpacked" && timeout 60 "$loader" orvaldin-dump.exe Orvaldin.exe) >"$dump" 2>"$work/dump.err" ||
   status=$?
 [ "$status" -eq 0 ] || fail "orvaldin-dump.exe ended with $status: $(head -c 300 "$work/dump.err")"
-patterns=('^名称 +VOffset +VSize +ROffset +RSize +标志$' '^DllName +OriginalFirstThunk')
+patterns=('^名称 +VOffset +VSize +ROffset +RSize +标志$' '^DllName +OriginalFirstThunk'
+  '^\.text +[0-9A-F]{8} ' '^KERNEL32\.dll +[0-9A-F]{8} ')
 if [ "$arch" = win64 ]; then
-  patterns+=('Magic +020B$')
+  patterns+=('Magic +020B$' 'ImageBase +[0-9A-F]{16}$')
 else
-  patterns+=('ImageBase +00400000$' '^\.text +[0-9A-F]{8} ' '^KERNEL32\.dll +[0-9A-F]{8} ')
+  patterns+=('Magic +010B$' 'ImageBase +00400000$')
 fi
 for pattern in "${patterns[@]}"; do
   grep -qE "$pattern" "$dump" || fail "the dump of Orvaldin.exe has no line like /$pattern/"

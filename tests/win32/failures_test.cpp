@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
-#include "app/wide.h"
-#include "app/win32_file_reader.h"
+#include "image/win32_file_reader.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/shared_state.h"
+#include "ui/unique_handle.h"
+#include "ui/wide.h"
 
 namespace wintest {
 namespace {
@@ -102,14 +103,14 @@ TEST_F(FailureTest, WhatIsNoFileOnDiskIsRefusedWithItsReason) {
   }
   const std::wstring image = AddFile(SummaryImage());
   orv::FileError error;
-  UniqueFile file(OpenFileForReading(image.c_str(), &error));
+  UniqueHandle file(OpenFileForReading(image.c_str(), &error));
   EXPECT_TRUE(file.Valid());
   EXPECT_FALSE(error.Failed());
 }
 
 TEST_F(FailureTest, AReadThatFailsIsKeptAndNothingMoreIsRead) {
   const std::wstring path = AddFile(SummaryImage());
-  UniqueFile file(OpenFileForReading(path.c_str()));
+  UniqueHandle file(OpenFileForReading(path.c_str()));
   ASSERT_TRUE(file.Valid());
   Win32FileReader reader(file.Get());
   uint8_t bytes[16] = {};

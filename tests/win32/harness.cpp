@@ -320,4 +320,30 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+std::wstring ClipboardText() {
+  std::wstring text = L"(no text)";
+  if (!OpenClipboard(nullptr)) return L"(clipboard busy)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = units;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void PressWithControl(HWND window, WORD key) {
+  // The thread's key state is what a window asks with GetKeyState while it handles a key.
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  const BYTE control = keys[VK_CONTROL];
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(window, WM_KEYDOWN, key, 1);
+  SendMessageW(window, WM_KEYUP, key, 0xC0000001);
+  keys[VK_CONTROL] = control;
+  SetKeyboardState(keys);
+}
+
 }  // namespace wintest

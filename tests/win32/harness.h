@@ -97,4 +97,9 @@ void CancelChoice(HWND dialog);
 // UTF-8 of a wide text, for messages in test output.
 std::string Narrow(const std::wstring& text);
 
+// The clipboard's Unicode text, "(no text)" without one.
+std::wstring ClipboardText();
+// A key pressed on `window` (a list, say) with Ctrl held down, as a user's Ctrl+key.
+void PressWithControl(HWND window, WORD key);
+
 }  // namespace wintest

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "tests/win32/harness.h"
+#include "ui/shared_state.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

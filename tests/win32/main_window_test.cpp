@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "res/resource.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/program_run.h"
 #include "tests/win32/window_test.h"
+#include "ui/shared_state.h"
 
 namespace wintest {
 namespace {
@@ -79,7 +79,7 @@ TEST_P(DetailTest, ShowsTheNotAvailableNoticeAndChangesNothing) {
   if (with_file) OpenImage(SummaryImage());
   const std::wstring title = WindowText(main_);
   const std::vector<std::wstring> fields = FieldTexts();
-  const HANDLE file = CurrentFile;
+  const HANDLE file = CurrentFile.Get();
 
   Command(main_, button);
 
@@ -92,7 +92,7 @@ TEST_P(DetailTest, ShowsTheNotAvailableNoticeAndChangesNothing) {
   EXPECT_EQ(box.buttons, 1);
   EXPECT_EQ(WindowText(main_), title);
   EXPECT_EQ(FieldTexts(), fields);
-  EXPECT_EQ(CurrentFile, file);
+  EXPECT_EQ(CurrentFile.Get(), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothButtons, DetailTest,

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/shared_state.h"
-#include "app/wide.h"
-#include "app/win32_file_reader.h"
+#include "image/win32_file_reader.h"
 #include "res/resource.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/program_run.h"
 #include "tests/win32/window_test.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace wintest {
 namespace {
@@ -97,7 +97,7 @@ TEST_F(DropTest, DroppedFolderIsRefusedWithTheOpenFailureMessage) {
 // not change under them.
 TEST_F(DropTest, DropWhileAChildWindowOrAMessageBoxRunsIsRefused) {
   const std::wstring path = OpenImage(SummaryImage());
-  const HANDLE file = CurrentFile;
+  const HANDLE file = CurrentFile.Get();
   const std::wstring other = PlaceFile(OwnFolder() + L"另一个.exe");
 
   RunChild(IDC_MAIN_SECTIONS, [&](HWND) { Drop(main_, {other}); });
@@ -107,7 +107,7 @@ TEST_F(DropTest, DropWhileAChildWindowOrAMessageBoxRunsIsRefused) {
 
   ASSERT_EQ(MessageBoxes().size(), 1u) << "only the notice itself";
   EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
-  EXPECT_EQ(CurrentFile, file);
+  EXPECT_EQ(CurrentFile.Get(), file);
   EXPECT_FALSE(HeldOpen(other));
 }
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
-#include "app/wide.h"
-#include "app/win32_file_reader.h"
+#include "image/win32_file_reader.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace wintest {
 namespace {
@@ -64,13 +64,13 @@ TEST_F(OpenImageTest, DialogChoiceShowsPathInTitleAndTheSixteenValues) {
   EXPECT_EQ(CurrentImageBase, 0x00400000u);
   EXPECT_EQ(CurrentTimeStamp, 0x5F3E2A10u);
   ASSERT_TRUE(FileIsOpen());
-  EXPECT_EQ(SizeOf(CurrentFile), SummaryImage().size());
+  EXPECT_EQ(SizeOf(CurrentFile.Get()), SummaryImage().size());
 }
 
 TEST_F(OpenImageTest, CancelledDialogLeavesTheOpenFileAndTheSummary) {
   OpenImage(SummaryImage());
   const std::wstring title = WindowText(main_);
-  const HANDLE file = CurrentFile;
+  const HANDLE file = CurrentFile.Get();
 
   ExpectDialog(CancelChoice, AfterAction::kLeave);
   Command(main_, IDC_MAIN_OPEN);
@@ -78,8 +78,8 @@ TEST_F(OpenImageTest, CancelledDialogLeavesTheOpenFileAndTheSummary) {
   EXPECT_TRUE(MessageBoxes().empty());
   EXPECT_EQ(WindowText(main_), title);
   EXPECT_EQ(FieldTexts(), SummaryTexts());
-  EXPECT_EQ(CurrentFile, file);
-  EXPECT_EQ(SizeOf(CurrentFile), SummaryImage().size()) << "the file was closed";
+  EXPECT_EQ(CurrentFile.Get(), file);
+  EXPECT_EQ(SizeOf(CurrentFile.Get()), SummaryImage().size()) << "the file was closed";
 }
 
 TEST_F(OpenImageTest, CancelledDialogWithNoFileKeepsTheEmptyWindow) {
@@ -149,7 +149,7 @@ TEST_P(RejectedFileTest, WarnsAndKeepsThePreviousSummary) {
   EXPECT_EQ(CurrentImageBase, 0x00400000u);
   EXPECT_EQ(CurrentTimeStamp, 0x5F3E2A10u);
   ASSERT_TRUE(FileIsOpen());
-  EXPECT_EQ(SizeOf(CurrentFile), GetParam().bytes.size()) << "the rejected file is current";
+  EXPECT_EQ(SizeOf(CurrentFile.Get()), GetParam().bytes.size()) << "the rejected file is current";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RejectedFileTest, ::testing::ValuesIn(RejectedFiles()),
@@ -224,7 +224,7 @@ TEST_F(OpenImageTest, ChoosingTheSameFileAgainShowsItsSummaryAfresh) {
   EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
   EXPECT_EQ(FieldTexts(), SummaryTexts());
   ASSERT_TRUE(FileIsOpen());
-  EXPECT_EQ(SizeOf(CurrentFile), SummaryImage().size());
+  EXPECT_EQ(SizeOf(CurrentFile.Get()), SummaryImage().size());
 }
 
 // Only the PE32 layout is known: a PE32+ image passes both checks and its values are

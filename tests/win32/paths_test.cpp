@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "res/resource.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/shared_state.h"
 
 namespace wintest {
 namespace {
@@ -88,7 +88,7 @@ TEST_F(PathTest, PathOfTheLongestLengthIsShownWholeAndALongerOneNeverReachesTheP
 
   // The dialog either returns without a path or refuses the path with a message of its
   // own and waits for another choice, and the user gives up.
-  const HANDLE file = CurrentFile;
+  const HANDLE file = CurrentFile.Get();
   ClearMessageBoxes();
   HWND dialog_seen = nullptr;
   ExpectDialog(
@@ -102,7 +102,7 @@ TEST_F(PathTest, PathOfTheLongestLengthIsShownWholeAndALongerOneNeverReachesTheP
 
   EXPECT_EQ(WindowText(main_), L"Orvaldin - " + longest);
   EXPECT_EQ(CurrentPath, longest);
-  EXPECT_EQ(CurrentFile, file);
+  EXPECT_EQ(CurrentFile.Get(), file);
   EXPECT_EQ(FieldTexts(), SummaryTexts());
   for (const MessageBoxRecord& box : MessageBoxes()) {
     EXPECT_EQ(box.owner, dialog_seen) << "the program itself says nothing: " << Narrow(box.text);

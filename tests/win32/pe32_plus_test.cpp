@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/shared_state.h"
 #include "image/pe_format.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/shared_state.h"
 
 namespace wintest {
 namespace {

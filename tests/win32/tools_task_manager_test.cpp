@@ -62,14 +62,6 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-void SetCellText(HWND list, int row, int column, const std::wstring& text) {
-  std::wstring copy = text;
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = copy.data();
-  SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
 std::wstring OwnPath() {
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -207,9 +199,9 @@ TEST_F(TaskManagerTest, ProcessZeroEmptiesTheModuleListWithoutAMessage) {
       EXPECT_EQ(ListCell(processes, zero, 3), L"Error");
       ClickListRow(manager, IDC_PROCESS_LIST, zero);
     } else {
-      // Wine lists no process 0; a row that says 0 is clicked the same way.
-      SetCellText(processes, 0, 1, L"0");
-      ClickListRow(manager, IDC_PROCESS_LIST, 0);
+      // Wine lists no process 0, and a virtual list's cells cannot be forged: the click's
+      // own fill is given 0.
+      FillModuleList(0);
     }
     EXPECT_EQ(ListRowCount(modules), 0);
   });
@@ -228,8 +220,9 @@ TEST_F(TaskManagerTest, ClickOnAProcessWithoutModuleSnapshotShowsTheErrorCode) {
     const DWORD missing = 0x7FFFFFF0;
     ASSERT_EQ(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, missing), INVALID_HANDLE_VALUE);
     const DWORD code = GetLastError();
-    SetCellText(processes, 0, 1, std::to_wstring(missing));
-    ClickListRow(manager, IDC_PROCESS_LIST, 0);
+    // What a click on a row with that identifier fills; a virtual list's cells cannot be
+    // forged.
+    FillModuleList(missing);
     EXPECT_EQ(ListRowCount(module_list), 0);
     ASSERT_EQ(MessageBoxes().size(), 1u);
     EXPECT_EQ(MessageBoxes()[0].text,
@@ -324,8 +317,7 @@ TEST_F(TaskManagerTest, SixtyFourBitProcessIsLeftToTheSixtyFourBitBuild) {
     ClickListRow(manager, IDC_PROCESS_LIST, row);
     EXPECT_EQ(ListRowCount(modules), 0);
     // A process that is not there fails its snapshot for another reason.
-    SetCellText(processes, row, 1, L"2147483632");
-    ClickListRow(manager, IDC_PROCESS_LIST, row);
+    FillModuleList(2147483632u);
   });
   ASSERT_EQ(MessageBoxes().size(), 2u);
   EXPECT_EQ(MessageBoxes()[0].text, L"这是64位进程，请使用64位版本的Orvaldin查看其模块");
@@ -394,7 +386,7 @@ TEST_F(TaskManagerTest, FailedProcessSnapshotLeavesTheListAsItWas) {
 }
 
 HANDLE WINAPI ModuleSnapshotOutOfMemory(DWORD flags, DWORD process_id) {
-  if (flags == TH32CS_SNAPMODULE) throw std::bad_alloc();
+  if (flags & TH32CS_SNAPMODULE) throw std::bad_alloc();  // with SNAPMODULE32 in the 64-bit build
   return CreateToolhelp32Snapshot(flags, process_id);
 }
 

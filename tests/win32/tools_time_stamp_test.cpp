@@ -11,12 +11,12 @@
 #include <ostream>
 #include <string>
 
-#include "app/shared_state.h"
 #include "image/time_stamp.h"
 #include "res/resource.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 #include "tools/time_stamp_converter.h"
+#include "ui/shared_state.h"
 
 namespace wintest {
 namespace {
@@ -50,19 +50,6 @@ std::wstring PickerDay(HWND converter) {
   const SYSTEMTIME date = PickerDate(converter);
   wchar_t text[32];
   swprintf(text, 32, L"%04u-%02u-%02u", date.wYear, date.wMonth, date.wDay);
-  return text;
-}
-
-std::wstring ClipboardText() {
-  std::wstring text = L"(no text)";
-  if (!OpenClipboard(nullptr)) return L"(clipboard busy)";
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (const auto* units = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = units;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
   return text;
 }
 

@@ -318,6 +318,69 @@ TEST_F(ViewerTest, ImportViewerNoticeFollowsTheWholeListing) {
   });
 }
 
+// ---- What every list does: virtual rows, copying and selecting all ----
+
+void SelectRow(HWND list, int row) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED;
+  state.state = LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+}
+
+// The list holds no item of its own: it asks the window for each cell it shows.
+TEST_F(ViewerTest, ListsAreVirtualAndCopyTheSelectedRowsWithTheirHeaders) {
+  OpenImage(SummaryImage());
+  RunChild(IDC_MAIN_SECTIONS, [](HWND viewer) {
+    HWND list = GetDlgItem(viewer, IDC_SECTION_LIST);
+    EXPECT_TRUE(GetWindowLongW(list, GWL_STYLE) & LVS_OWNERDATA);
+    EXPECT_EQ(ListRowCount(list), 3);
+    SelectRow(list, 0);
+    SelectRow(list, 2);
+    PressWithControl(list, 'C');
+    EXPECT_EQ(ClipboardText(),
+              L"名称\tVOffset\tVSize\tROffset\tRSize\t标志\r\n"
+              L".text\t00001000\t00000100\t00000400\t00000200\t00000000\r\n"
+              L".rsrc\t00003000\t00000100\t00000800\t00000200\t00000000\r\n");
+    // C alone copies nothing.
+    SendMessageW(list, WM_KEYDOWN, 'X', 1);
+    EXPECT_EQ(ListRowCount(list), 3);
+  });
+}
+
+TEST_F(ViewerTest, ControlASelectsEveryRowForTheCopy) {
+  const ImportImage built = TwoLibraries();
+  OpenImage(built.image.Bytes());
+  RunChild(IDC_MAIN_IMPORTS, [&](HWND viewer) {
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 1);
+    HWND lower = GetDlgItem(viewer, IDC_IMPORT_LOWER_LIST);
+    PressWithControl(lower, 'A');
+    EXPECT_EQ(SendMessageW(lower, LVM_GETSELECTEDCOUNT, 0, 0), 3);
+    PressWithControl(lower, 'C');
+    std::wstring expected = L"Thunk RVA\tThunk Offset\tThunk Value\tHint\tFunction\r\n";
+    for (const std::vector<std::wstring>& row : ThunkRows(built, 1)) {
+      for (size_t i = 0; i < row.size(); ++i) expected += (i > 0 ? L"\t" : L"") + row[i];
+      expected += L"\r\n";
+    }
+    EXPECT_EQ(ClipboardText(), expected);
+  });
+}
+
+// A listing that offers more rows than a window holds stops at the bound, and says so
+// once, over the rows it shows.
+TEST_F(ViewerTest, ARowPastTheWindowsBoundEndsTheListingWithOneNotice) {
+  OpenImage(orv::test::LongSectionTable(1000001));
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_SECTIONS, [](HWND viewer) {
+    HWND list = GetDlgItem(viewer, IDC_SECTION_LIST);
+    EXPECT_EQ(ListRowCount(list), 1000000);
+    EXPECT_EQ(ListCell(list, 999999, 1), L"0F424000");  // VirtualAddress 0x100 * 1000000
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"表项过多，只列出前 1000000 项");
+  EXPECT_EQ(MessageBoxes()[0].caption, L"提示信息");
+  EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kWarning);
+}
+
 // ---- Export table viewer ----
 
 TEST_F(ViewerTest, ExportViewerWithNoFileHasEmptyReadOnlyFieldsAndNoRows) {

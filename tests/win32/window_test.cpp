@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "app/shared_state.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
+#include "ui/shared_state.h"
 
 namespace wintest {
 
@@ -41,7 +41,7 @@ std::vector<std::wstring> SummaryTexts() {
 void WindowTest::SetUp() {
   // The state of a process that has just started.
   MainWindow = nullptr;
-  CurrentFile = INVALID_HANDLE_VALUE;
+  CurrentFile.Reset();
   CurrentPath[0] = L'\0';
   CurrentImageBase = 0;
   CurrentTimeStamp = 0;

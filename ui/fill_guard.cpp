@@ -1,11 +1,11 @@
-#include "app/fill_guard.h"
+#include "ui/fill_guard.h"
 
 #include <string>
 
-#include "app/shared_state.h"
-#include "app/wide.h"
 #include "image/messages.h"
 #include "image/text.h"
+#include "ui/shared_state.h"
+#include "ui/wide.h"
 
 void ShowFillFailure(HWND owner, const char* what) {
   std::wstring text = L"内存不足！";

@@ -1,8 +1,8 @@
-#include "app/shared_state.h"
+#include "ui/shared_state.h"
 
 HINSTANCE Instance = nullptr;
 HWND MainWindow = nullptr;
-HANDLE CurrentFile = INVALID_HANDLE_VALUE;
+UniqueHandle CurrentFile;
 wchar_t CurrentPath[MAX_PATH] = {};
 uint64_t CurrentImageBase = 0;
 uint32_t CurrentTimeStamp = 0;

@@ -3,10 +3,10 @@
 // and what the window says once the fill is done.
 #pragma once
 
-#include "app/shared_state.h"
 #include "image/address_map.h"
 #include "image/file_reader.h"
 #include "listings/row_sink.h"
+#include "ui/shared_state.h"
 
 // Construct only while FileIsOpen(). Lives for one fill; reads the file afresh.
 class ImageSession {
@@ -21,7 +21,8 @@ class ImageSession {
   // Shows the out-of-range notice `count` times, owned by MainWindow.
   static void ShowOutOfRange(uint64_t count);
   // Once a listing's rows show: the out-of-range notice once if any of its translations
-  // failed, then what ReportReadError and ReportSectionTableCut say.
+  // failed, the row bound's notice when the window's table was full, then what
+  // ReportReadError and ReportSectionTableCut say.
   void ReportListing(const orv::ListingResult& result);
   // Called once the fill has written what it read: when a read of the file failed in
   // it, shows the open-failure message with the reason, once. The rows read stay.

@@ -1,12 +1,14 @@
-#include "app/image_session.h"
+#include "ui/image_session.h"
 
-#include "app/fill_guard.h"
-#include "app/wide.h"
-#include "app/win32_file_reader.h"
+#include <cwchar>
+
 #include "image/messages.h"
+#include "image/win32_file_reader.h"
+#include "ui/fill_guard.h"
+#include "ui/wide.h"
 
 struct ImageSession::Impl {
-  Impl() : raw(CurrentFile), cached(raw), map(cached, CurrentImageBase) {}
+  Impl() : raw(CurrentFile.Get()), cached(raw), map(cached, CurrentImageBase) {}
 
   Win32FileReader raw;
   orv::BlockCacheReader cached;
@@ -37,6 +39,12 @@ void ImageSession::ShowOutOfRange(uint64_t count) {
 void ImageSession::ReportListing(const orv::ListingResult& result) {
   // A damaged table can fail a translation on every row: one notice tells them all.
   if (result.failed_translations > 0) ShowOutOfRange(1);
+  // A window's table of cells is the only sink that refuses a row: at its bound.
+  if (result.stopped) {
+    wchar_t text[64];
+    swprintf(text, 64, L"表项过多，只列出前 %llu 项", static_cast<unsigned long long>(result.rows));
+    MessageBoxW(MainWindow, text, ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
+  }
   ReportReadError();
   ReportSectionTableCut(result.section_table_cut);
 }

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 
+#include "ui/unique_handle.h"
+
 // The module instance handle, stored by the entry point before anything else.
 extern HINSTANCE Instance;
 // The main window; set once when it initialises, valid until the program ends.
 extern HWND MainWindow;
 // The open image file, or INVALID_HANDLE_VALUE. Opened and closed by the shell alone.
-extern HANDLE CurrentFile;
+extern UniqueHandle CurrentFile;
 // The path last chosen in the open-file dialog.
 extern wchar_t CurrentPath[MAX_PATH];
 // ImageBase and TimeDateStamp of the last image whose header summary was shown.
@@ -23,5 +25,5 @@ extern uint64_t CurrentImageBase;  // 64-bit for a PE32+ image
 extern uint32_t CurrentTimeStamp;
 
 inline bool FileIsOpen() {
-  return CurrentFile != INVALID_HANDLE_VALUE;
+  return CurrentFile.Valid();
 }

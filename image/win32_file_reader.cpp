@@ -1,10 +1,8 @@
-#include "app/win32_file_reader.h"
+#include "image/win32_file_reader.h"
 
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
-
-#include "app/wide.h"
 
 decltype(&ReadFile) ReadFromFile = ReadFile;
 
@@ -19,6 +17,22 @@ orv::FileError SystemError(DWORD code) {
 Win32FileReader::Win32FileReader(HANDLE file) : file_(file) {
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file_, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
+}
+
+Win32FileReader::~Win32FileReader() {
+  if (owned_) CloseHandle(file_);
+}
+
+orv::FileError Win32FileReader::Open(const wchar_t* path) {
+  orv::FileError error;
+  HANDLE file = OpenFileForReading(path, &error);
+  if (file == INVALID_HANDLE_VALUE) return error;
+  if (owned_) CloseHandle(file_);
+  file_ = file;
+  owned_ = true;
+  LARGE_INTEGER size{};
+  size_ = GetFileSizeEx(file_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+  return {};
 }
 
 size_t Win32FileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
@@ -41,11 +55,6 @@ size_t Win32FileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
     delivered += got;
   }
   return delivered;
-}
-
-void UniqueFile::Reset(HANDLE handle) {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  handle_ = handle;
 }
 
 HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error) {
@@ -78,11 +87,11 @@ std::u16string SystemErrorText(DWORD code) {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
                      text, static_cast<DWORD>(std::size(text)), nullptr);
-  std::u16string words = FromWide(text);
+  std::u16string words(text, text + std::wcslen(text));
   if (length == 0) {
     wchar_t number[32];
     swprintf(number, 32, L"error %lu", static_cast<unsigned long>(code));
-    words = FromWide(number);
+    words.assign(number, number + std::wcslen(number));
   }
   while (!words.empty() && (words.back() == u'\n' || words.back() == u'\r' ||
                             words.back() == u' ' || words.back() == u'.'))

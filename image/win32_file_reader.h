@@ -1,4 +1,5 @@
-// A reader on a Win32 file handle. It does not own the handle.
+// A reader on a Win32 file handle: one given to it, which stays the giver's, or one that
+// it opens itself and closes at its end, as the POSIX reader does.
 #pragma once
 
 #include <windows.h>
@@ -9,35 +10,27 @@
 
 class Win32FileReader final : public orv::FileReader {
  public:
+  Win32FileReader() = default;
   explicit Win32FileReader(HANDLE file);
+  ~Win32FileReader() override;
+  Win32FileReader(const Win32FileReader&) = delete;
+  Win32FileReader& operator=(const Win32FileReader&) = delete;
+
+  // Opens the file at `path` as OpenFileForReading does, owned by the reader; says why
+  // it could not.
+  orv::FileError Open(const wchar_t* path);
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) override;
   uint64_t Size() override { return size_; }
 
  private:
-  HANDLE file_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool owned_ = false;
   uint64_t size_ = 0;
 };
 
 // The platform's ReadFile, called through this pointer so that tests can make a read
 // fail or throw at a point of their choosing.
 extern decltype(&ReadFile) ReadFromFile;
-
-// Owns a file handle and closes it on every path.
-class UniqueFile {
- public:
-  UniqueFile() = default;
-  explicit UniqueFile(HANDLE handle) : handle_(handle) {}
-  ~UniqueFile() { Reset(); }
-  UniqueFile(const UniqueFile&) = delete;
-  UniqueFile& operator=(const UniqueFile&) = delete;
-
-  HANDLE Get() const { return handle_; }
-  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void Reset(HANDLE handle = INVALID_HANDLE_VALUE);
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 // Opens an existing file on disk for reading only, letting others read and write it. A
 // directory or a device is refused. When the result is INVALID_HANDLE_VALUE, `error`

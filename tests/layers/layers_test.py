@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Checks that the includes between the source folders run one way, from the portable
+core up to the program: each folder includes only itself and the folders below it."""
+import os
+import re
+import sys
+
+ROOT = sys.argv[1]
+# Each folder and what it may include besides itself.
+BELOW = {
+    "image": set(),
+    "listings": {"image"},
+    "dump": {"image", "listings"},
+    "ui": {"image", "listings", "res"},
+    "viewers": {"image", "listings", "ui", "res"},
+    "tools": {"image", "listings", "ui", "res"},
+    "app": {"image", "listings", "ui", "viewers", "tools", "res"},
+}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_0-9]+)/')
+
+
+def main():
+    problems = []
+    checked = 0
+    for folder, allowed in BELOW.items():
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(ROOT, folder, name)
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    checked += 1
+                    target = m.group(1)
+                    if target != folder and target not in allowed:
+                        problems.append(f"{folder}/{name}:{number} includes {target}/")
+    for problem in problems:
+        print(problem)
+    print(f"{checked} includes checked, {len(problems)} run upward")
+    return 1 if problems or checked == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
