@@ -5,8 +5,8 @@ the same bytes, an answer for every file, and the command line's strict values.
 
 batch_test.py SYSTEM VERSION SAMPLE SAMPLE64 FOLDER FOLDER64 COMMAND...: SYSTEM is the
 build's CMAKE_SYSTEM_NAME, VERSION the project's; SAMPLE a PE32 and SAMPLE64 a PE32+
-image; FOLDER and FOLDER64 hold many real images of each kind ("-" when there are
-none); COMMAND runs the program."""
+image ("-" when there is none); FOLDER and FOLDER64 hold many real images of each kind
+(FOLDER64 "-" when there are none); COMMAND runs the program."""
 import hashlib
 import json
 import os
@@ -60,18 +60,23 @@ class Tree(unittest.TestCase):
             f.write("no image\n")
         # In byte order: upper case first, then the rest, and each folder's files at its
         # place among its siblings.
+        # A FIFO, which must not hang the walk, and links. Wine shows the link to a file
+        # as the file, the one to a folder as a link, and not the one that leads nowhere.
+        os.mkfifo(os.path.join(r, "fifo"))
+        os.symlink("b.dll", os.path.join(r, "link_b.dll"))
+        os.symlink("sub", os.path.join(r, "link_sub"))
+        os.symlink("nowhere", os.path.join(r, "dangling"))
         cls.walked = ["A.dll", "a.txt", "b.dll"]
         cls.missing = []
         if not WINDOWS:
             odd = os.path.join(os.fsencode(r), b"bad\xff.dll")
             shutil.copyfile(SAMPLE, odd)
             shutil.copyfile(SAMPLE, os.path.join(r, "new\nline.dll"))
-            os.symlink("b.dll", os.path.join(r, "link_b.dll"))
-            os.symlink("sub", os.path.join(r, "link_sub"))
-            os.symlink("nowhere", os.path.join(r, "dangling"))
-            os.mkfifo(os.path.join(r, "fifo"))
-            cls.walked += ["bad\ufffd.dll", "dangling", "link_b.dll", "new\nline.dll"]
+            cls.walked += ["bad\ufffd.dll", "dangling"]
             cls.missing = ["dangling"]
+        cls.walked += ["link_b.dll"]
+        if not WINDOWS:
+            cls.walked += ["new\nline.dll"]
         cls.walked += ["sub/c.dll", "sub/z/d.dll", "名字.dll"]
         cls.walked = [r + "/" + name for name in cls.walked]
 
@@ -115,10 +120,11 @@ class Tree(unittest.TestCase):
         # out: the folders, the FIFO and the links to folders as no regular files.
         self.assertEqual(names(out), [p for p in listed if not p.endswith("a.txt")])
         docs = {doc["file"]: doc for doc in lines(out)}
-        self.assertEqual(docs[self.root + "/sub"]["error"], "not a regular file")
+        for refused in ("sub", "fifo"):
+            self.assertEqual(docs[self.root + "/" + refused]["error"], "not a regular file")
+        self.assertTrue(docs[self.root + "/dangling"]["error"])
         self.assertIn("headers", docs[self.root + "/名字.dll"])
         if not WINDOWS:
-            self.assertEqual(docs[self.root + "/fifo"]["error"], "not a regular file")
             self.assertIn("headers", docs[self.root + "/new\nline.dll"])
             self.assertIn("headers", docs[self.root + "/bad\ufffd.dll"])
         self.assertEqual(status, 1, err)
@@ -140,8 +146,9 @@ class Tree(unittest.TestCase):
             self.assertIn(missing_list + ": cannot read the file list (", err)
             self.assertEqual(status, 1)
 
-    @unittest.skipUnless(ROOT_NATIVELY, "run as root natively: a folder and a file that "
-                         "the unprivileged user nobody cannot read")
+    @unittest.skipUnless(ROOT_NATIVELY, "needs root natively, to run the dump as the user "
+                         "nobody over a folder and a file that nobody may read; root reads "
+                         "everything, and Wine's prefix is root's")
     def test_entries_that_cannot_be_read_answer_and_the_walk_goes_on(self):
         with tempfile.TemporaryDirectory() as tmp:
             os.chmod(tmp, 0o755)
@@ -182,9 +189,7 @@ class Workers(unittest.TestCase):
     """One worker and eight over every real image, in both forms: the same bytes."""
 
     def test_eight_workers_write_what_one_writes(self):
-        folders = [f for f in (FOLDER, FOLDER64) if f != "-"]
-        self.assertTrue(folders)
-        for folder in folders:
+        for folder in [f for f in (FOLDER, FOLDER64) if f != "-"]:
             forms = [["--json"], []] if not WINDOWS else [["--json"]]
             for form in forms:
                 args = [*form, "-r", folder]
