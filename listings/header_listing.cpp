@@ -268,10 +268,9 @@ ListingResult ListDataDirectories(FileReader& file, AddressMap& map, RowSink& si
     const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(static_cast<int>(i));
     const HexText rva = Hex8Text(entry.VirtualAddress), size = Hex8Text(entry.Size);
     std::u16string where;
-    if (i == kDirectorySecurity) {
-      where = kFileOffsetText;
-    } else if (DirectoryPresent(entry)) {
-      where = map.DescribeLocation(entry.VirtualAddress);
+    if (DirectoryPresent(entry)) {
+      where = i == kDirectorySecurity ? std::u16string(kFileOffsetText)
+                                      : map.DescribeLocation(entry.VirtualAddress);
     }
     if (!failures.Emit(sink, std::array<CellView, 4>{kDirectoryNames[i], rva, size, where},
                        result)) {

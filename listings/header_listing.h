@@ -36,8 +36,8 @@ ListingResult ListOptionalHeader(FileReader& file, RowSink& sink);
 
 // One row per data directory entry up to NumberOfRvaAndSizes, at most 16: its name, RVA,
 // Size and where the RVA lies (a section's name, a header region, or "无法定位地址", as the
-// address calculator names it); empty for an absent entry, and "文件偏移" for the Security
-// entry, whose address is a file offset. Row i is entry i.
+// address calculator names it), or "文件偏移" for the Security entry, whose address is a
+// file offset; empty for an absent entry. Row i is entry i.
 ListingResult ListDataDirectories(FileReader& file, AddressMap& map, RowSink& sink);
 
 }  // namespace orv

@@ -298,6 +298,7 @@ TEST(DataDirectoryListing, RowsFollowNumberOfRvaAndSizesUpToSixteen) {
       EXPECT_EQ(rows.size(), c.rows) << c.count << " " << plus;
       if (c.rows == 16) {
         EXPECT_EQ(rows[15][1], "00001000");
+        EXPECT_EQ(rows[4], (std::vector<std::string>{"安全", "00000000", "00000000", ""}));
       }
     }
   }
