@@ -84,6 +84,7 @@ class JsonDumpWriter final : public DumpWriter {
     json_.String(text);
   }
   void EndExports(bool present) override {
+    export_rows_ = false;
     if (!present) {
       json_.Null();
       return;
@@ -91,7 +92,6 @@ class JsonDumpWriter final : public DumpWriter {
     BeginExportRows();
     json_.EndArray();
     json_.EndObject();
-    export_rows_ = false;
   }
 
   void BeginRows(RowTable table) override {

@@ -33,14 +33,16 @@ struct DelayListing {
   uint32_t directory = 0;
   ImageFormat format = ImageFormat::kPe32;
 
-  // Not present when entry 13 is absent.
+  // Not present when entry 13 is absent, or lies past NumberOfRvaAndSizes: the data
+  // directories table shows no such entry then, and no loader reads it.
   DelayListing(FileReader& file, AddressMap& map) {
     IMAGE_DOS_HEADER dos;
     NtHeaders nt;
     ReadImageHeaders(file, dos, nt);
     format = nt.format;
     const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryDelayImport);
-    result.present = DirectoryPresent(entry);
+    result.present =
+        nt.NumberOfRvaAndSizes() > uint32_t{kDirectoryDelayImport} && DirectoryPresent(entry);
     // The directory entry itself is an RVA, whatever its descriptors hold.
     if (result.present) directory = failures.TakeNow(map.RvaToOffset(entry.VirtualAddress));
   }

@@ -20,7 +20,8 @@ extern const std::array<ColumnSpec, 9> kDelayImportDescriptorColumns;
 // reads as zero): the library name read at DllNameRVA, then Attributes, DllNameRVA,
 // ModuleHandleRVA, ImportAddressTableRVA, ImportNameTableRVA, BoundImportAddressTableRVA,
 // UnloadInformationTableRVA and TimeDateStamp. A descriptor whose Attributes bit 0 is clear
-// holds VAs, which are translated as VAs. Not present when entry 13 is absent.
+// holds VAs, which are translated as VAs. Not present when entry 13 is absent or lies past
+// NumberOfRvaAndSizes (which the import and export listings do not consult).
 ListingResult ListDelayImportDescriptors(FileReader& file, AddressMap& map, RowSink& sink);
 
 // The row of descriptor `index` alone; no row when it is all zero.
@@ -35,7 +36,7 @@ ListingResult ListDelayImportLibraries(FileReader& file, AddressMap& map, RowSin
 
 // The thunks of descriptor `index`'s import name table, up to a zero thunk, in the columns
 // of the import thunks; a name entry's address is a VA where the descriptor holds VAs. No
-// row when ImportNameTableRVA is 0. Not present, and no row, when entry 13 is absent.
+// row when ImportNameTableRVA is 0. Not present, and no row, when entry 13 is not.
 ListingResult ListDelayImportThunks(FileReader& file, AddressMap& map, uint64_t index,
                                     RowSink& sink);
 

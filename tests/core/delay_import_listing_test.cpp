@@ -164,6 +164,17 @@ TEST(DelayImportListingTest, EndsAtTheZeroDescriptorOrTheEndOfTheFile) {
   EXPECT_EQ(absent.Thunks(0), Rows{});
   EXPECT_FALSE(absent.present);
 
+  // An entry past NumberOfRvaAndSizes is no entry.
+  for (uint32_t count : {0u, 13u, 14u, 0xFFFFFFFFu}) {
+    PeBuilder b = TwoSections();
+    b.LayoutDelayImports(kDidat, 0, kLibraries, DelayAddressing::kRva);
+    b.SetNumberOfRvaAndSizes(count);
+    Listing run(b.Bytes(), 0x00400000);
+    EXPECT_EQ(run.Descriptors().size(), count > 13 ? 2u : 0u) << count;
+    EXPECT_EQ(run.present, count > 13) << count;
+    EXPECT_EQ(run.Thunks(0).size(), count > 13 ? 2u : 0u) << count;
+  }
+
   // A table whose terminator is cut off ends at the end of the file; a descriptor that
   // straddles it reads its missing bytes as zero.
   PeBuilder b = TwoSections();

@@ -327,6 +327,8 @@ TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {
     s.pe.SetDirectory(0, c.rva, c.size);
     JsonValue d = ParseLine(Dump(s.pe.Bytes(), options).out);
     EXPECT_EQ(d["exports"].IsNull(), !c.present) << c.rva << " " << c.size;
+    // Only export rows have a fifth cell.
+    EXPECT_EQ(d["file_header"][0].items.size(), 3u) << c.rva << " " << c.size;
   }
 }
 
