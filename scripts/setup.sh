@@ -11,8 +11,11 @@ packages=(
   libbenchmark-dev python3 python3-pefile hyperfine time
   # the Windows (PE32) build
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  # objdump for PE32+ images, a peer of the dump's tests
-  binutils-mingw-w64-x86-64
+  # objdump for PE32+ images, and readpe, peers of the dump's tests
+  binutils-mingw-w64-x86-64 pev
+  # the tests' DLLs: both MinGW-w64 C compilers, and clang with lld and llvm-dlltool,
+  # which write a delay-load table
+  gcc-mingw-w64-x86-64-posix lld-14 llvm-14
   # running and testing the program
   wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
   # release packages
