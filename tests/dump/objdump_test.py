@@ -72,9 +72,11 @@ def objdump_headers(text):
 def objdump_tables(path):
     """[(dll, [entry, ...]), ...], {ordinal: [names in name table order]} (the name table
     lists each name with its index into the export address table), {ordinal: (rva,
-    forwarder target or None)} and the headers. objdump gives dates in local time."""
+    forwarder target or None)} and the headers. objdump gives dates in local time, and
+    texts in the language of the locale."""
     text = subprocess.run([OBJDUMP, "-p", path], capture_output=True, text=True,
-                          check=True, timeout=120, env={**os.environ, "TZ": "UTC"}).stdout
+                          check=True, timeout=120,
+                          env={**os.environ, "TZ": "UTC", "LC_ALL": "C"}).stdout
     imports, exports, addresses = [], {}, {}
     section = None
     base = 0
