@@ -105,70 +105,51 @@ struct Field {
   uint32_t size;
 };
 
-const std::vector<Field> kPe32Fields = {
-    {"Magic", 0, 2},
-    {"MajorLinkerVersion", 2, 1},
-    {"MinorLinkerVersion", 3, 1},
-    {"SizeOfCode", 4, 4},
-    {"SizeOfInitializedData", 8, 4},
-    {"SizeOfUninitializedData", 12, 4},
-    {"AddressOfEntryPoint", 16, 4},
-    {"BaseOfCode", 20, 4},
-    {"BaseOfData", 24, 4},
-    {"ImageBase", 28, 4},
-    {"SectionAlignment", 32, 4},
-    {"FileAlignment", 36, 4},
-    {"MajorOperatingSystemVersion", 40, 2},
-    {"MinorOperatingSystemVersion", 42, 2},
-    {"MajorImageVersion", 44, 2},
-    {"MinorImageVersion", 46, 2},
-    {"MajorSubsystemVersion", 48, 2},
-    {"MinorSubsystemVersion", 50, 2},
-    {"Win32VersionValue", 52, 4},
-    {"SizeOfImage", 56, 4},
-    {"SizeOfHeaders", 60, 4},
-    {"CheckSum", 64, 4},
-    {"Subsystem", 68, 2},
-    {"DllCharacteristics", 70, 2},
-    {"SizeOfStackReserve", 72, 4},
-    {"SizeOfStackCommit", 76, 4},
-    {"SizeOfHeapReserve", 80, 4},
-    {"SizeOfHeapCommit", 84, 4},
-    {"LoaderFlags", 88, 4},
-    {"NumberOfRvaAndSizes", 92, 4},
-};
-
-const std::vector<Field> kPe32PlusFields = {
-    {"Magic", 0, 2},
-    {"MajorLinkerVersion", 2, 1},
-    {"MinorLinkerVersion", 3, 1},
-    {"SizeOfCode", 4, 4},
-    {"SizeOfInitializedData", 8, 4},
-    {"SizeOfUninitializedData", 12, 4},
-    {"AddressOfEntryPoint", 16, 4},
-    {"BaseOfCode", 20, 4},
-    {"ImageBase", 24, 8},
-    {"SectionAlignment", 32, 4},
-    {"FileAlignment", 36, 4},
-    {"MajorOperatingSystemVersion", 40, 2},
-    {"MinorOperatingSystemVersion", 42, 2},
-    {"MajorImageVersion", 44, 2},
-    {"MinorImageVersion", 46, 2},
-    {"MajorSubsystemVersion", 48, 2},
-    {"MinorSubsystemVersion", 50, 2},
-    {"Win32VersionValue", 52, 4},
-    {"SizeOfImage", 56, 4},
-    {"SizeOfHeaders", 60, 4},
-    {"CheckSum", 64, 4},
-    {"Subsystem", 68, 2},
-    {"DllCharacteristics", 70, 2},
-    {"SizeOfStackReserve", 72, 8},
-    {"SizeOfStackCommit", 80, 8},
-    {"SizeOfHeapReserve", 88, 8},
-    {"SizeOfHeapCommit", 96, 8},
-    {"LoaderFlags", 104, 4},
-    {"NumberOfRvaAndSizes", 108, 4},
-};
+// The format's layout: PE32+ has no BaseOfData, a 64-bit ImageBase over it and the PE32
+// ImageBase, and 64-bit stack and heap sizes, which move the last two fields.
+std::vector<Field> OptionalFields(bool plus) {
+  std::vector<Field> fields = {
+      {"Magic", 0, 2},
+      {"MajorLinkerVersion", 2, 1},
+      {"MinorLinkerVersion", 3, 1},
+      {"SizeOfCode", 4, 4},
+      {"SizeOfInitializedData", 8, 4},
+      {"SizeOfUninitializedData", 12, 4},
+      {"AddressOfEntryPoint", 16, 4},
+      {"BaseOfCode", 20, 4},
+  };
+  if (plus) {
+    fields.push_back({"ImageBase", 24, 8});
+  } else {
+    fields.push_back({"BaseOfData", 24, 4});
+    fields.push_back({"ImageBase", 28, 4});
+  }
+  const std::vector<Field> middle = {
+      {"SectionAlignment", 32, 4},
+      {"FileAlignment", 36, 4},
+      {"MajorOperatingSystemVersion", 40, 2},
+      {"MinorOperatingSystemVersion", 42, 2},
+      {"MajorImageVersion", 44, 2},
+      {"MinorImageVersion", 46, 2},
+      {"MajorSubsystemVersion", 48, 2},
+      {"MinorSubsystemVersion", 50, 2},
+      {"Win32VersionValue", 52, 4},
+      {"SizeOfImage", 56, 4},
+      {"SizeOfHeaders", 60, 4},
+      {"CheckSum", 64, 4},
+      {"Subsystem", 68, 2},
+      {"DllCharacteristics", 70, 2},
+  };
+  fields.insert(fields.end(), middle.begin(), middle.end());
+  const uint32_t size = plus ? 8 : 4;
+  fields.push_back({"SizeOfStackReserve", 72, size});
+  fields.push_back({"SizeOfStackCommit", 72 + size, size});
+  fields.push_back({"SizeOfHeapReserve", 72 + 2 * size, size});
+  fields.push_back({"SizeOfHeapCommit", 72 + 3 * size, size});
+  fields.push_back({"LoaderFlags", 72 + 4 * size, 4});
+  fields.push_back({"NumberOfRvaAndSizes", 76 + 4 * size, 4});
+  return fields;
+}
 
 // Every byte of the optional header distinct, 0x10 + its offset, so that a field read at
 // the wrong place or width shows other digits; Magic is written over it.
@@ -178,7 +159,7 @@ TEST(OptionalHeaderListing, GivesEveryFieldInTheFormatsOrderAtItsOffsetAndWidth)
     const uint32_t optional = b.Lfanew() + test::kNtMagic;
     for (uint32_t i = 2; i < 112; ++i) b.PutU8(optional + i, static_cast<uint8_t>(0x10 + i));
     Rows rows = OptionalHeader(b.Bytes());
-    const std::vector<Field>& fields = plus ? kPe32PlusFields : kPe32Fields;
+    const std::vector<Field> fields = OptionalFields(plus);
     ASSERT_EQ(rows.size(), fields.size()) << plus;
     for (size_t i = 0; i < fields.size(); ++i) {
       std::string want;

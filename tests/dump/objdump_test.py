@@ -4,13 +4,14 @@ objdump -p: the import and export names and ordinals, every export's RVA and for
 target, every data directory's RVA and size, every optional header field that objdump
 prints with the DllCharacteristics flag names, and the file header's Characteristics
 and date."""
-import concurrent.futures
 import datetime
 import json
 import os
 import re
 import subprocess
 import sys
+
+import peers
 
 # objdump_test.py OBJDUMP FOLDER COMMAND...: COMMAND runs the program (with its emulator
 # in front in a cross build).
@@ -205,19 +206,11 @@ def compare(name):
 
 
 def main():
-    # Natively every image of the folder; under an emulator, where every start is slow and
-    # its server is shared, the big ones only, one at a time.
+    # Under an emulator the big ones only.
     emulated = len(DUMP) > 1
-    sample = SAMPLE[:8] if emulated else sorted(
-        name for name in os.listdir(FOLDER) if os.path.isfile(os.path.join(FOLDER, name)))
-    workers = 1 if emulated else os.cpu_count() or 2
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        results = list(pool.map(compare, sample))
-    problems = [p for found, _ in results for p in found]
-    for problem in problems:
-        print(problem)
-    rows = sum(count for _, count in results)
-    print(f"{len(sample)} images, {rows} rows compared, {len(problems)} problems")
+    sample = peers.images(FOLDER, None, SAMPLE[:8], emulated)
+    problems, counts = peers.run(compare, sample, emulated)
+    print(f"{len(sample)} images, {sum(counts)} rows compared, {len(problems)} problems")
     return 1 if problems else 0
 
 

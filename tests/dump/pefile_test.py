@@ -5,7 +5,6 @@ each thunk's RVA, offset, value, hint and name or ordinal, every export row with
 forwarder, every field of the file header and of the optional header with its meaning,
 every data directory with where it lies, and every delay-load descriptor with its
 thunks. Works on PE32 and PE32+ folders alike."""
-import concurrent.futures
 import datetime
 import json
 import os
@@ -15,14 +14,13 @@ import sys
 
 import pefile
 
+import peers
+
 # pefile_test.py FOLDER[:FILE,FILE...] COMMAND...: COMMAND runs the program (with its
 # emulator in front in a cross build); the FILEs, when given, are the folder's files to
 # compare, all of them.
-FOLDER, DUMP = sys.argv[1], sys.argv[2:]
-CHOSEN = None
-if ":" in FOLDER:
-    FOLDER, names = FOLDER.split(":", 1)
-    CHOSEN = names.split(",")
+FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[1])
+DUMP = sys.argv[2:]
 SAMPLE = [
     "shell32.dll", "user32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll",
     "comctl32.dll", "ole32.dll", "mshtml.dll", "wined3d.dll", "msxml3.dll", "oleaut32.dll",
@@ -281,20 +279,12 @@ def compare(name):
 
 
 def main():
-    # Natively every image of the folder; under an emulator, where every start is slow,
-    # the sample.
     emulated = len(DUMP) > 1
-    sample = CHOSEN or (SAMPLE[:6] if emulated else sorted(
-        name for name in os.listdir(FOLDER) if os.path.isfile(os.path.join(FOLDER, name))))
-    workers = 1 if emulated else os.cpu_count() or 2
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        results = list(pool.map(compare, sample))
-    problems = [p for found, _ in results for p in found]
-    for problem in problems:
-        print(problem)
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE[:6], emulated)
+    problems, counts = peers.run(compare, sample, emulated)
     per_table = {}
-    for _, counts in results:
-        for what, count in counts.items():
+    for found in counts:
+        for what, count in found.items():
             per_table[what] = per_table.get(what, 0) + count
     rows = sum(per_table.values())
     detail = ", ".join(f"{what} {count}" for what, count in per_table.items())

@@ -4,21 +4,19 @@ that orvaldin-dump finds in real images against a third reader, readpe (Debian's
 every field of the file header and the optional header that readpe prints, the flag,
 machine and subsystem names it knows, the date, every directory with an address, and
 every export's ordinal, RVA and name or forwarder."""
-import concurrent.futures
 import datetime
 import json
 import os
 import subprocess
 import sys
 
+import peers
+
 # readpe_test.py READPE FOLDER[:FILE,FILE...] COMMAND...: COMMAND runs the program (with its
 # emulator in front in a cross build); the FILEs, when given, are the folder's files to
 # compare, all of them.
-READPE, FOLDER, DUMP = sys.argv[1], sys.argv[2], sys.argv[3:]
-CHOSEN = None
-if ":" in FOLDER:
-    FOLDER, names = FOLDER.split(":", 1)
-    CHOSEN = names.split(",")
+READPE, DUMP = sys.argv[1], sys.argv[3:]
+FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[2])
 SAMPLE = ["shell32.dll", "kernel32.dll", "ntdll.dll", "version.dll", "notepad.exe"]
 BY_ORDINAL = "序号导出"
 
@@ -191,18 +189,10 @@ def compare(name):
 
 
 def main():
-    # Natively every image of the folder; under an emulator, where every start is slow,
-    # the sample.
     emulated = len(DUMP) > 1
-    sample = (CHOSEN or SAMPLE) if emulated else CHOSEN or sorted(
-        name for name in os.listdir(FOLDER) if os.path.isfile(os.path.join(FOLDER, name)))
-    workers = 1 if emulated else os.cpu_count() or 2
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        results = list(pool.map(compare, sample))
-    problems = [p for found, _ in results for p in found]
-    for problem in problems:
-        print(problem)
-    rows = sum(count for _, count in results)
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    problems, counts = peers.run(compare, sample, emulated)
+    rows = sum(counts)
     print(f"{len(sample)} images, {rows} rows compared, {len(problems)} problems")
     return 1 if problems or rows == 0 else 0
 
