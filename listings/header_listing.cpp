@@ -11,16 +11,17 @@
 
 namespace orv {
 
+// Each set of widths fits its window's list beside a vertical scroll bar.
 const std::array<ColumnSpec, 3> kFileHeaderColumns = {{
-    {u"字段", 220},
-    {u"值", 80},
-    {u"含义", 200},
+    {u"字段", 250},
+    {u"值", 70},
+    {u"含义", 165},
 }};
 
 const std::array<ColumnSpec, 3> kOptionalHeaderColumns = {{
     {u"字段", 190},
     {u"值", 125},
-    {u"含义", 260},
+    {u"含义", 245},
 }};
 
 const std::array<ColumnSpec, 4> kDirectoryColumns = {{
