@@ -14,7 +14,9 @@
 #include "ui/fill_guard.h"
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
+#include "viewers/file_header_viewer.h"
 #include "viewers/import_viewer.h"
+#include "viewers/optional_header_viewer.h"
 #include "viewers/section_viewer.h"
 
 namespace {
@@ -23,10 +25,6 @@ namespace {
 // once the window is on the screen, as a choice in the dialog would.
 constexpr UINT kOpenCommandLineImage = WM_APP + 1;
 std::wstring command_line_path;
-
-void ShowNotAvailableNotice() {
-  MessageBoxW(MainWindow, L"此功能还没有实现 (⊙o⊙)…", L"Orvaldin", MB_OK);
-}
 
 // The buttons that each run a child window modally, owned by the main window.
 struct ChildWindow {
@@ -42,6 +40,8 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_TIME_STAMP, IDD_TIME_STAMP, TimeStampConverterProc},
     {IDC_MAIN_IMPORTS, IDD_IMPORT_VIEWER, ImportViewerProc},
     {IDC_MAIN_ABOUT, IDD_ABOUT, AboutBoxProc},
+    {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
+    {IDC_MAIN_DETAIL_CHARACTERISTICS, IDD_FILE_HEADER_VIEWER, FileHeaderViewerProc},
 };
 
 void OnInitDialog(HWND window, LPARAM path) {
@@ -92,10 +92,6 @@ INT_PTR OnCommand(HWND window, int command) {
     return TRUE;
   }
   switch (command) {
-    case IDC_MAIN_DETAIL_SUBSYSTEM:
-    case IDC_MAIN_DETAIL_CHARACTERISTICS:
-      ShowNotAvailableNotice();
-      return TRUE;
     case IDC_MAIN_OPEN:
       RunFill(window, OpenImageFile);
       return TRUE;

@@ -5,13 +5,23 @@
 namespace orv {
 
 const char kDumpUsage[] =
-    "usage: orvaldin-dump [--headers] [--sections] [--imports] [--exports] [--json]\n"
-    "                     [--max-rows N] FILE...\n"
+    "usage: orvaldin-dump [--headers] [--sections] [--imports] [--exports]\n"
+    "                     [--file-header] [--optional-header] [--directories]\n"
+    "                     [--delay-imports] [--json] [--max-rows N] FILE...\n"
     "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
     "       orvaldin-dump --stamp X [--json]\n"
     "       orvaldin-dump --version\n"
-    "Prints the header summary and the section, import and export tables of each FILE;\n"
-    "without a table option, all four. --json writes one object per file and line.\n"
+    "Prints the tables of each FILE: --headers the header summary; --sections, --imports\n"
+    "(with every library's functions) and --exports the three tables; --file-header and\n"
+    "--optional-header every field of those headers with its meaning; --directories the\n"
+    "data directories; --delay-imports the delay-load table with every library's\n"
+    "functions. Without a table option, all eight.\n"
+    "--json writes one object per file and line. Its keys: file; headers (an object of the\n"
+    "summary's fields, null when a signature check fails); sections (rows); imports\n"
+    "([{\"row\":[...],\"thunks\":[rows]}]); exports ({\"fields\":{...},\"rows\":[rows]}, null\n"
+    "without an export directory; a row's fifth cell is a forwarder's target, else null);\n"
+    "file_header and optional_header (rows of field, value, meaning); directories (rows\n"
+    "of name, RVA, size, location); delay_imports (as imports); notices; truncated.\n"
     "A PE32+ (64-bit) image is read at its own layout: its ImageBase, its thunk values\n"
     "and its VAs have 16 digits, every other value as in PE32, and BaseOfData, which it\n"
     "lacks, is empty (null in JSON).\n"
@@ -135,6 +145,7 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
   DumpArguments result;
   bool any_table = false;
   bool headers = false, sections = false, imports = false, exports = false;
+  bool file_header = false, optional_header = false, directories = false, delay_imports = false;
   bool max_rows_given = false;
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -175,6 +186,14 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       imports = any_table = true;
     } else if (arg == "--exports") {
       exports = any_table = true;
+    } else if (arg == "--file-header") {
+      file_header = any_table = true;
+    } else if (arg == "--optional-header") {
+      optional_header = any_table = true;
+    } else if (arg == "--directories") {
+      directories = any_table = true;
+    } else if (arg == "--delay-imports") {
+      delay_imports = any_table = true;
     } else if (arg == "--json") {
       result.options.json = true;
     } else if (TakesValue(args, i, "--max-rows", value, missing)) {
@@ -197,6 +216,10 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
     result.options.sections = sections;
     result.options.imports = imports;
     result.options.exports = exports;
+    result.options.file_header = file_header;
+    result.options.optional_header = optional_header;
+    result.options.directories = directories;
+    result.options.delay_imports = delay_imports;
   }
   if (result.help || result.version) return result;
   const bool any_input = !result.files.empty() || !result.batch.lists.empty();

@@ -10,7 +10,9 @@
 #include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"
+#include "listings/delay_import_listing.h"
 #include "listings/export_listing.h"
+#include "listings/header_listing.h"
 #include "listings/import_listing.h"
 #include "listings/section_listing.h"
 
@@ -18,7 +20,7 @@ namespace orv {
 
 namespace {
 
-// The rows one file may still print, in the order sections, descriptors, thunks, exports.
+// The rows one file may still print, table after table in the order they are dumped.
 struct RowBudget {
   uint64_t remaining;
   const std::ostream& out;  // once it has failed, nothing more is listed
@@ -71,28 +73,52 @@ class RowCopy final : public RowSink {
   std::vector<CellView> views_;
 };
 
+// The listings of a table of descriptors whose each has thunks: the import table, the
+// delay-load table.
+struct DescriptorListings {
+  ListingResult (*descriptors)(FileReader&, AddressMap&, RowSink&);
+  ListingResult (*descriptor)(FileReader&, AddressMap&, uint64_t, RowSink&);
+  ListingResult (*thunks)(FileReader&, AddressMap&, uint64_t, RowSink&);
+};
+constexpr DescriptorListings kImportListings = {ListImportDescriptors, ListImportDescriptor,
+                                                ListImportThunks};
+constexpr DescriptorListings kDelayImportListings = {
+    ListDelayImportDescriptors, ListDelayImportDescriptor, ListDelayImportThunks};
+
 // The descriptors, then each descriptor's thunks in turn; the descriptor row is read
 // again for them, and its translations counted the first time only.
-uint64_t DumpImports(FileReader& file, AddressMap& map, DumpWriter& writer, RowBudget& budget) {
-  writer.BeginImports();
+uint64_t DumpImports(FileReader& file, AddressMap& map, ImportTable table, DumpWriter& writer,
+                     RowBudget& budget) {
+  const DescriptorListings& listings =
+      table == ImportTable::kImports ? kImportListings : kDelayImportListings;
+  writer.BeginImports(table);
   BudgetSink descriptors(writer, budget);
-  const ListingResult listed = ListImportDescriptors(file, map, descriptors);
+  const ListingResult listed = listings.descriptors(file, map, descriptors);
   uint64_t failed = listed.failed_translations;
   writer.EndDescriptors();
   const bool wide = map.Format() == ImageFormat::kPe32Plus;
   for (uint64_t index = 0; index < listed.rows; ++index) {
     if (!budget.out || (budget.truncated && !writer.WritesEveryDescriptor())) break;
     RowCopy descriptor;
-    ListImportDescriptor(file, map, index, descriptor);
+    listings.descriptor(file, map, index, descriptor);
     writer.BeginThunks(index, descriptor.Cells(), descriptor.Count(), wide);
     if (!budget.truncated) {
       BudgetSink thunks(writer, budget);
-      failed += ListImportThunks(file, map, index, thunks).failed_translations;
+      failed += listings.thunks(file, map, index, thunks).failed_translations;
     }
     writer.EndThunks();
   }
   writer.EndImports();
   return failed;
+}
+
+// A table of rows alone, listed by `list` while the budget lasts.
+template <typename List>
+void DumpRows(RowTable table, DumpWriter& writer, RowBudget& budget, List list) {
+  writer.BeginRows(table);
+  BudgetSink rows(writer, budget);
+  list(rows);
+  writer.EndRows();
 }
 
 std::string Heading(std::u16string_view text) {
@@ -138,13 +164,32 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     table_cut = ListSections(file, rows).section_table_cut;
     writer->EndSections();
   }
-  if (options.imports && !budget.truncated) notices += DumpImports(file, map, *writer, budget);
+  if (options.imports && !budget.truncated) {
+    notices += DumpImports(file, map, ImportTable::kImports, *writer, budget);
+  }
   if (options.exports && !budget.truncated) {
     writer->BeginExports();
     BudgetSink rows(*writer, budget);
     const ListingResult exports = ListExports(file, map, rows);
     notices += exports.failed_translations;
     writer->EndExports(exports.present);
+  }
+  // The tables that came later follow the four of before, so that those keep their share
+  // of the row limit.
+  if (options.file_header && !budget.truncated) {
+    DumpRows(RowTable::kFileHeader, *writer, budget,
+             [&](RowSink& rows) { ListFileHeader(file, rows); });
+  }
+  if (options.optional_header && !budget.truncated) {
+    DumpRows(RowTable::kOptionalHeader, *writer, budget,
+             [&](RowSink& rows) { ListOptionalHeader(file, rows); });
+  }
+  if (options.directories && !budget.truncated) {
+    DumpRows(RowTable::kDirectories, *writer, budget,
+             [&](RowSink& rows) { ListDataDirectories(file, map, rows); });
+  }
+  if (options.delay_imports && !budget.truncated) {
+    notices += DumpImports(file, map, ImportTable::kDelayImports, *writer, budget);
   }
   // Any reader of the section table may have met its bound.
   table_cut = table_cut || map.SectionTableCut();

@@ -1,5 +1,6 @@
-// The dump tool's work on one image: the header summary and the three tables, as text
-// or as one JSON object per line, streamed to an output stream.
+// The dump tool's work on one image: the header summary, the section, import and export
+// tables, the headers in full, the data directories and the delay-load table, as text or
+// as one JSON object per line, streamed to an output stream.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,14 @@ struct DumpOptions {
   bool sections = true;
   bool imports = true;
   bool exports = true;
+  bool file_header = true;
+  bool optional_header = true;
+  bool directories = true;
+  bool delay_imports = true;
   bool json = false;
-  // Rows printed for one file (sections, descriptors, thunks, exports) before the dump
-  // of that file stops.
+  // Rows printed for one file (sections, descriptors, thunks, exports, then the header
+  // fields, directories, delay-load descriptors and their thunks) before the dump of that
+  // file stops.
   uint64_t max_rows = kDefaultMaxRows;
 };
 

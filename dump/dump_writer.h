@@ -13,6 +13,9 @@
 
 namespace orv {
 
+enum class ImportTable { kImports, kDelayImports };
+enum class RowTable { kFileHeader, kOptionalHeader, kDirectories };
+
 class DumpWriter {
  public:
   virtual ~DumpWriter() = default;
@@ -23,9 +26,10 @@ class DumpWriter {
   virtual void BeginSections() = 0;
   virtual void EndSections() = 0;
 
-  // The descriptor rows, then for each descriptor its thunks. A writer that does not
-  // write every descriptor again (the text) is not asked once the row limit is reached.
-  virtual void BeginImports() = 0;
+  // The descriptor rows, then for each descriptor its thunks, of the import table or of
+  // the delay-load table. A writer that does not write every descriptor again (the text)
+  // is not asked once the row limit is reached.
+  virtual void BeginImports(ImportTable table) = 0;
   virtual void EndDescriptors() = 0;
   virtual bool WritesEveryDescriptor() const = 0;
   // `wide`: the thunk values of a PE32+ image, 16 digits.
@@ -37,6 +41,11 @@ class DumpWriter {
   virtual void BeginExports() = 0;
   virtual void ExportField(ExportField field, CellView text) = 0;
   virtual void EndExports(bool present) = 0;
+
+  // A table of rows and nothing else: the file header, the optional header, the data
+  // directories.
+  virtual void BeginRows(RowTable table) = 0;
+  virtual void EndRows() = 0;
 
   // A row of the table begun last.
   virtual void Row(const CellView* cells, size_t count) = 0;

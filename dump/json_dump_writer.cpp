@@ -45,8 +45,8 @@ class JsonDumpWriter final : public DumpWriter {
   void EndSections() override { json_.EndArray(); }
 
   // Each descriptor's object holds its thunks, so its row is written with them.
-  void BeginImports() override {
-    json_.Key("imports");
+  void BeginImports(ImportTable table) override {
+    json_.Key(table == ImportTable::kImports ? "imports" : "delay_imports");
     json_.BeginArray();
     rows_ = false;
   }
@@ -71,6 +71,7 @@ class JsonDumpWriter final : public DumpWriter {
     json_.Key("exports");
     fields_open_ = false;
     rows_ = false;
+    export_rows_ = true;
   }
   void ExportField(orv::ExportField field, CellView text) override {
     if (!fields_open_) {
@@ -83,6 +84,7 @@ class JsonDumpWriter final : public DumpWriter {
     json_.String(text);
   }
   void EndExports(bool present) override {
+    export_rows_ = false;
     if (!present) {
       json_.Null();
       return;
@@ -92,9 +94,29 @@ class JsonDumpWriter final : public DumpWriter {
     json_.EndObject();
   }
 
+  void BeginRows(RowTable table) override {
+    switch (table) {
+      case RowTable::kFileHeader:
+        json_.Key("file_header");
+        break;
+      case RowTable::kOptionalHeader:
+        json_.Key("optional_header");
+        break;
+      case RowTable::kDirectories:
+        json_.Key("directories");
+        break;
+    }
+    json_.BeginArray();
+    rows_ = true;
+  }
+  void EndRows() override { json_.EndArray(); }
+
   void Row(const CellView* cells, size_t count) override {
     BeginExportRows();
-    if (rows_) json_.StringArray(cells, count);
+    if (!rows_) return;
+    // An export row has a fifth cell, the forwarder's target or null.
+    const size_t nulls = export_rows_ && count < kExportRowCells ? kExportRowCells - count : 0;
+    json_.StringArray(cells, count, nulls);
   }
 
   void EndFile(uint64_t notices, bool truncated) override {
@@ -121,6 +143,7 @@ class JsonDumpWriter final : public DumpWriter {
   JsonWriter json_;
   bool rows_ = false;         // rows go out now (not the descriptor rows)
   bool fields_open_ = false;  // the export fields' object is open
+  bool export_rows_ = false;  // the rows are those of the export table
 };
 
 }  // namespace

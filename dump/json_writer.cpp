@@ -213,9 +213,9 @@ void JsonWriter::String(std::u16string_view text) {
   used_ += EncodeJsonString(text, Room(MaxJsonStringSize(text)));
 }
 
-void JsonWriter::StringArray(const std::u16string_view* texts, size_t count) {
+void JsonWriter::StringArray(const std::u16string_view* texts, size_t count, size_t nulls) {
   BeforeValue();
-  size_t room = 2 + count;  // brackets and commas
+  size_t room = 2 + count + 5 * nulls;  // brackets, commas and "null"s
   for (size_t i = 0; i < count; ++i) room += MaxJsonStringSize(texts[i]);
   char* const start = Room(room);
   char* p = start;
@@ -223,6 +223,10 @@ void JsonWriter::StringArray(const std::u16string_view* texts, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) *p++ = ',';
     p += EncodeJsonString(texts[i], p);
+  }
+  for (size_t i = 0; i < nulls; ++i) {
+    if (count + i > 0) *p++ = ',';
+    for (char c : {'n', 'u', 'l', 'l'}) *p++ = c;
   }
   *p++ = ']';
   used_ += static_cast<size_t>(p - start);

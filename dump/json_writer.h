@@ -32,9 +32,10 @@ class JsonWriter {
   // The key of the next value inside an object.
   void Key(std::string_view key);
   void String(std::u16string_view text);
-  // An array of `count` strings, as BeginArray, String for each and EndArray would write
-  // it, with one room check: a table row goes out this way.
-  void StringArray(const std::u16string_view* texts, size_t count);
+  // An array of `count` strings and then `nulls` nulls, as BeginArray, String for each,
+  // Null for each and EndArray would write it, with one room check: a table row goes out
+  // this way.
+  void StringArray(const std::u16string_view* texts, size_t count, size_t nulls = 0);
   void Number(uint64_t value);
   void Bool(bool value);
   void Null();

@@ -9,6 +9,8 @@
 #include "dump/dump_writer.h"
 #include "dump/text_table.h"
 #include "image/text.h"
+#include "listings/delay_import_listing.h"
+#include "listings/header_listing.h"
 #include "listings/import_listing.h"
 #include "listings/section_listing.h"
 
@@ -30,6 +32,11 @@ const std::array<size_t, 6> kDescriptorWidths = {20, 8, 8, 8, 8, 8};
 const std::array<size_t, 5> kThunkWidths = {8, 8, 8, 4, 0};
 const std::array<size_t, 5> kThunkWidths64 = {8, 8, 16, 4, 0};  // PE32+ thunk values
 const std::array<size_t, 4> kExportWidths = {8, 8, 8, 0};
+const std::array<size_t, 9> kDelayDescriptorWidths = {20, 8, 8, 8, 8, 8, 8, 8, 8};
+// The longest field names: IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP, MajorOperatingSystemVersion.
+const std::array<size_t, 3> kFileHeaderWidths = {34, 8, 0};
+const std::array<size_t, 3> kOptionalHeaderWidths = {27, 16, 0};
+const std::array<size_t, 4> kDirectoryWidths = {8, 8, 8, 0};
 
 std::string Shown(std::u16string_view text) {
   return ToUtf8(EscapeControls(text));
@@ -69,13 +76,19 @@ class TextWriter final : public DumpWriter {
   void BeginSections() override { BeginTable("sections", kSectionColumns, kSectionWidths); }
   void EndSections() override {}
 
-  void BeginImports() override {
-    BeginTable("imports", kImportDescriptorColumns, kDescriptorWidths);
+  void BeginImports(ImportTable table) override {
+    delay_ = table == ImportTable::kDelayImports;
+    if (delay_) {
+      BeginTable("delay imports", kDelayImportDescriptorColumns, kDelayDescriptorWidths);
+    } else {
+      BeginTable("imports", kImportDescriptorColumns, kDescriptorWidths);
+    }
   }
   void EndDescriptors() override {}
   bool WritesEveryDescriptor() const override { return false; }
   void BeginThunks(uint64_t index, const CellView* descriptor, size_t, bool wide) override {
-    out_ << "\nthunks of " << index << " " << Shown(descriptor[0]) << ":\n";
+    out_ << (delay_ ? "\ndelay thunks of " : "\nthunks of ") << index << " " << Shown(descriptor[0])
+         << ":\n";
     table_.emplace(out_, TextColumns(kImportThunkColumns, wide ? kThunkWidths64 : kThunkWidths));
     table_->WriteHeader();
   }
@@ -98,6 +111,21 @@ class TextWriter final : public DumpWriter {
     }
     WriteExportHeader();
   }
+
+  void BeginRows(RowTable table) override {
+    switch (table) {
+      case RowTable::kFileHeader:
+        BeginTable("file header", kFileHeaderColumns, kFileHeaderWidths);
+        break;
+      case RowTable::kOptionalHeader:
+        BeginTable("optional header", kOptionalHeaderColumns, kOptionalHeaderWidths);
+        break;
+      case RowTable::kDirectories:
+        BeginTable("directories", kDirectoryColumns, kDirectoryWidths);
+        break;
+    }
+  }
+  void EndRows() override {}
 
   void Row(const CellView* cells, size_t count) override {
     WriteExportHeader();
@@ -128,6 +156,7 @@ class TextWriter final : public DumpWriter {
   std::ostream& out_;
   std::optional<TextTable> table_;
   bool export_header_ = true;  // false only between an export table's fields and rows
+  bool delay_ = false;         // the descriptors are those of the delay-load table
 };
 
 }  // namespace

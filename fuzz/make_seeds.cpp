@@ -1,11 +1,13 @@
 // Writes the fuzzer's seed images into a folder: small, so that mutations stay cheap, and
-// each one leading the dump down a different road (whole tables, a cut file, a section
-// table without end, counts far beyond the file).
+// each one leading the dump down a different road (whole tables, delay-load tables in both
+// address modes, forwarders, a cut file, a section table without end, counts far beyond
+// the file).
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "image/pe_format.h"
 #include "tests/support/pe_builder.h"
 
 namespace {
@@ -55,6 +57,41 @@ PeBuilder WholeDll(bool pe32_plus = false) {
   exports.names = {{"Alpha", 0}, {"Gamma", 2}, {"Caf\xE9", 3}, {"Again", 0}};
   pe.LayoutExports(rdata, 0x200, exports);
   pe.Resize(0xA00);
+  return pe;
+}
+
+// A DLL whose exports forward and which loads two libraries on first use, in either
+// address mode of the delay-load table (VAs are what the oldest linkers wrote), beside an
+// ordinary import whose descriptor has no OriginalFirstThunk.
+PeBuilder DelayLoadingDll(bool pe32_plus, orv::test::DelayAddressing addressing) {
+  PeBuilder pe = pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400);
+  if (pe32_plus) {
+    pe.SetImageBase64(0x0000000180000000);
+  } else {
+    pe.SetImageBase(kImageBase);
+  }
+  pe.SetNtU16(orv::test::kNtCharacteristics, 0x2102);
+  pe.SetNtU32(orv::test::kNtSizeOfImage, 0x4000);
+  pe.AddSection(".text", 0x100, 0x1000, 0x200, 0x400, 0x60000020);
+  size_t rdata = pe.AddSection(".rdata", 0x600, 0x2000, 0x600, 0x600, 0x40000040);
+  ImportLibrary old_linker{"KERNEL32.dll", {ImportThunk::ByName(0x1A3, "GetProcAddress")}};
+  old_linker.original_first_thunk = false;
+  pe.LayoutImports(rdata, 0, {old_linker});
+  ExportSpec exports;
+  exports.dll_name = "delayed.dll";
+  exports.functions = {0x1010, 0, 0};
+  exports.names = {{"Own", 0}, {"AcquireSRWLockExclusive", 1}};
+  exports.forwarders = {{1, "NTDLL.RtlAcquireSRWLockExclusive"}, {2, "NTDLL.#12"}};
+  pe.LayoutExports(rdata, 0x100, exports);
+  pe.LayoutDelayImports(
+      rdata, 0x300,
+      {ImportLibrary{
+           "VERSION.dll",
+           {ImportThunk::ByName(3, "GetFileVersionInfoSizeW"), ImportThunk::ByOrdinal(16)},
+           0x5F3E2A10},
+       ImportLibrary{"SHELL32.dll", {ImportThunk::ByName(0x101, "ShellExecuteW")}}},
+      addressing);
+  pe.Resize(0xC00);
   return pe;
 }
 
@@ -142,6 +179,24 @@ int main(int argc, char** argv) {
   PeBuilder wrap(0x200);
   wrap.SetLfanew(0xFFFFFFF0);
   ok &= WriteFile(dir, "lfanew_wraps.bin", wrap.Bytes());
+
+  using orv::test::DelayAddressing;
+  ok &= WriteFile(dir, "delay_rva_dll.bin", DelayLoadingDll(false, DelayAddressing::kRva).Bytes());
+  ok &= WriteFile(dir, "delay_va_dll.bin", DelayLoadingDll(false, DelayAddressing::kVa).Bytes());
+  ok &= WriteFile(dir, "pe32plus_delay_dll.bin",
+                  DelayLoadingDll(true, DelayAddressing::kRva).Bytes());
+
+  // Fewer directory entries than the format has, and a count far beyond them: the tables
+  // past the count are still where they were.
+  PeBuilder few = DelayLoadingDll(false, DelayAddressing::kRva);
+  few.SetNumberOfRvaAndSizes(5);
+  ok &= WriteFile(dir, "five_directories.bin", few.Bytes());
+  PeBuilder all = DelayLoadingDll(true, DelayAddressing::kRva);
+  all.SetNumberOfRvaAndSizes(0xFFFFFFFF);
+  for (int i = 2; i < 16; ++i) {
+    if (i != orv::kDirectoryDelayImport) all.SetDirectory(i, 0x1000 + 0x10 * i, 0x10);
+  }
+  ok &= WriteFile(dir, "all_directories.bin", all.Bytes());
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

@@ -14,6 +14,15 @@ inline constexpr char16_t kOrdinalHintText[] = u"序号";
 inline constexpr char16_t kExportedByOrdinalText[] = u"序号导出";
 inline constexpr char16_t kFormatErrorText[] = u"数据格式错误！";
 inline constexpr char16_t kWarningCaption[] = u"警告";
+// After a delay-loaded library's name where the import viewer lists it beside the others.
+inline constexpr char16_t kDelayLoadMarkText[] = u" (延迟加载)";
+// Where a data directory's address is a file offset (the Security entry).
+inline constexpr char16_t kFileOffsetText[] = u"文件偏移";
+// Whether a flag of a header's Characteristics is set.
+inline constexpr char16_t kFlagSetText[] = u"已设置";
+inline constexpr char16_t kFlagClearText[] = u"未设置";
+// A Machine or Subsystem value that has no name.
+inline constexpr char16_t kUnknownValueText[] = u"未知";
 inline constexpr char16_t kSectionTableCutText[] = u"区段表过长，只读取前 1048576 项";
 
 }  // namespace orv

@@ -162,4 +162,9 @@ IMAGE_EXPORT_DIRECTORY ParseExportDirectory(const uint8_t* b) {
   return d;
 }
 
+IMAGE_DELAY_IMPORT_DESCRIPTOR ParseDelayImportDescriptor(const uint8_t* b) {
+  return {LoadU32(b),      LoadU32(b + 4),  LoadU32(b + 8),  LoadU32(b + 12),
+          LoadU32(b + 16), LoadU32(b + 20), LoadU32(b + 24), LoadU32(b + 28)};
+}
+
 }  // namespace orv

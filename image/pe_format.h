@@ -20,12 +20,19 @@ inline constexpr uint16_t kMagicPe32Plus = 0x020B;
 inline constexpr uint32_t kSectionHeaderSize = 40;
 inline constexpr uint32_t kImportDescriptorSize = 20;
 inline constexpr uint32_t kExportDirectorySize = 40;
+inline constexpr uint32_t kDelayImportDescriptorSize = 32;
 inline constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
 inline constexpr uint32_t kNtSignature = 0x00004550;  // "PE\0\0"
 inline constexpr uint32_t kOrdinalFlag32 = 0x80000000;
 inline constexpr uint64_t kOrdinalFlag64 = 0x8000000000000000;
 inline constexpr int kDirectoryExport = 0;
 inline constexpr int kDirectoryImport = 1;
+inline constexpr int kDirectorySecurity = 4;  // its address is a file offset, not an RVA
+inline constexpr int kDirectoryDelayImport = 13;
+inline constexpr int kDataDirectoryCount = 16;
+// Bit 0 of a delay-load descriptor's Attributes: its addresses are RVAs; clear, they are
+// VAs, as the oldest linkers wrote them.
+inline constexpr uint32_t kDelayAttributeRva = 0x1;
 
 struct IMAGE_DOS_HEADER {
   uint16_t e_magic;
@@ -170,6 +177,10 @@ struct NtHeaders {
   uint64_t ImageBase() const {
     return IsPe32Plus() ? pe32_plus.OptionalHeader.ImageBase : pe32.OptionalHeader.ImageBase;
   }
+  uint32_t NumberOfRvaAndSizes() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.NumberOfRvaAndSizes
+                        : pe32.OptionalHeader.NumberOfRvaAndSizes;
+  }
   const IMAGE_DATA_DIRECTORY& DataDirectory(int index) const {
     const auto i = static_cast<size_t>(index);
     return IsPe32Plus() ? pe32_plus.OptionalHeader.DataDirectory[i]
@@ -212,6 +223,17 @@ struct IMAGE_EXPORT_DIRECTORY {
   uint32_t AddressOfNameOrdinals;
 };
 
+struct IMAGE_DELAY_IMPORT_DESCRIPTOR {
+  uint32_t Attributes;
+  uint32_t DllNameRVA;
+  uint32_t ModuleHandleRVA;
+  uint32_t ImportAddressTableRVA;
+  uint32_t ImportNameTableRVA;
+  uint32_t BoundImportAddressTableRVA;
+  uint32_t UnloadInformationTableRVA;
+  uint32_t TimeDateStamp;
+};
+
 inline uint16_t LoadU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -232,5 +254,6 @@ NtHeaders ParseNtHeaders(const uint8_t* bytes);
 IMAGE_SECTION_HEADER ParseSectionHeader(const uint8_t* bytes);
 IMAGE_IMPORT_DESCRIPTOR ParseImportDescriptor(const uint8_t* bytes);
 IMAGE_EXPORT_DIRECTORY ParseExportDirectory(const uint8_t* bytes);
+IMAGE_DELAY_IMPORT_DESCRIPTOR ParseDelayImportDescriptor(const uint8_t* bytes);
 
 }  // namespace orv

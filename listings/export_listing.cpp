@@ -1,6 +1,7 @@
 #include "listings/export_listing.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "image/layout.h"
@@ -60,6 +61,14 @@ std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinal
   return first;
 }
 
+// An entry of the export address table that points into the export directory's own range
+// names another module's function instead of code. An entry of 0 is a gap in the
+// ordinals, never a forwarder.
+bool IsForwarder(const IMAGE_DATA_DIRECTORY& directory, uint32_t rva) {
+  return rva != 0 && rva >= directory.VirtualAddress &&
+         rva < uint64_t{directory.VirtualAddress} + directory.Size;
+}
+
 }  // namespace
 
 ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink) {
@@ -103,14 +112,16 @@ ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink) {
     ReadZeroFilled(file, functions + 4 * k, rva_bytes, sizeof rva_bytes);
     const uint32_t rva = LoadU32(rva_bytes);
     const HexText rva_text = Hex8Text(rva);
-    const HexText offset = Hex8Text(failures.Take(map.RvaToOffset(rva)));
+    const uint32_t function_offset = failures.Take(map.RvaToOffset(rva));
+    const HexText offset = Hex8Text(function_offset);
 
     // Every row translates the ordinal table's address, as a search per row would; the
     // search itself is made once.
     const uint32_t ordinals = failures.Take(map.RvaToOffset(e.AddressOfNameOrdinals));
     if (k == 0) first_name = FirstNameOfEachFunction(file, ordinals, e.NumberOfNames, rows);
     const uint32_t j = k < first_name.size() ? first_name[static_cast<size_t>(k)] : kNoName;
-    std::array<CellView, 4> cells = {ordinal, rva_text, offset, kExportedByOrdinalText};
+    std::array<CellView, kExportRowCells> cells = {
+        ordinal, rva_text, offset, kExportedByOrdinalText, {}};
     char16_t name[kMaxNarrowString];
     if (j != kNoName) {
       // Positioned afresh for every row, as a 32-bit offset: past 4 GiB it wraps.
@@ -119,7 +130,19 @@ ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink) {
                      sizeof name_rva);
       cells[3] = ReadNarrowStringAt(file, failures.Take(map.RvaToOffset(LoadU32(name_rva))), name);
     }
-    if (!failures.Emit(sink, cells, result)) break;
+    size_t count = kExportColumns.size();
+    char16_t target[kMaxNarrowString];
+    std::u16string forwarded;
+    if (IsForwarder(entry, rva)) {
+      // The forwarder string lies where the RVA points, at the offset shown beside it.
+      cells[kExportTargetCell] = ReadNarrowStringAt(file, function_offset, target);
+      forwarded.assign(cells[3]);
+      forwarded += kForwarderArrow;
+      forwarded += cells[kExportTargetCell];
+      cells[3] = forwarded;
+      count = kExportRowCells;
+    }
+    if (!failures.Emit(sink, cells.data(), count, result)) break;
   }
   result.failed_translations = failures.Total();
   return result;

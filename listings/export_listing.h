@@ -33,6 +33,13 @@ struct ExportFieldInfo {
 extern const std::array<ExportFieldInfo, kExportFieldCount> kExportFields;  // fill order
 
 extern const std::array<ColumnSpec, 4> kExportColumns;
+// A forwarder's row has a fifth cell, beyond the columns: the forwarder string, the
+// target ("NTDLL.RtlAcquireSRWLockExclusive", "NTDLL.#12"), cut at 255 characters. Its
+// 函数名 cell reads "Name -> Target" ("序号导出 -> Target" for one without a name). Every
+// other row has the four cells of the columns.
+inline constexpr size_t kExportTargetCell = 4;
+inline constexpr size_t kExportRowCells = 5;
+inline constexpr char16_t kForwarderArrow[] = u" -> ";
 
 // Takes the ten fields, in fill order, before the rows.
 class ExportSink : public RowSink {
@@ -43,7 +50,8 @@ class ExportSink : public RowSink {
 // Fields and rows of data directory entry 0; nothing at all, and not present, when it
 // is absent. The rows stop at the last export address table entry that lies in the file,
 // and the name of each row is that of the lowest name index whose ordinal entry equals
-// the row.
+// the row. An entry whose RVA lies inside the directory's range (RVA <= it < RVA + Size)
+// is a forwarder, whose row has the target as its fifth cell.
 ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink);
 
 }  // namespace orv

@@ -1,10 +1,9 @@
 #include "listings/import_listing.h"
 
-#include <algorithm>
-
 #include "image/layout.h"
 #include "image/messages.h"
 #include "image/text.h"
+#include "listings/thunk_listing.h"
 
 namespace orv {
 
@@ -41,25 +40,12 @@ bool FindImportDirectory(FileReader& file, AddressMap& map, FailureCount& failur
   return true;
 }
 
-// A PE32 thunk is 4 bytes with the ordinal flag in bit 31; a PE32+ thunk is 8 bytes with
-// it in bit 63. Either way bits 30-0 hold the ordinal or the hint/name entry's RVA.
-struct ThunkLayout {
-  uint32_t size;
-  uint64_t ordinal_flag;
-  bool wide_value;  // the value shows 16 digits
-};
-
-ThunkLayout ThunkLayoutOf(ImageFormat format) {
-  if (format == ImageFormat::kPe32Plus) return {8, kOrdinalFlag64, true};
-  return {4, kOrdinalFlag32, false};
-}
-
 // The descriptor at `offset`; false when its 20 bytes are all zero.
 bool ReadDescriptor(FileReader& file, uint64_t offset, IMAGE_IMPORT_DESCRIPTOR& descriptor) {
   uint8_t bytes[kImportDescriptorSize];
-  ReadZeroFilled(file, offset, bytes, sizeof bytes);
+  const bool any = ReadDescriptorBytes(file, offset, bytes, sizeof bytes);
   descriptor = ParseImportDescriptor(bytes);
-  return std::any_of(bytes, bytes + sizeof bytes, [](uint8_t b) { return b != 0; });
+  return any;
 }
 
 // The row of the descriptor at `offset`; false, and no row, when it is all zero or the
@@ -120,38 +106,14 @@ ListingResult ListImportThunks(FileReader& file, AddressMap& map, uint64_t index
   ImageFormat format = ImageFormat::kPe32;
   result.present = FindImportDirectory(file, map, failures, directory, format);
   if (!result.present) return result;
-  const ThunkLayout layout = ThunkLayoutOf(format);
   IMAGE_IMPORT_DESCRIPTOR d{};
   ReadDescriptor(file, DescriptorOffset(directory, index), d);
-  // FirstThunk is never followed, not even when OriginalFirstThunk is zero.
-  uint64_t thunk = failures.TakeNow(map.RvaToOffset(d.OriginalFirstThunk));
-  for (;; thunk += layout.size) {
-    uint8_t bytes[8];
-    ReadZeroFilled(file, thunk, bytes, layout.size);
-    const uint64_t value = layout.size == 8 ? LoadU64(bytes) : LoadU32(bytes);
-    if (value == 0) break;
-    const auto offset = static_cast<uint32_t>(thunk);
-    const HexText rva = Hex8Text(failures.Take(map.OffsetToRva(offset)));
-    const HexText offset_text = Hex8Text(offset);
-    const HexText value_text =
-        layout.wide_value ? Hex16Text(value) : Hex8Text(static_cast<uint32_t>(value));
-    const uint32_t low_bits = static_cast<uint32_t>(value) & ~kOrdinalFlag32;
-    std::array<CellView, 5> cells = {rva, offset_text, value_text, {}, {}};
-    char16_t name[kMaxNarrowString];
-    HexText hint_or_ordinal = Hex4Text(low_bits);
-    if (value & layout.ordinal_flag) {
-      cells[3] = kOrdinalHintText;
-      cells[4] = hint_or_ordinal;
-    } else {
-      const uint32_t entry = failures.Take(map.RvaToOffset(low_bits));
-      uint8_t hint[2];
-      ReadZeroFilled(file, entry, hint, sizeof hint);
-      hint_or_ordinal = Hex4Text(LoadU16(hint));
-      cells[3] = hint_or_ordinal;
-      // The name's offset is a 32-bit file offset like any other: past 4 GiB it wraps.
-      cells[4] = ReadNarrowStringAt(file, static_cast<uint32_t>(entry + 2), name);
-    }
-    if (!failures.Emit(sink, cells, result)) break;
+  // Without OriginalFirstThunk the names are read from FirstThunk, as the oldest linkers
+  // meant them to be; with neither there is nothing to list.
+  const uint32_t names = d.OriginalFirstThunk != 0 ? d.OriginalFirstThunk : d.FirstThunk;
+  if (names != 0) {
+    const uint32_t thunks = failures.TakeNow(map.RvaToOffset(names));
+    ListThunkArray(file, map, format, Addressing::kRva, thunks, sink, failures, result);
   }
   result.failed_translations = failures.Total();
   return result;

@@ -26,8 +26,9 @@ ListingResult ListImportDescriptors(FileReader& file, AddressMap& map, RowSink& 
 ListingResult ListImportDescriptor(FileReader& file, AddressMap& map, uint64_t index,
                                    RowSink& sink);
 
-// The thunks of descriptor `index` (its OriginalFirstThunk array), up to a zero thunk.
-// Not present, and no row, when entry 1 is absent.
+// The thunks of descriptor `index` (its OriginalFirstThunk array, or its FirstThunk array
+// when OriginalFirstThunk is 0), up to a zero thunk; no row when both are 0. Not present,
+// and no row, when entry 1 is absent.
 ListingResult ListImportThunks(FileReader& file, AddressMap& map, uint64_t index, RowSink& sink);
 
 }  // namespace orv

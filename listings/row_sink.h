@@ -66,9 +66,12 @@ class FailureCount {
   // Hands the row's cells to `sink`; true when it took them.
   template <size_t N>
   bool Emit(RowSink& sink, const std::array<CellView, N>& cells, ListingResult& result) {
+    return Emit(sink, cells.data(), N, result);
+  }
+  bool Emit(RowSink& sink, const CellView* cells, size_t count, ListingResult& result) {
     const uint64_t failed = row_;
     row_ = 0;
-    if (!sink.Row(cells)) {
+    if (!sink.Row(cells, count)) {
       result.stopped = true;
       return false;
     }

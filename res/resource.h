@@ -14,6 +14,8 @@
 #define IDD_IMPORT_VIEWER 107
 #define IDD_TASK_MANAGER 108
 #define IDD_EXPORT_VIEWER 109
+#define IDD_OPTIONAL_HEADER_VIEWER 110
+#define IDD_FILE_HEADER_VIEWER 111
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -93,3 +95,10 @@
 #define IDC_EXPORT_NAME_STRING 1051
 #define IDC_EXPORT_ADDRESS_OF_NAMES 1052
 #define IDC_EXPORT_LIST 1053
+
+// Optional header viewer (110), the Detail beside 子系统: its fields, then the data
+// directories
+#define IDC_OPTIONAL_HEADER_LIST 1054
+#define IDC_DIRECTORY_LIST 1055
+// File header viewer (111), the Detail beside 特征值
+#define IDC_FILE_HEADER_LIST 1056

@@ -189,6 +189,18 @@ shoot import-viewer-64 >/dev/null
 keys alt+F4
 wait_for_window '^输入表查看器$' gone
 
+# The two Detail windows of the PE32+ DLL, through their buttons beside 子系统 and 特征值.
+xdotool mousemove $((main_x + 430)) $((main_y + 51)) click 1
+wait_for_window '^可选头详细信息$'
+shoot optional-header-viewer >/dev/null
+keys alt+F4
+wait_for_window '^可选头详细信息$' gone
+xdotool mousemove $((main_x + 430)) $((main_y + 137)) click 1
+wait_for_window '^文件头详细信息$'
+shoot file-header-viewer >/dev/null
+keys alt+F4
+wait_for_window '^文件头详细信息$' gone
+
 # Leaves by the main window's close, as a user would, and waits until the desktop is gone.
 quit_program() {
   keys alt+F4

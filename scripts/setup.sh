@@ -9,11 +9,14 @@ packages=(
   # native build, tests, fuzzing, benchmarks
   build-essential cmake g++ clang-14 libclang-rt-14-dev clang-format googletest libgtest-dev
   libbenchmark-dev python3 python3-pefile hyperfine time
-  # readpe, a peer of the batch benchmark
-  pev
   # the Windows builds: 32-bit (PE32) and 64-bit (PE32+)
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+  # readpe, a peer of the dump's tests
+  pev
+  # the tests' DLLs: both MinGW-w64 C compilers, and clang with lld and llvm-dlltool,
+  # which write a delay-load table
+  gcc-mingw-w64-x86-64-posix lld-14 llvm-14
   # running and testing the program: the 32-bit and the 64-bit Wine loader
   wine wine32:i386 wine64 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
   # release packages

@@ -4,6 +4,7 @@
 
 #include "image/layout.h"
 #include "image/win32_file_reader.h"
+#include "listings/delay_import_listing.h"
 #include "listings/import_listing.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
@@ -15,6 +16,8 @@ namespace {
 // The viewer's upper list of descriptors (1041) and lower list of thunks (1040).
 VirtualList upper_list;
 VirtualList lower_list;
+// The upper list's ordinary libraries; the delay-loaded ones follow them.
+uint64_t ordinary_libraries = 0;
 
 void ListImportDescriptors() {
   if (!FileIsOpen()) return;
@@ -23,6 +26,14 @@ void ListImportDescriptors() {
   {
     ListFill fill(upper_list);
     result = orv::ListImportDescriptors(session.File(), session.Map(), fill.Rows());
+    ordinary_libraries = result.rows;
+    if (!result.stopped) {
+      const orv::ListingResult delayed =
+          orv::ListDelayImportLibraries(session.File(), session.Map(), fill.Rows());
+      result.rows += delayed.rows;
+      result.failed_translations += delayed.failed_translations;
+      result.stopped = delayed.stopped;
+    }
   }
   session.ReportListing(result);
 }
@@ -46,7 +57,10 @@ void ListImportThunks(uint64_t row) {
   orv::ListingResult result;
   {
     ListFill fill(lower_list);
-    result = orv::ListImportThunks(session.File(), session.Map(), row, fill.Rows());
+    result = row < ordinary_libraries
+                 ? orv::ListImportThunks(session.File(), session.Map(), row, fill.Rows())
+                 : orv::ListDelayImportThunks(session.File(), session.Map(),
+                                              row - ordinary_libraries, fill.Rows());
   }
   session.ReportListing(result);
 }

@@ -63,6 +63,38 @@ TEST(DumpArguments, ParsesTablesFlagsAndFiles) {
   EXPECT_TRUE(ParseDumpArguments({"--help"}).error.empty());
 }
 
+// The tables that came with the headers in full: on by default, and each option alone
+// asks for its own table only.
+TEST(DumpArguments, TheHeaderDirectoryAndDelayLoadTables) {
+  auto later = [](const DumpOptions& o) {
+    std::string t;
+    if (o.file_header) t += 'F';
+    if (o.optional_header) t += 'O';
+    if (o.directories) t += 'D';
+    if (o.delay_imports) t += 'L';
+    return t;
+  };
+  const struct {
+    std::vector<std::string> args;
+    const char* old_tables;
+    const char* new_tables;
+  } cases[] = {
+      {{"a"}, "HSIE", "FODL"},
+      {{"--file-header", "a"}, "", "F"},
+      {{"--optional-header", "--json", "a"}, "", "O"},
+      {{"--directories", "--imports", "a"}, "I", "D"},
+      {{"--delay-imports", "a"}, "", "L"},
+      {{"--headers", "--sections", "--imports", "--exports", "a"}, "HSIE", ""},
+  };
+  for (const auto& c : cases) {
+    DumpArguments parsed = ParseDumpArguments(c.args);
+    ASSERT_EQ(parsed.error, "") << c.args[0];
+    EXPECT_EQ(Tables(parsed.options), c.old_tables) << c.args[0];
+    EXPECT_EQ(later(parsed.options), c.new_tables) << c.args[0];
+  }
+  EXPECT_NE(ParseDumpArguments({"--directories", "--rva", "1", "a"}).error, "");
+}
+
 TEST(DumpArguments, AConversionRunTakesOneValueAndNoTableOption) {
   struct Case {
     std::vector<std::string> args;

@@ -77,8 +77,27 @@ class CommandLine(unittest.TestCase):
         self.assertTrue(first["truncated"])
         self.assertEqual(second["file"], self.text_file)
         self.assertIsNone(second["headers"])
-        self.assertFalse(second["truncated"])
         self.assertIsNone(second["exports"])
+        # Its file header has rows all the same, read from whatever the file holds: three
+        # of them fit.
+        self.assertEqual(second["sections"], [])
+        self.assertEqual(len(second["file_header"]), 3)
+        self.assertTrue(second["truncated"])
+
+    def test_each_table_option_gives_its_own_key_and_help_names_them(self):
+        _, usage, _ = run("--help")
+        keys = {"--headers": "headers", "--sections": "sections", "--imports": "imports",
+                "--exports": "exports", "--file-header": "file_header",
+                "--optional-header": "optional_header", "--directories": "directories",
+                "--delay-imports": "delay_imports"}
+        for option, key in keys.items():
+            self.assertIn(option, usage)
+            self.assertIn(key, usage)
+            status, out, err = run("--json", option, SAMPLE)
+            self.assertEqual((status, err), (0, ""), option)
+            self.assertEqual(list(json.loads(out)), ["file", key, "notices", "truncated"], option)
+        status, out, _ = run("--json", SAMPLE)
+        self.assertEqual(list(json.loads(out))[1:-2], list(keys.values()))
 
 
 OUT_OF_RANGE = "地址超出范围了:-)"

@@ -62,19 +62,28 @@ std::vector<std::string> Strings(const JsonValue& array) {
   return texts;
 }
 
+// A row's cells, a null one as "(null)": the fifth cell of an export row.
+std::vector<std::string> Cells(const JsonValue& array) {
+  std::vector<std::string> texts;
+  for (const JsonValue& item : array.items) texts.push_back(item.IsNull() ? "(null)" : item.text);
+  return texts;
+}
+
 std::string H8(uint32_t value) {
   return ToUtf8(Hex8(value));
 }
 
-// Sections, imports and exports laid out by the builder in a file of 0x1000 bytes.
+// Sections, imports, exports and a delay-load table laid out by the builder in a file of
+// 0x1000 bytes.
 struct Sample {
   PeBuilder pe;
   test::ImportLayout imports;
   test::ExportLayout exports;
+  test::DelayImportLayout delay;
 };
 
 Sample MakeSample(bool pe32_plus = false) {
-  Sample s{pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400), {}, {}};
+  Sample s{pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400), {}, {}, {}};
   s.pe.SetTimeDateStamp(0x5F3E2A10);
   s.pe.AddSection(".text", 0x1000, 0x1000, 0x200, 0x400, 0x60000020);
   size_t rdata = s.pe.AddSection(".rdata", 0x1000, 0x2000, 0x800, 0x600, 0x40000040);
@@ -92,6 +101,12 @@ Sample MakeSample(bool pe32_plus = false) {
   spec.functions = {0x1010, 0, 0x1030};
   spec.names = {{"Alpha", 0}, {"Gamma", 2}};
   s.exports = s.pe.LayoutExports(rdata, 0x400, spec);
+  s.delay = s.pe.LayoutDelayImports(
+      rdata, 0x600,
+      {ImportLibrary{
+          "VERSION.dll",
+          {ImportThunk::ByName(3, "GetFileVersionInfoSizeW"), ImportThunk::ByOrdinal(14)}}},
+      test::DelayAddressing::kRva);
   s.pe.Resize(0x1000);
   return s;
 }
@@ -161,13 +176,54 @@ TEST(DumpJson, GivesTheHeadersAndEveryTableCellByCell) {
   EXPECT_EQ(fields["NumberOfFunctions"].text, "00000003");
   EXPECT_EQ(fields["AddressOfNameOrdinals"].text, H8(s.exports.ordinals_rva));
   ASSERT_EQ(exports["rows"].items.size(), 3u);
-  EXPECT_EQ(Strings(exports["rows"][0]),
-            (std::vector<std::string>{"0001", "00001010", "00000410", "Alpha"}));
+  EXPECT_EQ(Cells(exports["rows"][0]),
+            (std::vector<std::string>{"0001", "00001010", "00000410", "Alpha", "(null)"}));
+  EXPECT_EQ(Cells(exports["rows"][1]),
+            (std::vector<std::string>{"0002", "00000000", "00000000",
+                                      ToUtf8(kExportedByOrdinalText), "(null)"}));
+  EXPECT_EQ(Cells(exports["rows"][2]),
+            (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma", "(null)"}));
+
+  // The tables that came later, after the four of before.
+  const char* const document_keys[] = {
+      "file",          "headers",     "sections",        "imports",
+      "exports",       "file_header", "optional_header", "directories",
+      "delay_imports", "notices",     "truncated"};
+  ASSERT_EQ(doc.members.size(), std::size(document_keys));
+  for (size_t i = 0; i < doc.members.size(); ++i) EXPECT_EQ(doc.members[i].first, document_keys[i]);
+  const JsonValue& file_header = doc["file_header"];
+  ASSERT_EQ(file_header.items.size(), 23u);
+  EXPECT_EQ(Strings(file_header[0]), (std::vector<std::string>{"Machine", "014C", "i386"}));
+  EXPECT_EQ(Strings(file_header[2]),
+            (std::vector<std::string>{"TimeDateStamp", "5F3E2A10", "2020-08-20 07:45:20 UTC"}));
+  EXPECT_EQ(Strings(file_header[22]),
+            (std::vector<std::string>{"IMAGE_FILE_BYTES_REVERSED_HI", "8000", "未设置"}));
+  const JsonValue& optional = doc["optional_header"];
+  ASSERT_EQ(optional.items.size(), 30u);
+  EXPECT_EQ(Strings(optional[9]), (std::vector<std::string>{"ImageBase", "00400000", ""}));
+  const JsonValue& directories = doc["directories"];
+  ASSERT_EQ(directories.items.size(), 16u);
   EXPECT_EQ(
-      Strings(exports["rows"][1]),
-      (std::vector<std::string>{"0002", "00000000", "00000000", ToUtf8(kExportedByOrdinalText)}));
-  EXPECT_EQ(Strings(exports["rows"][2]),
-            (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
+      Strings(directories[1]),
+      (std::vector<std::string>{"导入表", H8(s.imports.descriptors_rva), "0000003C", ".rdata"}));
+  EXPECT_EQ(Strings(directories[13])[0], "延迟导入");
+  EXPECT_EQ(Strings(directories[13])[1], H8(s.delay.descriptors_rva));
+
+  const JsonValue& delay = doc["delay_imports"];
+  ASSERT_EQ(delay.items.size(), 1u);
+  EXPECT_EQ(Strings(delay[0]["row"]),
+            (std::vector<std::string>{
+                "VERSION.dll", "00000001", H8(s.delay.name_rva[0]),
+                H8(s.delay.module_handle_rva[0]), H8(s.delay.address_table_rva[0]),
+                H8(s.delay.name_table_rva[0]), "00000000", "00000000", "00000000"}));
+  const uint32_t names = s.delay.name_table_rva[0];
+  const JsonValue& delay_thunks = delay[0]["thunks"];
+  ASSERT_EQ(delay_thunks.items.size(), 2u);
+  EXPECT_EQ(Strings(delay_thunks[0]),
+            (std::vector<std::string>{H8(names), H8(RdataOffset(names)),
+                                      H8(LoadU32(&s.pe.Bytes()[RdataOffset(names)])), "0003",
+                                      "GetFileVersionInfoSizeW"}));
+  EXPECT_EQ(Strings(delay_thunks[1])[2], "8000000E");
 
   EXPECT_EQ(doc["notices"].number, 0u);
   EXPECT_EQ(doc["truncated"].type, JsonValue::Type::kBool);
@@ -201,8 +257,13 @@ TEST(DumpJson, Pe32PlusHasItsOwnWidthsAndNoBaseOfData) {
   EXPECT_EQ(Strings(thunks0[1]),
             (std::vector<std::string>{H8(oft0 + 8), H8(RdataOffset(oft0) + 8), "8000000000000010",
                                       ToUtf8(kOrdinalHintText), "0010"}));
-  EXPECT_EQ(Strings(doc["exports"]["rows"][2]),
-            (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
+  EXPECT_EQ(Cells(doc["exports"]["rows"][2]),
+            (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma", "(null)"}));
+  EXPECT_EQ(doc["optional_header"].items.size(), 29u);
+  EXPECT_EQ(Strings(doc["optional_header"][8]),
+            (std::vector<std::string>{"ImageBase", "0000000140000000", ""}));
+  EXPECT_EQ(Strings(doc["file_header"][0]), (std::vector<std::string>{"Machine", "8664", "AMD64"}));
+  EXPECT_EQ(Strings(doc["delay_imports"][0]["thunks"][1])[2], "800000000000000E");
   EXPECT_EQ(doc["notices"].number, 0u);
 
   DumpOptions text;
@@ -266,6 +327,8 @@ TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {
     s.pe.SetDirectory(0, c.rva, c.size);
     JsonValue d = ParseLine(Dump(s.pe.Bytes(), options).out);
     EXPECT_EQ(d["exports"].IsNull(), !c.present) << c.rva << " " << c.size;
+    // Only export rows have a fifth cell.
+    EXPECT_EQ(d["file_header"][0].items.size(), 3u) << c.rva << " " << c.size;
   }
 }
 
@@ -331,15 +394,22 @@ TEST(DumpSignatures, ReportTheFailedCheckAndStillListTheTablesWithNoImageBase) {
 }
 
 size_t CountRows(const JsonValue& doc) {
-  size_t rows = doc["sections"].items.size() + doc["imports"].items.size();
-  for (const JsonValue& d : doc["imports"].items) rows += d["thunks"].items.size();
+  size_t rows = doc["sections"].items.size();
+  for (const char* imports : {"imports", "delay_imports"}) {
+    rows += doc[imports].items.size();
+    for (const JsonValue& d : doc[imports].items) rows += d["thunks"].items.size();
+  }
+  for (const char* table : {"file_header", "optional_header", "directories"})
+    rows += doc[table].items.size();
   return rows + doc["exports"]["rows"].items.size();
 }
 
 TEST(DumpRowLimit, StopsAtTheLimitCountingSectionsThenDescriptorsThenThunksThenExports) {
   Sample s = MakeSample();
-  // 3 sections, 2 descriptors, 3 thunks, 3 exports.
-  constexpr size_t kAll = 11;
+  // 3 sections, 2 descriptors, 3 thunks, 3 exports; then 23 file header rows, 30 optional
+  // header rows, 16 directories, 1 delay-load descriptor and its 2 thunks.
+  constexpr size_t kOld = 11;
+  constexpr size_t kAll = kOld + 23 + 30 + 16 + 3;
   for (size_t limit = 0; limit <= kAll + 1; ++limit) {
     DumpResult r = Dump(s.pe.Bytes(), Json(limit));
     const bool truncated = limit < kAll;
@@ -355,6 +425,14 @@ TEST(DumpRowLimit, StopsAtTheLimitCountingSectionsThenDescriptorsThenThunksThenE
     if (limit == 6) {
       EXPECT_EQ(doc["imports"][0]["thunks"].items.size(), 1u);
       EXPECT_EQ(doc["imports"][1]["thunks"].items.size(), 0u);
+    }
+    // The later tables come after the old ones: those keep their rows, and a table that
+    // the limit reached before it began is left out.
+    EXPECT_EQ(doc.Has("file_header"), limit >= kOld) << limit;
+    EXPECT_EQ(doc.Has("delay_imports"), limit >= kAll - 3) << limit;
+    if (limit == kAll - 1) {
+      EXPECT_EQ(doc["delay_imports"].items.size(), 1u);
+      EXPECT_EQ(doc["delay_imports"][0]["thunks"].items.size(), 1u);
     }
 
     DumpOptions text = Json(limit);
@@ -416,6 +494,50 @@ TEST(DumpNotices, CountFailedTranslationsAlikeInBothFormsAndNotForTheRowPastTheL
   EXPECT_EQ(cut["notices"].number, 1u);
 }
 
+// Failed translations of the delay-load table count like those of the import table: in
+// both forms, and not for a row past the limit.
+TEST(DumpNotices, CountTheDelayLoadTablesFailedTranslations) {
+  Sample s = MakeSample();
+  // The descriptor's name and its first name entry point nowhere.
+  s.pe.PutU32(RdataOffset(s.delay.descriptors_rva) + 4, 0x00090000);
+  s.pe.PutU32(RdataOffset(s.delay.name_table_rva[0]), 0x00090000);
+  EXPECT_EQ(ParseLine(Dump(s.pe.Bytes(), Json()).out)["notices"].number, 2u);
+  DumpOptions text;
+  EXPECT_NE(Dump(s.pe.Bytes(), text).out.find("\nnotices: 2\n"), std::string::npos);
+  DumpOptions only = Json(1);
+  only.headers = only.sections = only.imports = only.exports = false;
+  only.file_header = only.optional_header = only.directories = false;
+  JsonValue cut = ParseLine(Dump(s.pe.Bytes(), only).out);
+  EXPECT_TRUE(cut["truncated"].boolean);
+  EXPECT_EQ(cut["delay_imports"].items.size(), 1u);
+  EXPECT_EQ(cut["delay_imports"][0]["thunks"].items.size(), 0u);
+  EXPECT_EQ(cut["notices"].number, 1u);
+}
+
+// A forwarder's row: the target in JSON's fifth cell and after the name in both forms.
+TEST(DumpExports, ForwardersGiveTheirTarget) {
+  PeBuilder pe(0x400);
+  size_t edata = pe.AddSection(".edata", 0x400, 0x1000, 0x400, 0x400);
+  ExportSpec spec;
+  spec.dll_name = "fwd.dll";
+  spec.functions = {0x1010, 0};
+  spec.names = {{"AcquireSRWLockExclusive", 0}};
+  spec.forwarders = {{0, "NTDLL.RtlAcquireSRWLockExclusive"}, {1, "NTDLL.#12"}};
+  pe.LayoutExports(edata, 0, spec);
+  JsonValue doc = ParseLine(Dump(pe.Bytes(), Json()).out);
+  const JsonValue& rows = doc["exports"]["rows"];
+  ASSERT_EQ(rows.items.size(), 2u);
+  EXPECT_EQ(Cells(rows[0])[3], "AcquireSRWLockExclusive -> NTDLL.RtlAcquireSRWLockExclusive");
+  EXPECT_EQ(Cells(rows[0])[4], "NTDLL.RtlAcquireSRWLockExclusive");
+  EXPECT_EQ(Cells(rows[1])[3], "序号导出 -> NTDLL.#12");
+  EXPECT_EQ(Cells(rows[1])[4], "NTDLL.#12");
+  const std::string text = Dump(pe.Bytes(), DumpOptions()).out;
+  EXPECT_NE(text.find("  AcquireSRWLockExclusive -> NTDLL.RtlAcquireSRWLockExclusive\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("NTDLL.#12  NTDLL.#12"), std::string::npos) << "no fifth column";
+}
+
 TEST(DumpText, EscapesControlCharactersInNames) {
   Sample s = MakeSample();
   const uint8_t name[8] = {0x1B, '[', '2', 'J', 0x7F, 'a', 0x9B, 'b'};
@@ -459,6 +581,34 @@ TEST(DumpText, AlignsColumnsByDisplayWidthUnderTheWindowsHeaders) {
   EXPECT_NE(out.find("ImageBase"), std::string::npos);
   for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', end + 1))
     EXPECT_TRUE(end == 0 || out[end - 1] != ' ') << "trailing blank";
+}
+
+// The later tables in the text form: each under its heading and its window's columns,
+// the delay-load thunks under a heading of their own.
+TEST(DumpText, GivesTheLaterTablesUnderTheirHeadings) {
+  Sample s = MakeSample();
+  const std::string out = Dump(s.pe.Bytes(), DumpOptions()).out;
+  const char* const in_order[] = {
+      "\nexports:\n",
+      "\nfile header:\n字段",
+      "\nMachine                             014C      i386\n",
+      "\noptional header:\n字段",
+      "\nDllCharacteristics           0000\n",
+      "\ndirectories:\n名称      RVA       大小      所在区段\n",
+      "\n延迟导入  ",
+      "\ndelay imports:\nDllName               Attributes  DllNameRVA",
+      "\nVERSION.dll           00000001    ",
+      "\ndelay thunks of 0 VERSION.dll:\nThunk RVA",
+      "  0003  GetFileVersionInfoSizeW\n",
+      "\nnotices: 0\n",
+  };
+  size_t at = 0;
+  for (const char* part : in_order) {
+    const size_t found = out.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part << "\n" << out.substr(at);
+    at = found;
+  }
+  EXPECT_EQ(ColumnOf(out, "字段", "含义"), ColumnOf(out, "Machine", "i386"));
 }
 
 TEST(DisplayWidth, CountsWideCharactersTwice) {

@@ -1,12 +1,17 @@
 #!/usr/bin/python3
-"""Checks the import and export names and ordinals that orvaldin-dump finds in real
-images against an independent reader, objdump -p."""
-import concurrent.futures
+"""Checks what orvaldin-dump finds in real images against an independent reader,
+objdump -p: the import and export names and ordinals, every export's RVA and forwarder
+target, every data directory's RVA and size, every optional header field that objdump
+prints with the DllCharacteristics flag names, and the file header's Characteristics
+and date."""
+import datetime
 import json
 import os
 import re
 import subprocess
 import sys
+
+import peers
 
 # objdump_test.py OBJDUMP FOLDER COMMAND...: COMMAND runs the program (with its emulator
 # in front in a cross build).
@@ -23,20 +28,66 @@ BY_ORDINAL = "序号导出"
 IMPORT_ENTRY = re.compile(r"^\t([0-9a-f]+)\t\s*([0-9a-f]+)\s+(\S+)")
 EXPORT_NAME = re.compile(r"^\t\[\s*(\d+)\] (\S+)$")
 ORDINAL_BASE = re.compile(r"^Ordinal Base\s+(\d+)")
+EXPORT_ADDRESS = re.compile(
+    r"^\t\[\s*\d+\] \+base\[\s*(\d+)\] ([0-9a-f]+) (?:Export RVA|Forwarder RVA -- (.*))$")
+DIRECTORY = re.compile(r"^Entry ([0-9a-f]) ([0-9a-f]+) ([0-9a-f]+) ")
+FIELD = re.compile(r"^([A-Za-z0-9]+)\t+([0-9a-f]+)(?:\t.*)?$")
+# objdump's field names where the format's differ, and the fields it prints in decimal.
+FIELD_NAMES = {"MajorOSystemVersion": "MajorOperatingSystemVersion",
+               "MinorOSystemVersion": "MinorOperatingSystemVersion",
+               "Win32Version": "Win32VersionValue"}
+DECIMAL = {"MajorLinkerVersion", "MinorLinkerVersion", "MajorOperatingSystemVersion",
+           "MinorOperatingSystemVersion", "MajorImageVersion", "MinorImageVersion",
+           "MajorSubsystemVersion", "MinorSubsystemVersion"}
+DLL_FLAG_NAMES = {"TERMINAL_SERVICE_AWARE": "TERMINAL_SERVER_AWARE"}
+
+
+def objdump_headers(text):
+    """The optional header's fields by name, the DllCharacteristics flag names, the data
+    directories [(index, rva, size)], the file header's Characteristics and date."""
+    fields, flags, directories = {}, [], {}
+    characteristics, date = None, None
+    in_flags = False
+    for line in text.splitlines():
+        if line.startswith("Characteristics 0x"):
+            characteristics = int(line.split()[1], 16)
+        elif line.startswith("Time/Date") and date is None:  # the file header's, first
+            date = line.split("\t")[-1]
+        m = DIRECTORY.match(line)
+        if m:
+            # Some objdump builds print an entry twice: the first counts.
+            directories.setdefault(int(m.group(1), 16), (int(m.group(2), 16), int(m.group(3), 16)))
+            continue
+        if in_flags and line.startswith("\t\t\t\t\t"):
+            flags.append(DLL_FLAG_NAMES.get(line.strip(), line.strip()))
+            continue
+        in_flags = False
+        m = FIELD.match(line)
+        if m and not line.startswith("\t"):
+            name = FIELD_NAMES.get(m.group(1), m.group(1))
+            fields[name] = int(m.group(2), 10 if name in DECIMAL else 16)
+            in_flags = name == "DllCharacteristics"
+    return fields, flags, [directories[i] for i in sorted(directories)], characteristics, date
 
 
 def objdump_tables(path):
-    """[(dll, [entry, ...]), ...] and {ordinal: [names in name table order]}. The
-    name table lists each name with its index into the export address table."""
+    """[(dll, [entry, ...]), ...], {ordinal: [names in name table order]} (the name table
+    lists each name with its index into the export address table), {ordinal: (rva,
+    forwarder target or None)} and the headers. objdump gives dates in local time, and
+    texts in the language of the locale."""
     text = subprocess.run([OBJDUMP, "-p", path], capture_output=True, text=True,
-                          check=True, timeout=120).stdout
-    imports, exports = [], {}
+                          check=True, timeout=120,
+                          env={**os.environ, "TZ": "UTC", "LC_ALL": "C"}).stdout
+    imports, exports, addresses = [], {}, {}
     section = None
     base = 0
     for line in text.splitlines():
         m = ORDINAL_BASE.match(line)
         if m:
             base = int(m.group(1))
+        elif EXPORT_ADDRESS.match(line):
+            m = EXPORT_ADDRESS.match(line)
+            addresses[int(m.group(1))] = (int(m.group(2), 16), m.group(3))
         elif line.startswith("\tDLL Name: "):
             imports.append((line[len("\tDLL Name: "):], []))
             section = "imports"
@@ -60,11 +111,12 @@ def objdump_tables(path):
             m = EXPORT_NAME.match(line)
             if m:
                 exports.setdefault(base + int(m.group(1)), []).append(m.group(2))
-    return imports, exports
+    return imports, exports, addresses, objdump_headers(text)
 
 
 def dump_tables(path):
-    p = subprocess.run([*DUMP, "--json", "--imports", "--exports", path], capture_output=True,
+    p = subprocess.run([*DUMP, "--json", "--imports", "--exports", "--file-header",
+                        "--optional-header", "--directories", path], capture_output=True,
                        timeout=120)
     if p.returncode != 0:
         raise RuntimeError(f"status {p.returncode}: {p.stderr!r}")
@@ -78,21 +130,63 @@ def dump_tables(path):
             else:
                 entries.append((int(hint, 16), function))
         imports.append((descriptor["row"][0], entries))
-    exports = {}
+    exports, addresses = {}, {}
     if doc["exports"] is not None:
-        for ordinal, _, _, name in doc["exports"]["rows"]:
+        for ordinal, rva, _, name, target in doc["exports"]["rows"]:
+            # The name of a forwarder's row is "Name -> Target".
+            name = name[: len(name) - len(" -> " + target)] if target is not None else name
             if name != BY_ORDINAL:
                 exports[int(ordinal, 16)] = name
-    return imports, exports
+            if int(rva, 16) != 0:  # objdump leaves out the gaps
+                addresses[int(ordinal, 16)] = (int(rva, 16), target)
+    return imports, exports, addresses, doc
+
+
+def header_problems(name, doc, headers):
+    fields, flags, directories, characteristics, date = headers
+    problems = []
+    got = {row[0]: int(row[1], 16) for row in doc["optional_header"]}
+    for field, value in fields.items():
+        if field in got and got[field] != value:
+            problems.append(f"{name}: {field} {got[field]:X} against {value:X}")
+    if len(set(fields) & set(got)) < 25:
+        problems.append(f"{name}: objdump gave {len(fields)} optional header fields")
+    dll = next(row[2] for row in doc["optional_header"] if row[0] == "DllCharacteristics")
+    # objdump leaves out the reserved bits, which the dump gives as masks ("0x0010").
+    named = [flag for flag in dll.split(" | ") if dll and not flag.startswith("0x")]
+    if named != flags:
+        problems.append(f"{name}: DllCharacteristics {dll!r} against {flags}")
+    rows = [(int(rva, 16), int(size, 16)) for _, rva, size, _ in doc["directories"]]
+    if rows != directories:
+        problems.append(f"{name}: directories {rows} against {directories}")
+    file_header = {row[0]: row for row in doc["file_header"]}
+    if int(file_header["Characteristics"][1], 16) != characteristics:
+        problems.append(f"{name}: Characteristics against {characteristics:X}")
+    stamp = datetime.datetime.strptime(file_header["TimeDateStamp"][2], "%Y-%m-%d %H:%M:%S UTC")
+    if f"{stamp:%a %b} {stamp.day:2d} {stamp:%H:%M:%S %Y}" != date:
+        problems.append(f"{name}: date {stamp} against {date!r}")
+    return problems
+
+
+def counted(imports, exports, addresses, headers):
+    """How many rows objdump gave: imported functions, export names and addresses, header
+    fields and flags, directories."""
+    fields, flags, directories, _, _ = headers
+    return (sum(len(entries) for _, entries in imports) + len(exports) + len(addresses) +
+            len(fields) + len(flags) + len(directories) + 2)
 
 
 def compare(name):
     path = os.path.join(FOLDER, name)
     if not os.path.isfile(path):
-        return [f"{name}: missing"]
-    want_imports, want_exports = objdump_tables(path)
-    got_imports, got_exports = dump_tables(path)
-    problems = []
+        return [f"{name}: missing"], 0
+    want_imports, want_exports, want_addresses, headers = objdump_tables(path)
+    got_imports, got_exports, got_addresses, doc = dump_tables(path)
+    problems = header_problems(name, doc, headers)
+    if got_addresses != want_addresses:
+        missing = sorted(set(want_addresses.items()) - set(got_addresses.items()))[:3]
+        extra = sorted(set(got_addresses.items()) - set(want_addresses.items()))[:3]
+        problems.append(f"{name}: export addresses differ: missing {missing}, extra {extra}")
     if got_imports != want_imports:
         problems.append(f"{name}: imports differ: {len(got_imports)} libraries against "
                         f"{len(want_imports)}")
@@ -106,22 +200,17 @@ def compare(name):
         missing = sorted(set(want_first.items()) - set(got_exports.items()))[:3]
         extra = sorted(set(got_exports.items()) - set(want_first.items()))[:3]
         problems.append(f"{name}: exports differ: missing {missing}, extra {extra}")
-    if not want_imports and not want_exports:
+    if not want_imports and not want_exports and name in SAMPLE:
         problems.append(f"{name}: objdump found no tables; the sample proves nothing")
-    return problems
+    return problems, counted(want_imports, want_exports, want_addresses, headers)
 
 
 def main():
-    # Under an emulator every start is slow and its server is shared: the big ones only,
-    # one at a time.
+    # Under an emulator the big ones only.
     emulated = len(DUMP) > 1
-    sample = SAMPLE[:8] if emulated else SAMPLE
-    workers = 1 if emulated else os.cpu_count() or 2
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        problems = [p for result in pool.map(compare, sample) for p in result]
-    for problem in problems:
-        print(problem)
-    print(f"{len(sample)} images compared, {len(problems)} problems")
+    sample = peers.images(FOLDER, None, SAMPLE[:8], emulated)
+    problems, counts = peers.run(compare, sample, emulated)
+    print(f"{len(sample)} images, {sum(counts)} rows compared, {len(problems)} problems")
     return 1 if problems else 0
 
 

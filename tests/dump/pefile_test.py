@@ -1,19 +1,26 @@
 #!/usr/bin/python3
 """Checks what orvaldin-dump shows of real images against a second, independent reader,
 python3-pefile: the header summary, every section row, every import descriptor with
-each thunk's RVA, offset, value, hint and name or ordinal, and every export row. Works
-on PE32 and PE32+ folders alike."""
-import concurrent.futures
+each thunk's RVA, offset, value, hint and name or ordinal, every export row with its
+forwarder, every field of the file header and of the optional header with its meaning,
+every data directory with where it lies, and every delay-load descriptor with its
+thunks. Works on PE32 and PE32+ folders alike."""
+import datetime
 import json
 import os
+import struct
 import subprocess
 import sys
 
 import pefile
 
-# pefile_test.py FOLDER COMMAND...: COMMAND runs the program (with its emulator in front
-# in a cross build).
-FOLDER, DUMP = sys.argv[1], sys.argv[2:]
+import peers
+
+# pefile_test.py FOLDER[:FILE,FILE...] COMMAND...: COMMAND runs the program (with its
+# emulator in front in a cross build); the FILEs, when given, are the folder's files to
+# compare, all of them.
+FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[1])
+DUMP = sys.argv[2:]
 SAMPLE = [
     "shell32.dll", "user32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll",
     "comctl32.dll", "ole32.dll", "mshtml.dll", "wined3d.dll", "msxml3.dll", "oleaut32.dll",
@@ -42,11 +49,134 @@ def file_offset(pe, rva):
     return pe.get_offset_from_rva(rva)
 
 
+DIRECTORY_NAMES = ["导出表", "导入表", "资源", "异常", "安全", "重定位", "调试", "版权",
+                   "全局指针", "TLS", "载入配置", "绑定导入", "IAT", "延迟导入", "COM", "保留"]
+# pefile's names where the format's differ.
+FIELD_NAMES = {"Reserved1": "Win32VersionValue"}
+FLAG_NAMES = {"IMAGE_FILE_AGGRESIVE_WS_TRIM": "IMAGE_FILE_AGGRESSIVE_WS_TRIM"}
+
+
+def flag_bits(table, prefix):
+    """{bit: name without `prefix`} of pefile's (name, bit) pairs that start with it."""
+    return {bit: name[len(prefix):] for name, bit in table if name.startswith(prefix)}
+
+
+FILE_FLAGS = {bit: FLAG_NAMES.get("IMAGE_FILE_" + name, "IMAGE_FILE_" + name)
+              for bit, name in flag_bits(pefile.image_characteristics, "IMAGE_FILE_").items()}
+DLL_FLAGS = flag_bits(pefile.dll_characteristics, "IMAGE_DLLCHARACTERISTICS_")
+
+
+def fields(structure):
+    """(name, value, hex digits) of each field of a pefile structure, in its order."""
+    codes = structure.__format_str__.lstrip("<")
+    for keys, code in zip(structure.__keys__, codes):
+        name = FIELD_NAMES.get(keys[0], keys[0])
+        yield name, getattr(structure, keys[0]), 2 * struct.calcsize("<" + code)
+
+
+def file_header_rows(pe):
+    f = pe.FILE_HEADER
+    machine = pefile.MACHINE_TYPE.get(f.Machine, "")
+    rows = []
+    for name, value, digits in fields(f):
+        meaning = ""
+        if name == "Machine":
+            # The issue's spelling of IMAGE_FILE_MACHINE_I386; the others as pefile has them.
+            meaning = machine[len("IMAGE_FILE_MACHINE_"):].replace("I386", "i386") or "未知"
+        elif name == "TimeDateStamp":
+            stamp = datetime.datetime.fromtimestamp(value, datetime.timezone.utc)
+            meaning = stamp.strftime("%Y-%m-%d %H:%M:%S UTC")
+        rows.append([name, h(value, digits), meaning])
+    for bit in range(16):
+        mask = 1 << bit
+        rows.append([FILE_FLAGS[mask], h(mask, 4),
+                     "已设置" if f.Characteristics & mask else "未设置"])
+    return rows
+
+
+def optional_header_rows(pe):
+    o = pe.OPTIONAL_HEADER
+    rows = []
+    for name, value, digits in fields(o):
+        meaning = ""
+        if name == "Magic":
+            meaning = "PE32+" if value == 0x20B else "PE32"
+        elif name.startswith("Major") and name.endswith("Version"):
+            minor = getattr(o, "Minor" + name[len("Major"):])
+            meaning = f"{value}.{minor}"
+        elif name == "Subsystem":
+            meaning = pefile.SUBSYSTEM_TYPE.get(value, "IMAGE_SUBSYSTEM_未知")
+            meaning = meaning[len("IMAGE_SUBSYSTEM_"):]
+        elif name == "DllCharacteristics":
+            meaning = " | ".join(DLL_FLAGS.get(1 << b, f"0x{1 << b:04X}")
+                                 for b in range(16) if value & (1 << b))
+        rows.append([name, h(value, digits), meaning])
+    return rows
+
+
+def location(pe, rva):
+    """Where an RVA lies, named as the address calculator names it: a header region below
+    the section table, else the first section whose VirtualSize holds it."""
+    lfanew = pe.DOS_HEADER.e_lfanew
+    table = lfanew + (264 if pe.OPTIONAL_HEADER.Magic == 0x20B else 248)
+    if rva < 64:
+        return "IMAGE_DOS_HEADER"
+    if rva < lfanew:
+        return "Dos Stub"
+    if rva < table:
+        return "IMAGE_NT_HEADERS"
+    for s in pe.sections:
+        if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize:
+            return latin1(s.Name)
+    return "无法定位地址"
+
+
+def directory_rows(pe):
+    rows = []
+    for i, d in enumerate(pe.OPTIONAL_HEADER.DATA_DIRECTORY[:16]):
+        where = ""
+        if d.VirtualAddress or d.Size:
+            where = "文件偏移" if i == 4 else location(pe, d.VirtualAddress)
+        rows.append([DIRECTORY_NAMES[i], h(d.VirtualAddress), h(d.Size), where])
+    return rows
+
+
+def thunk_rows(pe, descriptors, wide, first):
+    """Each descriptor's thunks, from the RVA of its first name thunk, `first`(descriptor),
+    with the raw value that the file holds."""
+    size = 8 if wide else 4
+    out = []
+    for d in descriptors:
+        thunks = []
+        for k, imp in enumerate(d.imports):
+            rva = first(d) + size * k
+            offset = file_offset(pe, rva)
+            value = struct.unpack_from("<Q" if wide else "<I", pe.__data__, offset)[0]
+            cells = [h(rva), h(offset), h(value, 16 if wide else 8)]
+            if imp.import_by_ordinal:
+                thunks.append(cells + [ORDINAL_HINT, h(imp.ordinal, 4)])
+            else:
+                thunks.append(cells + [h(imp.hint, 4), imp.name.decode("latin-1")])
+        out.append(thunks)
+    return out
+
+
+def delay_rows(pe, wide):
+    descriptors = getattr(pe, "DIRECTORY_ENTRY_DELAY_IMPORT", [])
+    # pefile gives the fields of a descriptor with VAs as RVAs: the raw ones are read back.
+    raws = [struct.unpack_from("<8I", pe.__data__, d.struct.get_file_offset())
+            for d in descriptors]
+    thunks = thunk_rows(pe, descriptors, wide, lambda d: d.struct.pINT)
+    return [{"row": [d.dll.decode("latin-1")] + [h(v) for v in raw], "thunks": t}
+            for d, raw, t in zip(descriptors, raws, thunks)]
+
+
 def expected(path):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"],
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"],
     ])
     wide = pe.OPTIONAL_HEADER.Magic == 0x20B
     o, f = pe.OPTIONAL_HEADER, pe.FILE_HEADER
@@ -72,20 +202,14 @@ def expected(path):
                  h(s.PointerToRawData), h(s.SizeOfRawData), h(s.Characteristics)]
                 for s in pe.sections]
     imports = []
-    size = 8 if wide else 4
-    for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+    descriptors = getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
+    # Without OriginalFirstThunk the names are those of FirstThunk.
+    all_thunks = thunk_rows(pe, descriptors, wide,
+                            lambda d: d.struct.OriginalFirstThunk or d.struct.FirstThunk)
+    for d, thunks in zip(descriptors, all_thunks):
         s = d.struct
         row = [d.dll.decode("latin-1"), h(s.OriginalFirstThunk), h(s.TimeDateStamp),
                h(s.ForwarderChain), h(s.Name), h(s.FirstThunk)]
-        thunks = []
-        for k, imp in enumerate(d.imports):
-            rva = s.OriginalFirstThunk + size * k
-            value = imp.struct_table.AddressOfData
-            first = [h(rva), h(file_offset(pe, rva)), h(value, 16 if wide else 8)]
-            if imp.import_by_ordinal:
-                thunks.append(first + [ORDINAL_HINT, h(imp.ordinal, 4)])
-            else:
-                thunks.append(first + [h(imp.hint, 4), imp.name.decode("latin-1")])
         imports.append({"row": row, "thunks": thunks})
     exports = None
     if hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
@@ -93,11 +217,17 @@ def expected(path):
         rows = {}
         for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols:
             name = symbol.name.decode("latin-1") if symbol.name is not None else BY_ORDINAL
-            if symbol.ordinal not in rows or rows[symbol.ordinal][3] == BY_ORDINAL:
+            if symbol.ordinal not in rows or rows[symbol.ordinal][3].startswith(BY_ORDINAL):
                 offset = file_offset(pe, symbol.address) if symbol.address else 0
-                rows[symbol.ordinal] = (symbol.ordinal, h(symbol.address), h(offset), name)
+                target = None
+                if symbol.forwarder is not None:
+                    target = symbol.forwarder.decode("latin-1")[:255]
+                    name += " -> " + target
+                rows[symbol.ordinal] = (symbol.ordinal, h(symbol.address), h(offset), name,
+                                        target)
         exports = [rows[o] for o in sorted(rows)]
-    return headers, sections, imports, exports
+    return (headers, sections, imports, exports, file_header_rows(pe), optional_header_rows(pe),
+            directory_rows(pe), delay_rows(pe, wide))
 
 
 def dumped(path):
@@ -107,9 +237,10 @@ def dumped(path):
     doc = json.loads(p.stdout)
     exports = None
     if doc["exports"] is not None:
-        exports = [(int(o, 16), rva, offset, name) for o, rva, offset, name in
+        exports = [(int(o, 16), rva, offset, name, target) for o, rva, offset, name, target in
                    doc["exports"]["rows"]]
-    return doc["headers"], doc["sections"], doc["imports"], exports
+    return (doc["headers"], doc["sections"], doc["imports"], exports, doc["file_header"],
+            doc["optional_header"], doc["directories"], doc["delay_imports"])
 
 
 def first_difference(got, want):
@@ -122,14 +253,16 @@ def first_difference(got, want):
 def compare(name):
     path = os.path.join(FOLDER, name)
     if not os.path.isfile(path):
-        return [f"{name}: missing"], 0
+        return [f"{name}: missing"], {}
     try:
         want = expected(path)
     except pefile.PEFormatError:
-        return [], 0  # not an image for the second reader either
+        return [], {}  # not an image for the second reader either
     got = dumped(path)
-    problems, rows = [], 0
-    for what, g, w in zip(("headers", "sections", "imports", "exports"), got, want):
+    problems, rows = [], {}
+    tables = ("headers", "sections", "imports", "exports", "file_header", "optional_header",
+              "directories", "delay_imports")
+    for what, g, w in zip(tables, got, want):
         if what == "exports" and w is not None and g is not None:
             # pefile leaves out the entries of the address table that are zero.
             g = [row for row in g if row[1] != "00000000"]
@@ -138,25 +271,24 @@ def compare(name):
             detail = (first_difference(g, w) if isinstance(g, list) and isinstance(w, list)
                       else f"{g!r} against {w!r}"[:300])
             problems.append(f"{name}: {what} differ {detail}")
+        count = 1 if what == "headers" else 0
         if isinstance(w, list):
-            rows += len(w) + sum(len(d["thunks"]) for d in w if isinstance(d, dict))
+            count = len(w) + sum(len(d["thunks"]) for d in w if isinstance(d, dict))
+        rows[what] = count
     return problems, rows
 
 
 def main():
-    # Natively every image of the folder; under an emulator, where every start is slow,
-    # the sample.
     emulated = len(DUMP) > 1
-    sample = SAMPLE[:6] if emulated else sorted(
-        name for name in os.listdir(FOLDER) if os.path.isfile(os.path.join(FOLDER, name)))
-    workers = 1 if emulated else os.cpu_count() or 2
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
-        results = list(pool.map(compare, sample))
-    problems = [p for found, _ in results for p in found]
-    for problem in problems:
-        print(problem)
-    rows = sum(count for _, count in results)
-    print(f"{len(sample)} images, {rows} rows compared, {len(problems)} problems")
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE[:6], emulated)
+    problems, counts = peers.run(compare, sample, emulated)
+    per_table = {}
+    for found in counts:
+        for what, count in found.items():
+            per_table[what] = per_table.get(what, 0) + count
+    rows = sum(per_table.values())
+    detail = ", ".join(f"{what} {count}" for what, count in per_table.items())
+    print(f"{len(sample)} images, {rows} rows compared ({detail}), {len(problems)} problems")
     return 1 if problems or rows == 0 else 0
 
 

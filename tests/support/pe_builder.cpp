@@ -11,6 +11,7 @@ constexpr uint32_t kNtHeaderBlock64 = 264;
 constexpr uint32_t kSectionHeader = 40;
 constexpr uint32_t kDescriptor = 20;
 constexpr uint32_t kExportDirectory = 40;
+constexpr uint32_t kDelayDescriptor = 32;
 constexpr uint32_t kOrdinalFlag = 0x80000000;
 constexpr uint64_t kOrdinalFlag64 = 0x8000000000000000;
 }  // namespace
@@ -58,6 +59,10 @@ void PeBuilder::SetDirectory(int index, uint32_t rva, uint32_t size) {
       (pe32_plus_ ? kNtDataDirectory64 : kNtDataDirectory) + 8 * static_cast<uint32_t>(index);
   SetNtU32(entry, rva);
   SetNtU32(entry + 4, size);
+}
+
+void PeBuilder::SetNumberOfRvaAndSizes(uint32_t count) {
+  SetNtU32(pe32_plus_ ? kNtNumberOfRvaAndSizes64 : kNtNumberOfRvaAndSizes, count);
 }
 
 uint32_t PeBuilder::SectionHeaderOffset(size_t index) const {
@@ -121,60 +126,93 @@ uint32_t PeBuilder::SectionRva(size_t index, uint32_t offset_in_section) const {
   return sections_[index].virtual_address + offset_in_section;
 }
 
-ImportLayout PeBuilder::LayoutImports(size_t section, uint32_t offset_in_section,
-                                      const std::vector<ImportLibrary>& libraries) {
-  ImportLayout layout;
-  uint32_t cursor = offset_in_section;
-  // Hands out room inside the section, returning the offset within it.
-  auto take = [&cursor](uint32_t size) {
+// Hands out room inside a section from `cursor` on, returning the offset within the
+// section.
+struct PeBuilder::Room {
+  uint32_t cursor;
+  uint32_t Take(uint32_t size) {
     const uint32_t at = cursor;
     cursor += (size + 3) & ~3u;
     return at;
-  };
-  const uint32_t count = static_cast<uint32_t>(libraries.size());
-  const uint32_t descriptors = take(kDescriptor * (count + 1));
+  }
+};
+
+uint32_t PeBuilder::ImageBase32() const {
+  const size_t at = lfanew_ + kNtImageBase;
+  return static_cast<uint32_t>(bytes_[at] | bytes_[at + 1] << 8 | bytes_[at + 2] << 16 |
+                               static_cast<uint32_t>(bytes_[at + 3]) << 24);
+}
+
+uint32_t PeBuilder::LowImageBase64() const {
+  const size_t at = lfanew_ + kNtImageBase64;
+  return static_cast<uint32_t>(bytes_[at] | bytes_[at + 1] << 8 | bytes_[at + 2] << 16 |
+                               static_cast<uint32_t>(bytes_[at + 3]) << 24);
+}
+
+uint64_t PeBuilder::PutThunkArray(size_t section, uint32_t at,
+                                  const std::vector<ImportThunk>& thunks,
+                                  const std::vector<uint64_t>& values) {
   const uint32_t thunk_size = pe32_plus_ ? 8 : 4;
   auto put_thunk = [&](uint32_t offset, uint64_t value) {
     PutU32(offset, static_cast<uint32_t>(value));
     if (pe32_plus_) PutU32(offset + 4, static_cast<uint32_t>(value >> 32));
   };
+  for (size_t t = 0; t < thunks.size(); ++t) {
+    put_thunk(SectionFileOffset(section, at + thunk_size * static_cast<uint32_t>(t)), values[t]);
+  }
+  // Each array ends in a zero thunk, even over earlier bytes.
+  put_thunk(SectionFileOffset(section, at + thunk_size * static_cast<uint32_t>(thunks.size())), 0);
+  return thunk_size * (thunks.size() + 1);
+}
+
+std::vector<uint64_t> PeBuilder::PutThunkValues(size_t section, Room& room,
+                                                const std::vector<ImportThunk>& thunks,
+                                                uint32_t entry_base) {
+  std::vector<uint64_t> values;
+  for (const ImportThunk& thunk : thunks) {
+    uint64_t value;
+    if (thunk.by_ordinal) {
+      value = (pe32_plus_ ? kOrdinalFlag64 : kOrdinalFlag) | (thunk.ordinal & 0x7FFFFFFF);
+    } else {
+      const uint32_t entry = room.Take(static_cast<uint32_t>(2 + thunk.name.size() + 1));
+      PutU16(SectionFileOffset(section, entry), thunk.hint);
+      PutString(SectionFileOffset(section, entry + 2), thunk.name);
+      value = uint32_t{entry_base + SectionRva(section, entry)};
+    }
+    values.push_back(value | thunk.high_bits);
+  }
+  return values;
+}
+
+ImportLayout PeBuilder::LayoutImports(size_t section, uint32_t offset_in_section,
+                                      const std::vector<ImportLibrary>& libraries) {
+  ImportLayout layout;
+  Room room{offset_in_section};
+  const uint32_t count = static_cast<uint32_t>(libraries.size());
+  const uint32_t descriptors = room.Take(kDescriptor * (count + 1));
+  const uint32_t thunk_size = pe32_plus_ ? 8 : 4;
   layout.descriptors_rva = SectionRva(section, descriptors);
   for (uint32_t i = 0; i < count; ++i) {
     const ImportLibrary& library = libraries[i];
     const uint32_t thunk_bytes = thunk_size * static_cast<uint32_t>(library.thunks.size() + 1);
-    const uint32_t original = take(thunk_bytes);
-    const uint32_t first = take(thunk_bytes);
-    for (size_t t = 0; t < library.thunks.size(); ++t) {
-      const ImportThunk& thunk = library.thunks[t];
-      uint64_t value;
-      if (thunk.by_ordinal) {
-        value = (pe32_plus_ ? kOrdinalFlag64 : kOrdinalFlag) | (thunk.ordinal & 0x7FFFFFFF);
-      } else {
-        const uint32_t entry = take(static_cast<uint32_t>(2 + thunk.name.size() + 1));
-        PutU16(SectionFileOffset(section, entry), thunk.hint);
-        PutString(SectionFileOffset(section, entry + 2), thunk.name);
-        value = SectionRva(section, entry);
-      }
-      value |= thunk.high_bits;
-      put_thunk(SectionFileOffset(section, original + thunk_size * static_cast<uint32_t>(t)),
-                value);
-      put_thunk(SectionFileOffset(section, first + thunk_size * static_cast<uint32_t>(t)), value);
-    }
-    // Each array ends in a zero thunk, even over earlier bytes.
-    const uint32_t end = thunk_size * static_cast<uint32_t>(library.thunks.size());
-    put_thunk(SectionFileOffset(section, original + end), 0);
-    put_thunk(SectionFileOffset(section, first + end), 0);
-    const uint32_t name = take(static_cast<uint32_t>(library.name.size() + 1));
+    const bool original = library.original_first_thunk;
+    const uint32_t original_at = original ? room.Take(thunk_bytes) : 0;
+    const uint32_t first_at = room.Take(thunk_bytes);
+    const std::vector<uint64_t> values = PutThunkValues(section, room, library.thunks, 0);
+    if (original) PutThunkArray(section, original_at, library.thunks, values);
+    PutThunkArray(section, first_at, library.thunks, values);
+    const uint32_t name = room.Take(static_cast<uint32_t>(library.name.size() + 1));
     PutString(SectionFileOffset(section, name), library.name);
 
+    const uint32_t original_rva = original ? SectionRva(section, original_at) : 0;
     const uint32_t at = SectionFileOffset(section, descriptors + kDescriptor * i);
-    PutU32(at, SectionRva(section, original));
+    PutU32(at, original_rva);
     PutU32(at + 4, library.time_date_stamp);
     PutU32(at + 8, library.forwarder_chain);
     PutU32(at + 12, SectionRva(section, name));
-    PutU32(at + 16, SectionRva(section, first));
-    layout.original_first_thunk_rva.push_back(SectionRva(section, original));
-    layout.first_thunk_rva.push_back(SectionRva(section, first));
+    PutU32(at + 16, SectionRva(section, first_at));
+    layout.original_first_thunk_rva.push_back(original_rva);
+    layout.first_thunk_rva.push_back(SectionRva(section, first_at));
     layout.name_rva.push_back(SectionRva(section, name));
   }
   // The terminating descriptor must read as zero even over earlier bytes.
@@ -184,15 +222,62 @@ ImportLayout PeBuilder::LayoutImports(size_t section, uint32_t offset_in_section
   return layout;
 }
 
+DelayImportLayout PeBuilder::LayoutDelayImports(size_t section, uint32_t offset_in_section,
+                                                const std::vector<ImportLibrary>& libraries,
+                                                DelayAddressing addressing) {
+  DelayImportLayout layout;
+  Room room{offset_in_section};
+  const bool va = addressing == DelayAddressing::kVa;
+  // A VA is the image base plus the RVA, in 32 bits: the field holds no more.
+  const uint32_t base = va ? (pe32_plus_ ? LowImageBase64() : ImageBase32()) : 0;
+  const uint32_t count = static_cast<uint32_t>(libraries.size());
+  const uint32_t descriptors = room.Take(kDelayDescriptor * (count + 1));
+  const uint32_t thunk_size = pe32_plus_ ? 8 : 4;
+  layout.descriptors_rva = SectionRva(section, descriptors);
+  for (uint32_t i = 0; i < count; ++i) {
+    const ImportLibrary& library = libraries[i];
+    const uint32_t thunk_bytes = thunk_size * static_cast<uint32_t>(library.thunks.size() + 1);
+    const uint32_t names = room.Take(thunk_bytes);
+    const uint32_t addresses = room.Take(thunk_bytes);
+    const uint32_t handle = room.Take(thunk_size);
+    const std::vector<uint64_t> values = PutThunkValues(section, room, library.thunks, base);
+    PutThunkArray(section, names, library.thunks, values);
+    // Before the first call each address slot holds the address of its loading stub: any
+    // value but 0 serves here.
+    std::vector<uint64_t> stubs;
+    for (size_t t = 0; t < library.thunks.size(); ++t) {
+      stubs.push_back(uint32_t{base + 0x1000 + 0x10 * static_cast<uint32_t>(t)});
+    }
+    PutThunkArray(section, addresses, library.thunks, stubs);
+    const uint32_t name = room.Take(static_cast<uint32_t>(library.name.size() + 1));
+    PutString(SectionFileOffset(section, name), library.name);
+
+    const uint32_t at = SectionFileOffset(section, descriptors + kDelayDescriptor * i);
+    PutU32(at, va ? 0 : 1);
+    PutU32(at + 4, base + SectionRva(section, name));
+    PutU32(at + 8, base + SectionRva(section, handle));
+    PutU32(at + 12, base + SectionRva(section, addresses));
+    PutU32(at + 16, base + SectionRva(section, names));
+    PutU32(at + 20, 0);
+    PutU32(at + 24, 0);
+    PutU32(at + 28, library.time_date_stamp);
+    layout.name_rva.push_back(SectionRva(section, name));
+    layout.module_handle_rva.push_back(SectionRva(section, handle));
+    layout.address_table_rva.push_back(SectionRva(section, addresses));
+    layout.name_table_rva.push_back(SectionRva(section, names));
+  }
+  const uint8_t zero[kDelayDescriptor] = {};
+  PutBytes(SectionFileOffset(section, descriptors + kDelayDescriptor * count), zero,
+           kDelayDescriptor);
+  SetDirectory(13, layout.descriptors_rva, kDelayDescriptor * (count + 1));
+  return layout;
+}
+
 ExportLayout PeBuilder::LayoutExports(size_t section, uint32_t offset_in_section,
                                       const ExportSpec& spec) {
   ExportLayout layout;
-  uint32_t cursor = offset_in_section;
-  auto take = [&cursor](uint32_t size) {
-    const uint32_t at = cursor;
-    cursor += (size + 3) & ~3u;
-    return at;
-  };
+  Room room{offset_in_section};
+  auto take = [&room](uint32_t size) { return room.Take(size); };
   const uint32_t functions = static_cast<uint32_t>(spec.functions.size());
   const uint32_t names = static_cast<uint32_t>(spec.names.size());
   const uint32_t directory = take(kExportDirectory);
@@ -201,8 +286,14 @@ ExportLayout PeBuilder::LayoutExports(size_t section, uint32_t offset_in_section
   const uint32_t name_table = take(4 * names);
   const uint32_t ordinal_table = take(2 * names);
   PutString(SectionFileOffset(section, dll_name), spec.dll_name);
+  std::vector<uint32_t> function_rvas = spec.functions;
+  for (const auto& [index, target] : spec.forwarders) {
+    const uint32_t text = take(static_cast<uint32_t>(target.size() + 1));
+    PutString(SectionFileOffset(section, text), target);
+    function_rvas.at(index) = SectionRva(section, text);
+  }
   for (uint32_t i = 0; i < functions; ++i) {
-    PutU32(SectionFileOffset(section, function_table + 4 * i), spec.functions[i]);
+    PutU32(SectionFileOffset(section, function_table + 4 * i), function_rvas[i]);
   }
   for (uint32_t i = 0; i < names; ++i) {
     const uint32_t text = take(static_cast<uint32_t>(spec.names[i].name.size() + 1));
@@ -226,7 +317,7 @@ ExportLayout PeBuilder::LayoutExports(size_t section, uint32_t offset_in_section
   PutU32(at + 28, layout.functions_rva);
   PutU32(at + 32, layout.names_rva);
   PutU32(at + 36, layout.ordinals_rva);
-  SetDirectory(0, layout.directory_rva, cursor - directory);
+  SetDirectory(0, layout.directory_rva, room.cursor - directory);
   return layout;
 }
 

@@ -59,6 +59,8 @@ struct ImportLibrary {
   std::vector<ImportThunk> thunks;
   uint32_t time_date_stamp = 0;
   uint32_t forwarder_chain = 0;
+  // False: OriginalFirstThunk 0 and only the FirstThunk array, as the oldest linkers wrote.
+  bool original_first_thunk = true;
 };
 
 // Where LayoutImports put things, as RVAs.
@@ -67,6 +69,21 @@ struct ImportLayout {
   std::vector<uint32_t> original_first_thunk_rva;  // per library
   std::vector<uint32_t> first_thunk_rva;
   std::vector<uint32_t> name_rva;
+};
+
+// How LayoutDelayImports writes the addresses of a descriptor and of its name table.
+enum class DelayAddressing {
+  kRva,  // Attributes 1: RVAs
+  kVa,   // Attributes 0: VAs, image base + RVA (its low 32 bits)
+};
+
+// Where LayoutDelayImports put things, as RVAs whatever the addressing.
+struct DelayImportLayout {
+  uint32_t descriptors_rva = 0;
+  std::vector<uint32_t> name_rva;  // per library
+  std::vector<uint32_t> module_handle_rva;
+  std::vector<uint32_t> address_table_rva;
+  std::vector<uint32_t> name_table_rva;
 };
 
 struct ExportName {
@@ -80,6 +97,9 @@ struct ExportSpec {
   uint32_t base = 1;
   std::vector<uint32_t> functions;  // the export address table
   std::vector<ExportName> names;    // in name table order
+  // Functions that forward: the index into `functions`, whose entry is replaced by the
+  // RVA of the target string, laid out inside the export directory's range.
+  std::vector<std::pair<uint32_t, std::string>> forwarders = {};
 };
 
 // Where LayoutExports put things, as RVAs.
@@ -126,6 +146,7 @@ class PeBuilder {
   void SetTimeDateStamp(uint32_t value) { SetNtU32(kNtTimeDateStamp, value); }
   void SetMagic(uint16_t value) { SetNtU16(kNtMagic, value); }
   void SetDirectory(int index, uint32_t rva, uint32_t size);
+  void SetNumberOfRvaAndSizes(uint32_t count);
 
   // The offset of section header `index`: e_lfanew + 248 (264 for PE32+) + 40 * index.
   uint32_t SectionHeaderOffset(size_t index) const;
@@ -154,6 +175,16 @@ class PeBuilder {
   ImportLayout LayoutImports(size_t section, uint32_t offset_in_section,
                              const std::vector<ImportLibrary>& libraries);
 
+  // Lays out 32-byte delay-load descriptors (with their all-zero terminator), for each
+  // library an import name table and an address table (each ending in a zero thunk),
+  // hint/name entries, a module handle slot and the library name from `offset_in_section`
+  // of the section, and points data directory entry 13 at the descriptors. Each library's
+  // time_date_stamp is the descriptor's TimeDateStamp; its BoundImportAddressTableRVA and
+  // UnloadInformationTableRVA stay 0.
+  DelayImportLayout LayoutDelayImports(size_t section, uint32_t offset_in_section,
+                                       const std::vector<ImportLibrary>& libraries,
+                                       DelayAddressing addressing);
+
   // Lays out the export directory, the DLL name, the function, name and ordinal tables and
   // the names from `offset_in_section` of the section, and points data directory entry 0
   // at the directory. NumberOfNames is the count of names given.
@@ -164,7 +195,19 @@ class PeBuilder {
     uint32_t virtual_address;
     uint32_t pointer_to_raw_data;
   };
+  // Room inside a section, handed out 4-byte aligned.
+  struct Room;
   void Reserve(size_t end);
+  uint32_t ImageBase32() const;
+  uint32_t LowImageBase64() const;
+  // Writes the hint/name entries of `thunks` that import by name into room of the
+  // section, and gives each thunk's value; a name entry's address is `entry_base` + its RVA.
+  std::vector<uint64_t> PutThunkValues(size_t section, Room& room,
+                                       const std::vector<ImportThunk>& thunks, uint32_t entry_base);
+  // Writes `values` as a thunk array at `at` in the section, with its zero thunk; returns its
+  // size in bytes.
+  uint64_t PutThunkArray(size_t section, uint32_t at, const std::vector<ImportThunk>& thunks,
+                         const std::vector<uint64_t>& values);
 
   std::vector<uint8_t> bytes_;
   uint32_t lfanew_ = 0x80;

@@ -71,35 +71,6 @@ TEST_F(MainWindowTest, EscapeAndEnterDoNothing) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-class DetailTest : public WindowTest,
-                   public ::testing::WithParamInterface<std::tuple<int, bool>> {};
-
-TEST_P(DetailTest, ShowsTheNotAvailableNoticeAndChangesNothing) {
-  const auto [button, with_file] = GetParam();
-  if (with_file) OpenImage(SummaryImage());
-  const std::wstring title = WindowText(main_);
-  const std::vector<std::wstring> fields = FieldTexts();
-  const HANDLE file = CurrentFile.Get();
-
-  Command(main_, button);
-
-  ASSERT_EQ(MessageBoxes().size(), 1u);
-  const MessageBoxRecord& box = MessageBoxes()[0];
-  EXPECT_EQ(box.text, L"此功能还没有实现 (⊙o⊙)…");
-  EXPECT_EQ(box.caption, L"Orvaldin");
-  EXPECT_EQ(box.icon, BoxIcon::kNone);
-  EXPECT_EQ(box.owner, main_);
-  EXPECT_EQ(box.buttons, 1);
-  EXPECT_EQ(WindowText(main_), title);
-  EXPECT_EQ(FieldTexts(), fields);
-  EXPECT_EQ(CurrentFile.Get(), file);
-}
-
-INSTANTIATE_TEST_SUITE_P(BothButtons, DetailTest,
-                         ::testing::Combine(::testing::Values(IDC_MAIN_DETAIL_SUBSYSTEM,
-                                                              IDC_MAIN_DETAIL_CHARACTERISTICS),
-                                            ::testing::Bool()));
-
 struct ChildCase {
   const char* name;
   int button;
@@ -127,11 +98,14 @@ std::string ChildName(const ::testing::TestParamInfo<ChildCase>& param) {
   return param.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewers, ChildWindowTest,
-                         ::testing::Values(ChildCase{"Sections", IDC_MAIN_SECTIONS, L"区段表"},
-                                           ChildCase{"Imports", IDC_MAIN_IMPORTS, L"输入表查看器"},
-                                           ChildCase{"Exports", IDC_MAIN_EXPORTS, L"输出表查看器"}),
-                         ChildName);
+INSTANTIATE_TEST_SUITE_P(
+    Viewers, ChildWindowTest,
+    ::testing::Values(ChildCase{"Sections", IDC_MAIN_SECTIONS, L"区段表"},
+                      ChildCase{"Imports", IDC_MAIN_IMPORTS, L"输入表查看器"},
+                      ChildCase{"Exports", IDC_MAIN_EXPORTS, L"输出表查看器"},
+                      ChildCase{"OptionalHeader", IDC_MAIN_DETAIL_SUBSYSTEM, L"可选头详细信息"},
+                      ChildCase{"FileHeader", IDC_MAIN_DETAIL_CHARACTERISTICS, L"文件头详细信息"}),
+    ChildName);
 
 class ClosePathTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
 

@@ -96,16 +96,29 @@ TEST_F(DropTest, DroppedFolderIsRefusedWithTheOpenFailureMessage) {
 // A child window or a message box disables the main window; the file they work on must
 // not change under them.
 TEST_F(DropTest, DropWhileAChildWindowOrAMessageBoxRunsIsRefused) {
-  const std::wstring path = OpenImage(SummaryImage());
-  const HANDLE file = CurrentFile.Get();
+  OpenImage(SummaryImage());
   const std::wstring other = PlaceFile(OwnFolder() + L"另一个.exe");
 
   RunChild(IDC_MAIN_SECTIONS, [&](HWND) { Drop(main_, {other}); });
+  // A message box of the main window's own: the failed open of a file that is no image.
+  const std::wstring not_pe = AddFile(std::vector<uint8_t>(64, 0));
   OnMessageBox([&](HWND) { Drop(main_, {other}); });
-  Command(main_, IDC_MAIN_DETAIL_SUBSYSTEM);
+  OpenThroughDialog(not_pe);
   OnMessageBox(nullptr);
 
-  ASSERT_EQ(MessageBoxes().size(), 1u) << "only the notice itself";
+  ASSERT_EQ(MessageBoxes().size(), 1u) << "only the message itself";
+  // The refused drop leaves the file the dialog chose.
+  EXPECT_EQ(WindowText(main_), L"Orvaldin - " + not_pe);
+  EXPECT_FALSE(HeldOpen(other));
+}
+
+// The same refusal while a child window runs, and the file stays the one it shows.
+TEST_F(DropTest, DropWhileAChildWindowRunsKeepsItsFile) {
+  const std::wstring path = OpenImage(SummaryImage());
+  const HANDLE file = CurrentFile.Get();
+  const std::wstring other = PlaceFile(OwnFolder() + L"另一个.exe");
+  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [&](HWND) { Drop(main_, {other}); });
+  EXPECT_TRUE(MessageBoxes().empty());
   EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
   EXPECT_EQ(CurrentFile.Get(), file);
   EXPECT_FALSE(HeldOpen(other));

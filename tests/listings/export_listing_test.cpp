@@ -105,6 +105,63 @@ TEST(ExportListingTest, Pe32PlusFindsTheDirectoryAtItsPosition) {
   EXPECT_EQ(run.notices, 0u);
 }
 
+// An entry that points into the export directory's own range forwards: its 函数名 cell
+// reads "Name -> Target" (the ordinal text for an unnamed one), and its row carries the
+// target as a fifth cell, cut at 255 characters like any string; every other row keeps
+// four cells.
+TEST(ExportListingTest, ForwardersNameTheirTarget) {
+  PeBuilder b = TwoSections();
+  ExportSpec spec = {"fwd.dll", 0, 1, {0x1010, 0, 0, 0}, {{"AcquireSRWLockExclusive", 1}}};
+  spec.forwarders = {{1, "NTDLL.RtlAcquireSRWLockExclusive"},
+                     {2, "NTDLL.#12"},
+                     {3, "LONG." + std::string(300, 'x')}};
+  b.LayoutExports(kEdata, 0, spec);
+  Listing run(b.Bytes());
+  Rows rows = run.rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"0001", "00001010", "00000410", "序号导出"}));
+  ASSERT_EQ(rows[1].size(), 5u);
+  EXPECT_EQ(rows[1][3], "AcquireSRWLockExclusive -> NTDLL.RtlAcquireSRWLockExclusive");
+  EXPECT_EQ(rows[1][4], "NTDLL.RtlAcquireSRWLockExclusive");
+  // The offset column is that of the forwarder string itself.
+  const uint32_t rva = static_cast<uint32_t>(std::stoul(rows[1][1], nullptr, 16));
+  EXPECT_EQ(rows[1][2], H8(rva - kEdataRva + kEdataOffset));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", rows[2][1], rows[2][2],
+                                               "序号导出 -> NTDLL.#12", "NTDLL.#12"}));
+  const std::string cut = "LONG." + std::string(250, 'x');
+  EXPECT_EQ(rows[3][4], cut);
+  EXPECT_EQ(rows[3][3], "序号导出 -> " + cut);
+  EXPECT_EQ(run.notices, 0u);
+}
+
+// The range is half-open and taken from the directory entry: VirtualAddress up to but not
+// including VirtualAddress + Size.
+TEST(ExportListingTest, TheDirectoryRangeDecidesWhatForwards) {
+  const struct {
+    uint32_t directory_rva, size, function_rva;
+    bool forwards;
+  } cases[] = {
+      {kEdataRva, 0x100, kEdataRva, true},
+      {kEdataRva, 0x100, kEdataRva + 0xFF, true},
+      {kEdataRva, 0x100, kEdataRva + 0x100, false},
+      {kEdataRva, 0x100, kEdataRva - 1, false},
+      {kEdataRva, 0, kEdataRva, false},
+      {kEdataRva, 0xFFFFFFFF, 0xFFFFFFF0, true},  // the sum does not wrap
+  };
+  for (const auto& c : cases) {
+    PeBuilder b = TwoSections();
+    test::ExportLayout layout = b.LayoutExports(kEdata, 0, {"r.dll", 0, 1, {c.function_rva}, {}});
+    // The directory itself stays where it is; only the entry's range changes.
+    b.PutU32(b.SectionFileOffset(kEdata, layout.functions_rva - kEdataRva), c.function_rva);
+    ASSERT_EQ(layout.directory_rva, c.directory_rva);
+    b.SetDirectory(0, c.directory_rva, c.size);
+    Listing run(b.Bytes());
+    ASSERT_EQ(run.rows().size(), 1u);
+    EXPECT_EQ(run.rows()[0].size(), c.forwards ? 5u : 4u)
+        << c.directory_rva << " " << c.size << " " << c.function_rva;
+  }
+}
+
 struct NameCase {
   const char* what;
   ExportSpec spec;

@@ -179,21 +179,28 @@ TEST(ImportListingTest, OneDescriptorAloneIsItsRowOfTheListing) {
 
 // A zero OriginalFirstThunk is RVA 0, which is file offset 0: the DOS header is listed as
 // thunks up to its first zero 4-byte value. FirstThunk is never followed instead.
-TEST(ImportListingTest, ZeroOriginalFirstThunkWalksFromOffsetZero) {
+// Without OriginalFirstThunk the names come from FirstThunk, which older linkers wrote
+// alone; a descriptor with neither lists nothing, where a walk from RVA 0 would list the
+// DOS header's double words.
+TEST(ImportListingTest, ZeroOriginalFirstThunkListsFirstThunk) {
   PeBuilder b = TwoSections();
-  b.PutU16(2, 0x0090);  // "MZ\x90\0"
-  b.PutU16(4, 0x0003);  // then 3, then zeros
+  ImportLibrary old_linker = {"OLD.dll", {ImportThunk::ByName(1, "Fn"), ImportThunk::ByOrdinal(9)}};
+  old_linker.original_first_thunk = false;
   test::ImportLayout layout =
-      b.LayoutImports(kIdata, 0, {{"A.dll", {ImportThunk::ByName(1, "Fn")}}});
-  b.PutU32(b.SectionFileOffset(kIdata, layout.descriptors_rva - 0x2000), 0);
+      b.LayoutImports(kIdata, 0, {old_linker, {"B.dll", {ImportThunk::ByName(2, "Gn")}}});
+  const uint32_t second = b.SectionFileOffset(kIdata, layout.descriptors_rva - 0x2000) + 20;
+  b.PutU32(second, 0);       // OriginalFirstThunk
+  b.PutU32(second + 16, 0);  // FirstThunk
+  ASSERT_EQ(layout.original_first_thunk_rva[0], 0u);
+  const uint32_t rva = layout.first_thunk_rva[0];
+  const uint32_t offset = b.SectionFileOffset(kIdata, rva - 0x2000);
   Listing run(b.Bytes());
-  EXPECT_EQ(run.Thunks(0), (Rows{
-                               // RVA 0x00905A4D lies in no section: hint at 0, name at 2.
-                               {"00000000", "00000000", "00905A4D", "5A4D", "\u0090"},
-                               // RVA 3 is in the header area: offset 3.
-                               {"00000004", "00000004", "00000003", "0300", ""},
-                           }));
-  EXPECT_EQ(run.notices, 1u);
+  EXPECT_EQ(run.Descriptors()[0][1], "00000000");
+  EXPECT_EQ(run.Thunks(0),
+            (Rows{{H8(rva), H8(offset), H8(LoadU32(&b.Bytes()[offset])), "0001", "Fn"},
+                  {H8(rva + 4), H8(offset + 4), "80000009", "序号", "0009"}}));
+  EXPECT_EQ(run.Thunks(1), Rows{});
+  EXPECT_EQ(run.notices, 0u);
 }
 
 TEST(ImportListingTest, LongNamesAreCutAt255) {

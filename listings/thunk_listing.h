@@ -1,0 +1,34 @@
+// What the import and delay-load listings share: reading a descriptor, translating the
+// addresses a table holds, and listing a thunk array. Not for the windows: they call the
+// listings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/address_map.h"
+#include "image/file_reader.h"
+#include "image/pe_format.h"
+#include "listings/row_sink.h"
+
+namespace orv {
+
+// How a table holds its addresses: as RVAs, or as VAs (the delay-load tables of the oldest
+// linkers).
+enum class Addressing { kRva, kVa };
+
+// The file offset of an address held in a table.
+Translated<uint32_t> AddressToOffset(AddressMap& map, Addressing addressing, uint64_t address);
+
+// Reads `size` bytes at `offset`, zero past the end of the file; false when all are zero,
+// which ends a descriptor table.
+bool ReadDescriptorBytes(FileReader& file, uint64_t offset, uint8_t* bytes, size_t size);
+
+// One row per thunk of the array at file offset `offset`, up to a zero thunk: its RVA, its
+// offset, its value, and the hint and name of the entry it addresses or "序号" and the
+// ordinal. A PE32 thunk is 4 bytes with the ordinal flag in bit 31, a PE32+ thunk 8 bytes
+// with it in bit 63.
+void ListThunkArray(FileReader& file, AddressMap& map, ImageFormat format, Addressing addressing,
+                    uint64_t offset, RowSink& sink, FailureCount& failures, ListingResult& result);
+
+}  // namespace orv

@@ -1,0 +1,34 @@
+"""What the comparisons with peer readers share: which images of a folder they read, and
+the run over them, side by side natively and one at a time under an emulator."""
+import concurrent.futures
+import os
+
+
+def folder_and_choice(argument):
+    """FOLDER, or FOLDER:FILE,FILE...: the folder and the files chosen in it (or None)."""
+    if ":" not in argument:
+        return argument, None
+    folder, names = argument.split(":", 1)
+    return folder, names.split(",")
+
+
+def images(folder, chosen, sample, emulated):
+    """The chosen files; else natively every file of the folder, and under an emulator,
+    where every start is slow and its server shared, the sample."""
+    if chosen:
+        return chosen
+    if emulated:
+        return sample
+    return sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
+
+
+def run(compare, names, emulated):
+    """compare(name) gives (problems, what it counted) for one image; prints every problem
+    and returns them all with the counts, in the order of `names`."""
+    workers = 1 if emulated else os.cpu_count() or 2
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        results = list(pool.map(compare, names))
+    problems = [p for found, _ in results for p in found]
+    for problem in problems:
+        print(problem)
+    return problems, [count for _, count in results]

@@ -1,0 +1,160 @@
+// The two Detail windows through the main window's real buttons: the optional header
+// with the data directories, whose export and import rows open their viewers on a
+// double-click, and the file header with its flags; both read the open file afresh at
+// each opening and open without a file too. And the import viewer's delay-loaded
+// libraries after the ordinary ones.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "res/resource.h"
+#include "tests/support/pe_builder.h"
+#include "tests/win32/harness.h"
+#include "tests/win32/window_test.h"
+
+namespace wintest {
+namespace {
+
+using orv::test::ImportLibrary;
+using orv::test::ImportThunk;
+using orv::test::PeBuilder;
+using HeaderViewerTest = WindowTest;
+using Rows = std::vector<std::vector<std::wstring>>;
+
+// The row whose first cell is `field`, or an empty row.
+std::vector<std::wstring> RowOf(HWND list, const std::wstring& field) {
+  for (const std::vector<std::wstring>& row : ListRows(list)) {
+    if (!row.empty() && row[0] == field) return row;
+  }
+  return {};
+}
+
+void DoubleClickRow(HWND dialog, int list_id, int row) {
+  NMITEMACTIVATE click{};
+  click.hdr.hwndFrom = GetDlgItem(dialog, list_id);
+  click.hdr.idFrom = static_cast<UINT_PTR>(list_id);
+  click.hdr.code = NM_DBLCLK;
+  click.iItem = row;
+  SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(list_id), reinterpret_cast<LPARAM>(&click));
+}
+
+TEST_F(HeaderViewerTest, BothOpenEmptyWithoutAFile) {
+  RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [](HWND viewer) {
+    EXPECT_EQ(ListColumns(GetDlgItem(viewer, IDC_OPTIONAL_HEADER_LIST)).size(), 3u);
+    EXPECT_EQ(ListColumns(GetDlgItem(viewer, IDC_DIRECTORY_LIST)).size(), 4u);
+    EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_OPTIONAL_HEADER_LIST)), 0);
+    EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_DIRECTORY_LIST)), 0);
+  });
+  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
+    EXPECT_EQ(ListColumns(GetDlgItem(viewer, IDC_FILE_HEADER_LIST)).size(), 3u);
+    EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_FILE_HEADER_LIST)), 0);
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// The optional header's fields in both layouts, and one directory row per entry.
+TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirectories) {
+  for (bool plus : {false, true}) {
+    PeBuilder image = plus ? PeBuilder::Pe32Plus() : PeBuilder();
+    image.SetNtU16(orv::test::kNtSubsystem, 2);
+    image.AddSection(".text", 0x100, 0x1000, 0x200, 0x400);
+    image.SetDirectory(1, 0x1010, 0x28);
+    OpenImage(image.Bytes());
+    RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
+      HWND fields = GetDlgItem(viewer, IDC_OPTIONAL_HEADER_LIST);
+      EXPECT_EQ(RowOf(fields, L"Magic"),
+                (std::vector<std::wstring>{L"Magic", plus ? L"020B" : L"010B",
+                                           plus ? L"PE32+" : L"PE32"}));
+      EXPECT_EQ(RowOf(fields, L"Subsystem")[2], L"WINDOWS_GUI");
+      EXPECT_EQ(RowOf(fields, L"ImageBase")[1], plus ? L"0000000140000000" : L"00400000");
+      EXPECT_EQ(RowOf(fields, L"BaseOfData").empty(), plus) << "PE32+ has no BaseOfData";
+      HWND directories = GetDlgItem(viewer, IDC_DIRECTORY_LIST);
+      EXPECT_EQ(ListRowCount(directories), 16);
+      EXPECT_EQ(ListRows(directories)[1],
+                (std::vector<std::wstring>{L"导入表", L"00001010", L"00000028", L".text"}));
+    });
+  }
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Row 0 opens the export viewer and row 1 the import viewer, over this window; any
+// other row nothing.
+TEST_F(HeaderViewerTest, DoubleClickOnTheExportOrImportRowOpensItsViewer) {
+  OpenImage(SummaryImage());
+  RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
+    const struct {
+      int row;
+      const wchar_t* caption;
+    } cases[] = {{0, L"输出表查看器"}, {1, L"输入表查看器"}};
+    for (const auto& c : cases) {
+      bool seen = false;
+      ExpectDialog([&](HWND child) {
+        seen = true;
+        EXPECT_EQ(WindowText(child), c.caption);
+        EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
+      });
+      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, c.row);
+      EXPECT_TRUE(seen) << c.row;
+    }
+    // The resource entry opens nothing.
+    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 2);
+    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, -1);
+  });
+}
+
+// The file header of whichever file is open when the window opens.
+TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
+  OpenImage(SummaryImage());
+  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
+    HWND list = GetDlgItem(viewer, IDC_FILE_HEADER_LIST);
+    EXPECT_EQ(RowOf(list, L"Machine"), (std::vector<std::wstring>{L"Machine", L"014C", L"i386"}));
+    EXPECT_EQ(RowOf(list, L"NumberOfSections")[1], L"0003");
+    EXPECT_EQ(RowOf(list, L"TimeDateStamp")[1], L"5F3E2A10");
+    EXPECT_EQ(RowOf(list, L"IMAGE_FILE_EXECUTABLE_IMAGE")[2], L"已设置");  // 0x0102
+    EXPECT_EQ(RowOf(list, L"IMAGE_FILE_DLL")[2], L"未设置");
+  });
+  PeBuilder other = PeBuilder::Pe32Plus();
+  OpenImage(other.Bytes());
+  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
+    HWND list = GetDlgItem(viewer, IDC_FILE_HEADER_LIST);
+    EXPECT_EQ(RowOf(list, L"Machine"), (std::vector<std::wstring>{L"Machine", L"8664", L"AMD64"}));
+    EXPECT_EQ(RowOf(list, L"NumberOfSections")[1], L"0000");
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Delay-loaded libraries follow the ordinary ones, marked; a click lists either kind's
+// functions.
+TEST_F(HeaderViewerTest, ImportViewerListsDelayLoadedLibrariesAfterTheOthers) {
+  PeBuilder image;
+  image.AddSection(".idata", 0x800, 0x1000, 0x800, 0x400);
+  image.LayoutImports(0, 0, {{"KERNEL32.dll", {ImportThunk::ByName(1, "ExitProcess")}}});
+  image.LayoutDelayImports(
+      0, 0x400,
+      {{"USER32.dll", {ImportThunk::ByName(2, "MessageBoxW"), ImportThunk::ByOrdinal(9)}}},
+      orv::test::DelayAddressing::kRva);
+  image.Resize(0xC00);
+  OpenImage(image.Bytes());
+  RunChild(IDC_MAIN_IMPORTS, [](HWND viewer) {
+    HWND upper = GetDlgItem(viewer, IDC_IMPORT_UPPER_LIST);
+    HWND lower = GetDlgItem(viewer, IDC_IMPORT_LOWER_LIST);
+    ASSERT_EQ(ListRowCount(upper), 2);
+    EXPECT_EQ(ListCell(upper, 0, 0), L"KERNEL32.dll");
+    EXPECT_EQ(ListCell(upper, 1, 0), L"USER32.dll (延迟加载)");
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 1);
+    ASSERT_EQ(ListRowCount(lower), 2);
+    EXPECT_EQ(ListCell(lower, 0, 4), L"MessageBoxW");
+    EXPECT_EQ(ListCell(lower, 1, 3), L"序号");
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
+    ASSERT_EQ(ListRowCount(lower), 1);
+    EXPECT_EQ(ListCell(lower, 0, 4), L"ExitProcess");
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+}  // namespace
+}  // namespace wintest
