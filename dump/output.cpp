@@ -7,9 +7,9 @@
 #include <utility>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <io.h>
-#include <stdlib.h>
-#include <winerror.h>
 #else
 #include <unistd.h>
 #endif
@@ -74,21 +74,44 @@ int CheckedOutput::sync() {
   return Drain() ? 0 : -1;
 }
 
+#ifdef _WIN32
+
+int WriteToDescriptor(int fd, const char* data, size_t size) {
+  // The system's call itself: the C runtime's _write reports a pipe whose reader has gone
+  // as EINVAL, at times with no system error behind it, which says nothing of the cause.
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  while (size > 0) {
+    DWORD written = 0;
+    const auto want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!WriteFile(handle, data, want, &written, nullptr)) {
+      switch (GetLastError()) {
+        case ERROR_NO_DATA:  // Windows, the reader has closed
+        case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED:  // Wine
+          return EPIPE;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+          return ENOSPC;
+        case ERROR_INVALID_HANDLE:
+          return EBADF;
+        default:
+          return EIO;
+      }
+    }
+    // Nothing written and no error: the device takes no more.
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+#else
+
 int WriteToDescriptor(int fd, const char* data, size_t size) {
   while (size > 0) {
-#ifdef _WIN32
-    const int written = _write(fd, data, static_cast<unsigned>(std::min<size_t>(size, INT_MAX)));
-#else
     const ssize_t written = write(fd, data, size);
-#endif
     if (written < 0 && errno == EINTR) continue;
-#ifdef _WIN32
-    // The runtime says EINVAL for a pipe whose reader has gone; the system's own code
-    // tells (ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under Wine).
-    if (written < 0 && (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_PIPE_NOT_CONNECTED ||
-                        _doserrno == ERROR_BROKEN_PIPE))
-      return EPIPE;
-#endif
     if (written < 0) return errno;
     // Nothing written and no error: the device takes no more.
     if (written == 0) return ENOSPC;
@@ -97,5 +120,7 @@ int WriteToDescriptor(int fd, const char* data, size_t size) {
   }
   return 0;
 }
+
+#endif
 
 }  // namespace orv
