@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <utility>
 
 #ifdef _WIN32
-#include <windows.h>
-
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -76,28 +74,43 @@ int CheckedOutput::sync() {
 
 #ifdef _WIN32
 
+namespace {
+
+// The errno of a failed WriteFile, for the message of a write error.
+int ErrnoOf(DWORD code) {
+  switch (code) {
+    // A pipe whose reader has gone: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED
+    // or ERROR_BROKEN_PIPE under Wine.
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_BROKEN_PIPE:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+// The handle itself, not the runtime's _write: that reports a short write (a pipe whose
+// reader leaves part way through a block) as EINVAL with no system error at all.
 int WriteToDescriptor(int fd, const char* data, size_t size) {
-  // The system's call itself: the C runtime's _write reports a pipe whose reader has gone
-  // as EINVAL, at times with no system error behind it, which says nothing of the cause.
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
   while (size > 0) {
     DWORD written = 0;
-    const auto want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    if (!WriteFile(handle, data, want, &written, nullptr)) {
-      switch (GetLastError()) {
-        case ERROR_NO_DATA:  // Windows, the reader has closed
-        case ERROR_BROKEN_PIPE:
-        case ERROR_PIPE_NOT_CONNECTED:  // Wine
-          return EPIPE;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-          return ENOSPC;
-        case ERROR_INVALID_HANDLE:
-          return EBADF;
-        default:
-          return EIO;
-      }
-    }
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!WriteFile(handle, data, chunk, &written, nullptr)) return ErrnoOf(GetLastError());
     // Nothing written and no error: the device takes no more.
     if (written == 0) return ENOSPC;
     data += written;

@@ -48,18 +48,27 @@ class Output(unittest.TestCase):
             # has gone; short names, so that the command line fits on Windows too.
             with open(SAMPLE, "rb") as f, open(os.path.join(tmp, "s.dll"), "wb") as copy:
                 copy.write(f.read())
-            args = [*DUMP, *["s.dll"] * 400]
-            # Python itself ignores SIGPIPE; without restore_signals the child does too.
-            for ignored in (True, False):
-                dump = subprocess.Popen(args, cwd=tmp, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, restore_signals=not ignored)
-                head = subprocess.run(["head", "-c", "100"], stdin=dump.stdout,
-                                      stdout=subprocess.PIPE, timeout=120)
-                dump.stdout.close()
-                err = dump.stderr.read().decode("utf-8")
-                status = dump.wait(timeout=120)
-                self.assertEqual(len(head.stdout), 100)
-                self.assertEqual((status, err), (5, ""), "SIGPIPE ignored: %s" % ignored)
+            # One worker and several: a reader that leaves part way through a block can
+            # cut a write short, which on Windows must end the run as quietly. It does
+            # so now and then, so the run is tried a few times there.
+            tries = 10 if WINDOWS else 1
+            for jobs in ("1", "8"):
+                for attempt in range(tries):
+                    self.closed_pipe(tmp, ["-j", jobs, *["s.dll"] * 400], attempt)
+
+    def closed_pipe(self, folder, args, attempt):
+        # Python itself ignores SIGPIPE; without restore_signals the child does too.
+        for ignored in (True, False):
+            dump = subprocess.Popen([*DUMP, *args], cwd=folder, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, restore_signals=not ignored)
+            head = subprocess.run(["head", "-c", "100"], stdin=dump.stdout,
+                                  stdout=subprocess.PIPE, timeout=120)
+            dump.stdout.close()
+            err = dump.stderr.read().decode("utf-8")
+            status = dump.wait(timeout=120)
+            self.assertEqual(len(head.stdout), 100)
+            self.assertEqual((status, err), (5, ""),
+                             "%s, SIGPIPE ignored: %s, try %d" % (args[:2], ignored, attempt))
 
 
 class NotRegularFiles(unittest.TestCase):
