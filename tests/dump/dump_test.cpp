@@ -290,7 +290,10 @@ TEST(DumpSectionBound, ACutTableIsTruncation) {
     bytes[0x80 + test::kNtDataDirectory + 8] = 0x60;
     bytes[0x80 + test::kNtDataDirectory + 9] = 0x01;
     const bool cut = headers > kMaxSectionHeaders;
+    // The section listing's own stop at the bound is tested with the listing; here its
+    // cut table once, a million rows being slow to write and parse under the sanitizers.
     for (bool sections : {true, false}) {
+      if (sections && !cut) continue;
       DumpOptions options = Json(2 * kMaxSectionHeaders);
       options.headers = options.exports = false;
       options.sections = sections;
