@@ -57,7 +57,7 @@ bool LoadImage(const std::filesystem::path& path, Image& image) {
   orv::NtHeaders nt;
   orv::ReadImageHeaders(file, dos, nt);
   image.image_base = nt.ImageBase();
-  orv::SectionWalk walk(file, orv::SectionTableOffset(dos, nt.format));
+  orv::SectionWalk walk(file, orv::SectionTableOf(dos, nt));
   orv::IMAGE_SECTION_HEADER header;
   while (walk.NextSectionHeader(header)) {
     image.highest_rva = std::max(image.highest_rva, header.VirtualAddress + header.VirtualSize);

@@ -91,7 +91,8 @@ std::vector<uint8_t> ManySections(bool pe32_plus) {
     pe.AddSection(name, 0x1000, 0x1000 * (i + 1), 0x10, 0x200 + 0x10 * i);
   }
   // After the last header and the all-zero one that ends the table.
-  const uint32_t data = (pe.SectionHeaderOffset(kSections) + 40 + 0x1FF) & ~0x1FFu;
+  const auto data =
+      static_cast<uint32_t>((pe.SectionHeaderOffset(kSections) + 40 + 0x1FF) & ~0x1FFu);
   size_t idata = pe.AddSection(".idata", kDataSize, 0x10000000, kDataSize, data, 0xC0000040);
   pe.Resize(data + kDataSize);
   LayoutImports(pe, idata, 0, ManyImports(8, 500));
@@ -123,14 +124,15 @@ std::vector<uint8_t> HugeLibrary() {
   return pe.Bytes();
 }
 
-// One section that maps the whole file, then pseudo-random headers up to its end. The
-// imports lie among them and hold no 40 zero bytes in a row, so the table never ends.
+// One section that maps the whole file, then pseudo-random headers: NumberOfSections counts
+// 65,535, the most there can be. The imports lie among them.
 std::vector<uint8_t> EndlessSections() {
   constexpr uint32_t kSize = 2 * 1024 * 1024;
   PeBuilder pe(0);
   pe.SetImageBase(0x10000000);
   pe.AddSection(".all", kSize, 0, kSize, 0);
-  const uint32_t filler = pe.SectionHeaderOffset(1);
+  pe.SetNtU16(orv::test::kNtNumberOfSections, 0xFFFF);
+  const auto filler = static_cast<uint32_t>(pe.SectionHeaderOffset(1));
   std::vector<uint8_t>& bytes = pe.Bytes();
   bytes.resize(kSize);
   uint32_t state = 0x9E3779B9;
@@ -141,7 +143,7 @@ std::vector<uint8_t> EndlessSections() {
     bytes[at] = static_cast<uint8_t>(state | 1);
   }
   LayoutImports(pe, 0, 0x180000, ManyImports(4, 250));
-  for (uint32_t at = pe.SectionHeaderOffset(0); at + 40 <= kSize; at += 40) {
+  for (auto at = static_cast<uint32_t>(pe.SectionHeaderOffset(0)); at + 40 <= kSize; at += 40) {
     bool zero = true;
     for (uint32_t i = 0; i < 40 && zero; ++i) zero = bytes[at + i] == 0;
     if (zero) {

@@ -21,7 +21,9 @@ const char kDumpUsage[] =
     "([{\"row\":[...],\"thunks\":[rows]}]); exports ({\"fields\":{...},\"rows\":[rows]}, null\n"
     "without an export directory; a row's fifth cell is a forwarder's target, else null);\n"
     "file_header and optional_header (rows of field, value, meaning); directories (rows\n"
-    "of name, RVA, size, location); delay_imports (as imports); notices; truncated.\n"
+    "of name, RVA, size, location); delay_imports (as imports); section_headers_past_end\n"
+    "(only when NumberOfSections counts headers past the end of the file: how many);\n"
+    "notices; truncated.\n"
     "A PE32+ (64-bit) image is read at its own layout: its ImageBase, its thunk values\n"
     "and its VAs have 16 digits, every other value as in PE32, and BaseOfData, which it\n"
     "lacks, is empty (null in JSON).\n"
@@ -50,9 +52,9 @@ const char kDumpUsage[] =
     "A file that cannot be opened is named on stderr with the reason; with --json it\n"
     "  also gets a line {\"file\":\"a.dll\",\"error\":\"No such file or directory\"}.\n"
     "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
-    "not a PE file, 3 truncated: stopped at --max-rows or a section table cut at\n"
-    "1048576 headers, 4 a conversion value that is not hexadecimal; the highest of all\n"
-    "files. These end the run at once: 5 the output cannot be written\n"
+    "not a PE file, 3 truncated: stopped at --max-rows, 4 a conversion value that is not\n"
+    "hexadecimal; the highest of all files. These end the run at once: 5 the output\n"
+    "cannot be written\n"
     "(\"orvaldin-dump: write error: REASON\", nothing for a closed pipe), 6 out of\n"
     "memory, 7 an internal error.\n";
 

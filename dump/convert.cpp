@@ -90,11 +90,9 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   const uint64_t notices = static_cast<uint64_t>(result.failed_translations);
   for (uint64_t i = 0; i < notices; ++i)
     err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
-  // The section that holds the address may lie past the bound of the table.
-  if (map.SectionTableCut()) {
-    err << Shown(name) << ": " << ToUtf8(kSectionTableCutText) << '\n';
-    status = std::max(status, kDumpTruncated);
-  }
+  // The section that would hold the address may lie past the end of the file.
+  const SectionTableCut cut = map.SectionTable();
+  if (cut.left_out > 0) err << Shown(name) << ": " << ToUtf8(SectionTableCutText(cut)) << '\n';
 
   if (json) {
     JsonWriter writer(out);
@@ -109,6 +107,10 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
     writer.String(Hex8(result.offset));
     writer.Key("location");
     writer.String(result.location);
+    if (cut.left_out > 0) {
+      writer.Key("section_headers_past_end");
+      writer.Number(cut.left_out);
+    }
     writer.Key("notices");
     writer.Number(notices);
     writer.EndObject();

@@ -151,7 +151,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   AddressMap map(file, TranslationImageBase(summary));
   RowBudget budget{options.max_rows, out};
   uint64_t notices = 0;
-  bool table_cut = false;
+  SectionTableCut table_cut;
   const std::unique_ptr<DumpWriter> writer =
       options.json ? MakeJsonWriter(out) : MakeTextWriter(out);
 
@@ -161,7 +161,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   if (options.sections && !budget.truncated) {
     writer->BeginSections();
     BudgetSink rows(*writer, budget);
-    table_cut = ListSections(file, rows).section_table_cut;
+    table_cut = ListSections(file, rows).section_table;
     writer->EndSections();
   }
   if (options.imports && !budget.truncated) {
@@ -191,9 +191,9 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   if (options.delay_imports && !budget.truncated) {
     notices += DumpImports(file, map, ImportTable::kDelayImports, *writer, budget);
   }
-  // Any reader of the section table may have met its bound.
-  table_cut = table_cut || map.SectionTableCut();
-  writer->EndFile(notices, budget.truncated || table_cut);
+  // Any reader of the section table may have met the end of the file; all read the same.
+  if (table_cut.left_out == 0) table_cut = map.SectionTable();
+  writer->EndFile(notices, budget.truncated, table_cut);
   out.flush();
   // Every listing has stopped at its first row after the failure; nothing more is said.
   if (!out) return kDumpWriteError;
@@ -202,10 +202,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     err << Heading(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
     status = kDumpTruncated;
   }
-  if (table_cut) {
-    err << Heading(name) << ": " << ToUtf8(kSectionTableCutText) << '\n';
-    status = kDumpTruncated;
-  }
+  if (table_cut.left_out > 0)
+    err << Heading(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
   return status;
 }
 

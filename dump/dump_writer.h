@@ -50,7 +50,9 @@ class DumpWriter {
   // A row of the table begun last.
   virtual void Row(const CellView* cells, size_t count) = 0;
 
-  virtual void EndFile(uint64_t notices, bool truncated) = 0;
+  // `cut`: how much of the section table its readers read, when headers lay past the end
+  // of the file.
+  virtual void EndFile(uint64_t notices, bool truncated, const SectionTableCut& cut) = 0;
 };
 
 std::unique_ptr<DumpWriter> MakeTextWriter(std::ostream& out);

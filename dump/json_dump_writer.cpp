@@ -119,7 +119,13 @@ class JsonDumpWriter final : public DumpWriter {
     json_.StringArray(cells, count, nulls);
   }
 
-  void EndFile(uint64_t notices, bool truncated) override {
+  void EndFile(uint64_t notices, bool truncated, const SectionTableCut& cut) override {
+    // Only a table that ran past the end of the file has the key, so that other lines
+    // stay as they were.
+    if (cut.left_out > 0) {
+      json_.Key("section_headers_past_end");
+      json_.Number(cut.left_out);
+    }
     json_.Key("notices");
     json_.Number(notices);
     json_.Key("truncated");

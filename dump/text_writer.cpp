@@ -132,7 +132,8 @@ class TextWriter final : public DumpWriter {
     table_->WriteRow(cells, count);
   }
 
-  void EndFile(uint64_t notices, bool truncated) override {
+  // The cut section table is told on stderr only, as the windows tell it in a notice.
+  void EndFile(uint64_t notices, bool truncated, const SectionTableCut& /*cut*/) override {
     out_ << "\nnotices: " << notices << '\n';
     if (truncated) out_ << "truncated\n";
     out_ << '\n';

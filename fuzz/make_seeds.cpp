@@ -1,7 +1,7 @@
 // Writes the fuzzer's seed images into a folder: small, so that mutations stay cheap, and
 // each one leading the dump down a different road (whole tables, delay-load tables in both
-// address modes, forwarders, a cut file, a section table without end, counts far beyond
-// the file).
+// address modes, forwarders, a cut file, section tables of every shape the headers can
+// give, counts far beyond the file).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -55,6 +55,47 @@ PeBuilder WholeDll(bool pe32_plus = false) {
   exports.base = 1;
   exports.functions = {0x1010, 0, 0x1030, 0x2220};
   exports.names = {{"Alpha", 0}, {"Gamma", 2}, {"Caf\xE9", 3}, {"Again", 0}};
+  pe.LayoutExports(rdata, 0x200, exports);
+  pe.Resize(0xA00);
+  return pe;
+}
+
+// How ShapedDll lays out its headers and sections.
+struct DllShape {
+  bool pe32_plus = false;
+  uint16_t optional_header_size = 0;  // 0: the format's own
+  uint32_t file_alignment = 0;
+  uint32_t text_raw = 0x400;
+  uint32_t rdata_raw = 0x600;
+};
+
+// A plain DLL, imports and exports in .rdata, whose headers and section table take the
+// shapes that other toolchains give them.
+PeBuilder ShapedDll(const DllShape& shape) {
+  PeBuilder pe = shape.pe32_plus ? PeBuilder::Pe32Plus(0x400) : PeBuilder(0x400);
+  if (shape.pe32_plus) {
+    pe.SetImageBase64(0x0000000180000000);
+  } else {
+    pe.SetImageBase(kImageBase);
+  }
+  if (shape.optional_header_size != 0) {
+    // Fewer directories than the format has: the table follows the shorter header.
+    pe.SetNtU16(orv::test::kNtSizeOfOptionalHeader, shape.optional_header_size);
+    pe.SetNumberOfRvaAndSizes((shape.optional_header_size - (shape.pe32_plus ? 112u : 96u)) / 8);
+  }
+  pe.SetNtU32(orv::test::kNtFileAlignment, shape.file_alignment);
+  pe.SetNtU16(orv::test::kNtCharacteristics, 0x2102);
+  pe.AddSection(".text", 0x100, 0x1000, 0x200, shape.text_raw, 0x60000020);
+  size_t rdata = pe.AddSection(".rdata", 0x500, 0x2000, 0x400, shape.rdata_raw, 0x40000040);
+  pe.LayoutImports(
+      rdata, 0,
+      {ImportLibrary{"KERNEL32.dll",
+                     {ImportThunk::ByName(0x1A3, "GetProcAddress"), ImportThunk::ByOrdinal(17)}},
+       ImportLibrary{"USER32.dll", {ImportThunk::ByName(0x215, "MessageBoxW")}}});
+  ExportSpec exports;
+  exports.dll_name = "shaped.dll";
+  exports.functions = {0x1010, 0x1030};
+  exports.names = {{"Alpha", 0}, {"Beta", 1}};
   pe.LayoutExports(rdata, 0x200, exports);
   pe.Resize(0xA00);
   return pe;
@@ -119,13 +160,15 @@ PeBuilder OddExe() {
   return pe;
 }
 
-// Headers, one section mapping the whole file, then a section table that runs into the
-// end of the file; the import descriptor sits among the never-ending headers.
+// Headers, one section mapping the whole file, then bytes that are no headers, although
+// NumberOfSections counts 65,535 of them up to and past the end of the file; the import
+// descriptor sits among them.
 std::vector<uint8_t> EndlessSectionTable() {
   PeBuilder pe(0x100);
   pe.SetImageBase(kImageBase);
   pe.AddSection(".all", 0x1000, 0, 0x1000, 0);
-  const uint32_t first_filler = pe.SectionHeaderOffset(1);
+  pe.SetNtU16(orv::test::kNtNumberOfSections, 0xFFFF);
+  const auto first_filler = static_cast<uint32_t>(pe.SectionHeaderOffset(1));
   std::vector<uint8_t>& bytes = pe.Bytes();
   bytes.resize(0x800);
   for (uint32_t at = first_filler; at < bytes.size(); ++at) {
@@ -154,6 +197,43 @@ int main(int argc, char** argv) {
 
   ok &= WriteFile(dir, "pe32plus_dll.bin", WholeDll(true).Bytes());
 
+  // Optional headers of six directories, as some EFI image writers make them: the section
+  // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).
+  DllShape short_header;
+  short_header.optional_header_size = 0x90;
+  ok &= WriteFile(dir, "short_optional_header.bin", ShapedDll(short_header).Bytes());
+  short_header.pe32_plus = true;
+  short_header.optional_header_size = 0xA0;
+  ok &= WriteFile(dir, "pe32plus_short_optional_header.bin", ShapedDll(short_header).Bytes());
+
+  // Bytes after the last header counted, as a debug directory or code often follows it:
+  // they are no sections.
+  PeBuilder followed = ShapedDll({});
+  for (uint32_t i = 0; i < 80; ++i) {
+    followed.PutU8(static_cast<size_t>(followed.SectionHeaderOffset(2)) + i,
+                   static_cast<uint8_t>(0x41 + i % 26));
+  }
+  ok &= WriteFile(dir, "bytes_after_sections.bin", followed.Bytes());
+
+  // NumberOfSections 0 over a table that is there: no sections, only the headers translate.
+  PeBuilder none = ShapedDll({});
+  none.SetNtU16(orv::test::kNtNumberOfSections, 0);
+  ok &= WriteFile(dir, "no_sections_counted.bin", none.Bytes());
+
+  // A raw pointer that the loader rounds down to 0x200: .rdata's 0x601 reads at 0x600.
+  DllShape rounded;
+  rounded.file_alignment = 0x200;
+  PeBuilder unaligned = ShapedDll(rounded);
+  unaligned.PutU32(static_cast<size_t>(unaligned.SectionHeaderOffset(1)) + 20, 0x601);
+  ok &= WriteFile(dir, "raw_pointer_rounded.bin", unaligned.Bytes());
+
+  // Sections whose raw data is not in table order: .rdata lies before .text in the file.
+  DllShape reordered;
+  reordered.file_alignment = 0x200;
+  reordered.text_raw = 0x800;
+  reordered.rdata_raw = 0x400;
+  ok &= WriteFile(dir, "sections_out_of_file_order.bin", ShapedDll(reordered).Bytes());
+
   // A PE32 layout that claims to be PE32+: every table is looked for 16 bytes off.
   PeBuilder claims = WholeDll();
   claims.SetMagic(0x020B);
@@ -175,7 +255,7 @@ int main(int argc, char** argv) {
   huge.PutU32(directory + 24, 0x7FFFFFFF);
   ok &= WriteFile(dir, "huge_counts_dll.bin", huge.Bytes());
 
-  // e_lfanew near 4 GiB: the headers lie past the end and the section table offset wraps.
+  // e_lfanew near 4 GiB: the headers and the section table lie past the end, past 4 GiB.
   PeBuilder wrap(0x200);
   wrap.SetLfanew(0xFFFFFFF0);
   ok &= WriteFile(dir, "lfanew_wraps.bin", wrap.Bytes());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <queue>
 
-#include "layout.h"
 #include "messages.h"
 
 namespace orv {
@@ -19,17 +18,20 @@ void AddressMap::Load() {
   image_base_ = Wide() ? header_image_base_ : static_cast<uint32_t>(header_image_base_);
   e_lfanew_ = place.e_lfanew;
   table_offset_ = place.offset;
-  SectionWalk walk(file_, table_offset_);
+  // The loader reads a raw pointer in units of 0x200 once FileAlignment is that large.
+  const uint32_t raw_mask = place.file_alignment >= 0x200 ? ~uint32_t{0x1FF} : ~uint32_t{0};
+  SectionWalk walk(file_, place);
   IMAGE_SECTION_HEADER header{};
-  bool more = walk.NextSectionHeader(header);
-  first_pointer_to_raw_data_ = header.PointerToRawData;
-  first_virtual_address_ = header.VirtualAddress;
-  while (more) {
+  sections_.reserve(place.count);
+  while (walk.NextSectionHeader(header)) {
     sections_.push_back({header.Name, header.VirtualSize, header.VirtualAddress,
-                         header.SizeOfRawData, header.PointerToRawData});
-    more = walk.NextSectionHeader(header);
+                         header.SizeOfRawData, header.PointerToRawData & raw_mask});
   }
-  table_cut_ = walk.CutAtBound();
+  if (!sections_.empty()) {
+    first_raw_start_ = sections_[0].RawStart;
+    first_virtual_address_ = sections_[0].VirtualAddress;
+  }
+  table_cut_ = walk.Cut();
 }
 
 ImageFormat AddressMap::Format() {
@@ -85,7 +87,7 @@ void AddressMap::BuildIndex(Kind kind) {
   for (const Section& s : sections_) {
     switch (kind) {
       case kRaw:
-        ranges.push_back({s.PointerToRawData, uint32_t{s.PointerToRawData + s.SizeOfRawData}});
+        ranges.push_back({s.RawStart, uint32_t{s.RawStart + s.SizeOfRawData}});
         break;
       case kVa:
         if (Wide()) {
@@ -107,14 +109,16 @@ void AddressMap::BuildIndex(Kind kind) {
 Translated<uint64_t> AddressMap::OffsetToVa(uint32_t offset) {
   Load();
   uint32_t rva = offset;
-  // The headers map to themselves: below the section table, or below the first
-  // section's raw data.
-  if (offset >= table_offset_ && offset >= first_pointer_to_raw_data_) {
-    BuildIndex(kRaw);
-    const uint32_t i = indexes_[kRaw].Find(offset);
-    if (i == FirstHolderIndex::kNone) return {0, false};
+  // A section's raw data holds the offset wherever the sections lie in the file; what
+  // none holds maps to itself when it lies in the headers: below the section table, or
+  // below the first section's raw data.
+  BuildIndex(kRaw);
+  const uint32_t i = indexes_[kRaw].Find(offset);
+  if (i != FirstHolderIndex::kNone) {
     const Section& s = sections_[i];
-    rva = offset - s.PointerToRawData + s.VirtualAddress;
+    rva = offset - s.RawStart + s.VirtualAddress;
+  } else if (offset >= table_offset_ && offset >= first_raw_start_) {
+    return {0, false};
   }
   // A PE32 VA wraps at 2^32 like the RVA it comes from.
   return {Wide() ? image_base_ + rva : uint32_t{static_cast<uint32_t>(image_base_) + rva}, true};
@@ -138,7 +142,7 @@ Translated<uint32_t> AddressMap::VaToOffset(uint64_t va) {
   const uint32_t i = indexes_[kVa].Find(Wide() ? rva : static_cast<uint32_t>(va));
   if (i == FirstHolderIndex::kNone) return Fail();
   const Section& s = sections_[i];
-  return {rva - s.VirtualAddress + s.PointerToRawData, true};
+  return {rva - s.VirtualAddress + s.RawStart, true};
 }
 
 Translated<uint32_t> AddressMap::RvaToOffset(uint32_t rva) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_reader.h"
+#include "layout.h"
 #include "pe_format.h"
 
 namespace orv {
@@ -46,18 +47,20 @@ class AddressMap {
   // The layout that Magic chose, and the image base that the translations use.
   ImageFormat Format();
   uint64_t ImageBase();
-  // Whether the section table was read only up to kMaxSectionHeaders, more following;
-  // false while no question has made the map read it.
-  bool SectionTableCut() const { return table_cut_; }
+  // How much of the section table the map read; nothing while no question has made it
+  // read the table.
+  const SectionTableCut& SectionTable() const { return table_cut_; }
 
  private:
   // What a translation needs of a section header; the rest of its 40 bytes is not kept.
+  // RawStart is PointerToRawData as the loader takes it: rounded down to 0x200 when
+  // FileAlignment is at least that.
   struct Section {
     std::array<uint8_t, 8> Name;
     uint32_t VirtualSize;
     uint32_t VirtualAddress;
     uint32_t SizeOfRawData;
-    uint32_t PointerToRawData;
+    uint32_t RawStart;
   };
   // First-in-table-order lookup over half-open ranges [lo, hi) of 32-bit values; a hi
   // of 2^32 or more reaches the top.
@@ -76,7 +79,7 @@ class AddressMap {
     std::vector<uint32_t> starts_;  // sorted breakpoints
     std::vector<uint32_t> holder_;  // holder from starts_[i] up to starts_[i + 1]
   };
-  // kRaw: PointerToRawData up to + SizeOfRawData; kVa: for PE32, ImageBase +
+  // kRaw: RawStart up to + SizeOfRawData; kVa: for PE32, ImageBase +
   // VirtualAddress up to + SizeOfRawData, modulo 2^32, and for PE32+ the same range as
   // RVAs, VirtualAddress up to + SizeOfRawData; kVirtual: VirtualAddress up to +
   // VirtualSize.
@@ -92,12 +95,13 @@ class AddressMap {
   ImageFormat format_ = ImageFormat::kPe32;
   uint64_t image_base_ = 0;  // as the format uses it
   uint32_t e_lfanew_ = 0;
-  uint32_t table_offset_ = 0;
-  // The first header read, all-zero or not: its bounds decide where the headers end.
-  uint32_t first_pointer_to_raw_data_ = 0;
+  // Where the headers end: the section table's offset, not wrapped.
+  uint64_t table_offset_ = 0;
+  // The first header, all-zero or not (0 without one): below its bounds lie the headers.
+  uint32_t first_raw_start_ = 0;
   uint32_t first_virtual_address_ = 0;
   std::vector<Section> sections_;
-  bool table_cut_ = false;
+  SectionTableCut table_cut_;
   FirstHolderIndex indexes_[3];
   bool built_[3] = {false, false, false};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace orv {
 
@@ -23,65 +24,62 @@ void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, NtHeaders& nt) {
   nt = ReadNtHeaders(file, dos.e_lfanew);
 }
 
-ImageFormat ReadImageFormat(FileReader& file, uint32_t e_lfanew) {
-  uint8_t magic[2];
-  // e_lfanew is a 32-bit offset: Magic of a block at 0xFFFFFFF0 lies past 4 GiB, not at 8.
-  ReadZeroFilled(file, uint64_t{e_lfanew} + kNtMagicOffset, magic, sizeof magic);
-  return FormatOfMagic(LoadU16(magic));
+uint64_t SectionTableOffset(const IMAGE_DOS_HEADER& dos, const NtHeaders& nt) {
+  return uint64_t{dos.e_lfanew} + kNtMagicOffset + nt.FileHeader().SizeOfOptionalHeader;
 }
 
-uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos, ImageFormat format) {
-  return dos.e_lfanew + NtHeadersSize(format);
-}
-
-SectionTablePlace FindSectionTable(FileReader& file) {
-  const IMAGE_DOS_HEADER dos = ReadDosHeader(file);
+SectionTablePlace SectionTableOf(const IMAGE_DOS_HEADER& dos, const NtHeaders& nt) {
   SectionTablePlace place;
   place.e_lfanew = dos.e_lfanew;
-  place.format = ReadImageFormat(file, dos.e_lfanew);
-  place.offset = SectionTableOffset(dos, place.format);
+  place.format = nt.format;
+  place.offset = SectionTableOffset(dos, nt);
+  place.count = nt.FileHeader().NumberOfSections;
+  place.file_alignment = nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.FileAlignment
+                                         : nt.pe32.OptionalHeader.FileAlignment;
   return place;
 }
 
-SectionWalk::SectionWalk(FileReader& file, uint32_t table_offset)
-    : file_(file), next_offset_(table_offset) {}
+SectionTablePlace FindSectionTable(FileReader& file) {
+  IMAGE_DOS_HEADER dos{};
+  NtHeaders nt;
+  ReadImageHeaders(file, dos, nt);
+  return SectionTableOf(dos, nt);
+}
+
+SectionWalk::SectionWalk(FileReader& file, const SectionTablePlace& place)
+    : file_(file), next_offset_(place.offset), file_size_(file.Size()), count_(place.count) {}
 
 void SectionWalk::Refill() {
   // Blocks grow so that a short table costs one small read and a long one few reads.
-  size_t headers =
-      block_.empty() ? 16 : std::min<size_t>(block_.size() / kSectionHeaderSize * 4, 4096);
+  const size_t left = count_ - read_;
+  const size_t headers = std::min<size_t>(
+      left, block_.empty() ? 16 : std::min<size_t>(block_.size() / kSectionHeaderSize * 4, 4096));
   block_.assign(headers * kSectionHeaderSize, 0);
   file_.ReadAt(next_offset_, block_.data(), block_.size());
   next_offset_ += block_.size();
   block_pos_ = 0;
 }
 
-bool SectionWalk::Next(const uint8_t*& bytes) {
-  if (block_pos_ >= block_.size()) Refill();
-  bytes = block_.data() + block_pos_;
-  block_pos_ += kSectionHeaderSize;
-  last_ = bytes;
-  return std::any_of(bytes, bytes + kSectionHeaderSize, [](uint8_t b) { return b != 0; });
-}
-
 bool SectionWalk::NextSectionHeader(IMAGE_SECTION_HEADER& header) {
   header = IMAGE_SECTION_HEADER{};
-  if (ended_) return false;
-  const uint8_t* bytes = nullptr;
-  const bool more = Next(bytes);
-  if (headers_ == kMaxSectionHeaders) {
-    // A table of exactly the bound that ends there is whole; only a header behind it cuts.
-    cut_ = more;
-    ended_ = true;
+  if (read_ + left_out_ == count_) return false;
+  const uint64_t at = next_offset_ - (block_.size() - block_pos_);
+  if (at >= file_size_) {
+    // Nothing of this header, nor of any after it, is in the file.
+    left_out_ = count_ - read_;
     return false;
   }
-  header = ParseSectionHeader(bytes);
-  if (more) {
-    ++headers_;
-  } else {
-    ended_ = true;
-  }
-  return more;
+  if (block_pos_ >= block_.size()) Refill();
+  header = ParseSectionHeader(block_.data() + block_pos_);
+  block_pos_ += kSectionHeaderSize;
+  ++read_;
+  return true;
+}
+
+std::u16string SectionTableCutText(const SectionTableCut& cut) {
+  std::u16string text = u"区段表超出文件末尾，只读取前 ";
+  for (char ch : std::to_string(cut.read)) text += static_cast<char16_t>(ch);
+  return text + u" 项";
 }
 
 std::u16string WidenBytes(const uint8_t* bytes, size_t count) {

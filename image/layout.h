@@ -22,55 +22,61 @@ IMAGE_DOS_HEADER ReadDosHeader(FileReader& file);
 NtHeaders ReadNtHeaders(FileReader& file, uint32_t e_lfanew);
 // Both steps: the DOS header, then the NT header block at its e_lfanew.
 void ReadImageHeaders(FileReader& file, IMAGE_DOS_HEADER& dos, NtHeaders& nt);
-// Magic alone, at e_lfanew + 24, for readers that need nothing else of the NT headers.
-ImageFormat ReadImageFormat(FileReader& file, uint32_t e_lfanew);
 
-// e_lfanew + 248 for PE32, + 264 for PE32+, as a 32-bit sum; SizeOfOptionalHeader is
-// never consulted.
-uint32_t SectionTableOffset(const IMAGE_DOS_HEADER& dos, ImageFormat format);
+// Where the section table starts: right after the optional header, at e_lfanew + 24 +
+// SizeOfOptionalHeader, summed in 64 bits so that a huge e_lfanew never wraps back to
+// the start of the file. The loader reads it there, whatever the optional header's size.
+uint64_t SectionTableOffset(const IMAGE_DOS_HEADER& dos, const NtHeaders& nt);
 
-// Where a file's section table starts, and what was read to find it.
+// Where a file's section table lies, how many headers it holds, and the alignment that
+// the translations round raw pointers by.
 struct SectionTablePlace {
   uint32_t e_lfanew = 0;
   ImageFormat format = ImageFormat::kPe32;
-  uint32_t offset = 0;
+  uint64_t offset = 0;
+  uint16_t count = 0;  // NumberOfSections
+  uint32_t file_alignment = 0;
 };
-// Reads the DOS header and Magic.
+SectionTablePlace SectionTableOf(const IMAGE_DOS_HEADER& dos, const NtHeaders& nt);
+// Reads the DOS and NT headers for it.
 SectionTablePlace FindSectionTable(FileReader& file);
 
-// A section table is read up to this many headers (40 MiB) at most. NumberOfSections is
-// a 16-bit count and no loader takes more; a file whose table never ends would otherwise
-// make every reader hold a header per 40 bytes of it.
-inline constexpr uint64_t kMaxSectionHeaders = 1048576;
+// How much of a section table was read: a table ends early at the first header that
+// starts past the end of the file.
+struct SectionTableCut {
+  uint32_t read = 0;
+  uint32_t left_out = 0;  // headers counted by NumberOfSections that lie past the end
+};
 
-// A walk of the section table, header after header from its first offset, up to the
-// first 40 all-zero bytes or kMaxSectionHeaders headers. The file is read in large
-// blocks; the headers are the same as if each were read on its own.
+// A walk of the section table: NumberOfSections headers from its first offset, all-zero
+// ones included, up to the first that starts past the end of the file. A header that the
+// end of the file cuts reads zero-filled. The file is read in large blocks; the headers
+// are the same as if each were read on its own.
 class SectionWalk {
  public:
-  SectionWalk(FileReader& file, uint32_t table_offset);
-  // Reads the next header; false at the end of the table (an all-zero header) or at the
-  // bound.
+  SectionWalk(FileReader& file, const SectionTablePlace& place);
+  // Reads the next header; false once the table's headers are all read, or at the end of
+  // the file.
   bool NextSectionHeader(IMAGE_SECTION_HEADER& header);
-  // Whether the walk stopped at the bound with more headers behind it.
-  bool CutAtBound() const { return cut_; }
-  // The raw 40 bytes of the header last read, all-zero or not; valid until the next call.
-  const uint8_t* LastRaw() const { return last_; }
+  // How many headers the walk read so far, and how many the end of the file left out.
+  SectionTableCut Cut() const { return {read_, left_out_}; }
 
  private:
   void Refill();
-  // The next 40 bytes, and whether any of them is not zero.
-  bool Next(const uint8_t*& bytes);
 
   FileReader& file_;
   uint64_t next_offset_;
+  uint64_t file_size_;
+  uint32_t count_;
+  uint32_t read_ = 0;
+  uint32_t left_out_ = 0;
   std::vector<uint8_t> block_;
   size_t block_pos_ = 0;
-  const uint8_t* last_ = nullptr;
-  uint64_t headers_ = 0;
-  bool ended_ = false;
-  bool cut_ = false;
 };
+
+// The notice for a table that ran past the end of the file: "区段表超出文件末尾，只读取前
+// N 项", N being the headers read.
+std::u16string SectionTableCutText(const SectionTableCut& cut);
 
 // Name bytes up to the first zero and at most eight, widened byte by byte.
 std::u16string ReadSectionName(const std::array<uint8_t, 8>& name);

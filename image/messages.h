@@ -23,6 +23,5 @@ inline constexpr char16_t kFlagSetText[] = u"已设置";
 inline constexpr char16_t kFlagClearText[] = u"未设置";
 // A Machine or Subsystem value that has no name.
 inline constexpr char16_t kUnknownValueText[] = u"未知";
-inline constexpr char16_t kSectionTableCutText[] = u"区段表过长，只读取前 1048576 项";
 
 }  // namespace orv

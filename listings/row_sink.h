@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "image/layout.h"
+
 namespace orv {
 
 using CellView = std::u16string_view;
@@ -43,8 +45,9 @@ struct ListingResult {
   uint64_t failed_translations = 0;
   // The sink refused a row.
   bool stopped = false;
-  // The section table ran on past kMaxSectionHeaders (the section listing only).
-  bool section_table_cut = false;
+  // How much of the section table the listing read (the section listing only): headers
+  // past the end of the file are left out.
+  SectionTableCut section_table;
 };
 
 // Counts the failed translations of one listing: those of the row being read count only

@@ -15,7 +15,7 @@ const std::array<ColumnSpec, 6> kSectionColumns = {{
 }};
 
 ListingResult ListSections(FileReader& file, RowSink& sink) {
-  SectionWalk walk(file, FindSectionTable(file).offset);
+  SectionWalk walk(file, FindSectionTable(file));
   ListingResult result;
   FailureCount failures;
   IMAGE_SECTION_HEADER header{};
@@ -26,9 +26,12 @@ ListingResult ListSections(FileReader& file, RowSink& sink) {
                   raw = Hex8Text(header.PointerToRawData), rsize = Hex8Text(header.SizeOfRawData),
                   flags = Hex8Text(header.Characteristics);
     const std::array<CellView, 6> cells = {name, va, vsize, raw, rsize, flags};
-    if (!failures.Emit(sink, cells, result)) return result;
+    if (!failures.Emit(sink, cells, result)) {
+      result.section_table = walk.Cut();
+      return result;
+    }
   }
-  result.section_table_cut = walk.CutAtBound();
+  result.section_table = walk.Cut();
   return result;
 }
 

@@ -10,10 +10,9 @@ namespace orv {
 
 extern const std::array<ColumnSpec, 6> kSectionColumns;
 
-// Walks the table from e_lfanew + 248 (+ 264 for PE32+) to the first all-zero header, the
-// end of the file or kMaxSectionHeaders headers: name, VirtualAddress, VirtualSize,
-// PointerToRawData, SizeOfRawData, Characteristics. Says when the table was cut at that
-// bound.
+// NumberOfSections headers from the end of the optional header, up to the end of the
+// file: name, VirtualAddress, VirtualSize, PointerToRawData (as written), SizeOfRawData,
+// Characteristics. Says how many headers lay past the end of the file.
 ListingResult ListSections(FileReader& file, RowSink& sink);
 
 }  // namespace orv

@@ -46,15 +46,18 @@ void ImageSession::ReportListing(const orv::ListingResult& result) {
     MessageBoxW(MainWindow, text, ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
   }
   ReportReadError();
-  ReportSectionTableCut(result.section_table_cut);
+  ReportSectionTableCut(result.section_table);
 }
 
 void ImageSession::ReportReadError() {
   if (impl_->raw.ReadError().Failed()) ShowFileFailure(impl_->raw.ReadError());
 }
 
-void ImageSession::ReportSectionTableCut(bool listing_cut) {
-  if (!listing_cut && !impl_->map.SectionTableCut()) return;
-  MessageBoxW(MainWindow, ToWide(orv::kSectionTableCutText).c_str(),
+void ImageSession::ReportSectionTableCut(const orv::SectionTableCut& listing_cut) {
+  // The listing and the map read the same table: either tells.
+  const orv::SectionTableCut& cut =
+      listing_cut.left_out > 0 ? listing_cut : impl_->map.SectionTable();
+  if (cut.left_out == 0) return;
+  MessageBoxW(MainWindow, ToWide(orv::SectionTableCutText(cut)).c_str(),
               ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
 }

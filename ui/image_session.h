@@ -27,9 +27,10 @@ class ImageSession {
   // Called once the fill has written what it read: when a read of the file failed in
   // it, shows the open-failure message with the reason, once. The rows read stay.
   void ReportReadError();
-  // Called at the same time: when the section table was cut at its bound, by the fill's
-  // own listing (`listing_cut`) or by a translation, shows the notice that says so, once.
-  void ReportSectionTableCut(bool listing_cut = false);
+  // Called at the same time: when the section table ran past the end of the file, for the
+  // fill's own listing (`listing_cut`) or for a translation, shows the notice that says
+  // so, once.
+  void ReportSectionTableCut(const orv::SectionTableCut& listing_cut = {});
 
  private:
   struct Impl;

@@ -279,33 +279,34 @@ TEST(DumpJson, Pe32PlusHasItsOwnWidthsAndNoBaseOfData) {
   EXPECT_EQ(t.out.find(ToUtf8(kOrdinalHintText), row) - line, hint_header - header_line);
 }
 
-// A table cut at its bound is said on stderr, marks the dump truncated and ends with the
-// truncation status, whichever table's reading met it; a table of exactly the bound is
-// whole.
-TEST(DumpSectionBound, ACutTableIsTruncation) {
-  for (uint64_t headers : {kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
-    std::vector<uint8_t> bytes = test::LongSectionTable(headers);
+// A section table that runs past the end of the file is said on stderr and in the JSON,
+// whichever table's reading met it, and is no truncation: the file's rows are all there.
+TEST(DumpSectionTable, ATablePastTheEndOfTheFileIsToldNotTruncated) {
+  for (uint32_t counted : {3u, 10u}) {
+    std::vector<uint8_t> bytes = test::LongSectionTable(3, counted);
     // An import directory at RVA 0x160, among the zeros of the headers: the imports read
     // the table to find it, and list nothing.
     bytes[0x80 + test::kNtDataDirectory + 8] = 0x60;
     bytes[0x80 + test::kNtDataDirectory + 9] = 0x01;
-    const bool cut = headers > kMaxSectionHeaders;
-    // The section listing's own stop at the bound is tested with the listing; here its
-    // cut table once, a million rows being slow to write and parse under the sanitizers.
+    const bool cut = counted > 4;
     for (bool sections : {true, false}) {
-      if (sections && !cut) continue;
-      DumpOptions options = Json(2 * kMaxSectionHeaders);
+      DumpOptions options = Json();
       options.headers = options.exports = false;
       options.sections = sections;
       options.imports = !sections;
       DumpResult r = Dump(bytes, options);
-      const std::string what = std::to_string(headers) + (sections ? " sections" : " imports");
-      EXPECT_EQ(r.status, cut ? kDumpTruncated : kDumpOk) << what << r.err;
-      EXPECT_EQ(r.err.find(ToUtf8(kSectionTableCutText)) != std::string::npos, cut) << what;
+      const std::string what = std::to_string(counted) + (sections ? " sections" : " imports");
+      EXPECT_EQ(r.status, kDumpOk) << what << r.err;
+      EXPECT_EQ(r.err.find("区段表超出文件末尾，只读取前 4 项") != std::string::npos, cut)
+          << what << r.err;
       JsonValue doc = ParseLine(r.out);
-      EXPECT_EQ(doc["truncated"].boolean, cut) << what;
+      EXPECT_FALSE(doc["truncated"].boolean) << what;
+      EXPECT_EQ(doc.Has("section_headers_past_end"), cut) << what;
+      if (cut) {
+        EXPECT_EQ(doc["section_headers_past_end"].number, 6u) << what;
+      }
       if (sections) {
-        EXPECT_EQ(doc["sections"].items.size(), kMaxSectionHeaders) << what;
+        EXPECT_EQ(doc["sections"].items.size(), cut ? 4u : 3u) << what;
       }
     }
   }

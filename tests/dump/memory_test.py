@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Peak memory of the real program on a file whose section table never ends within its
-bound: every reader stops at 1,048,576 headers, says so, and stays far below the memory
-that a header per 40 bytes of the file would take.
+"""Peak memory of the real program on the longest section table there is: NumberOfSections
+65,535, followed by 48 MiB of bytes that are never all zero and are no headers, in a
+large sparse file. Every reader reads the 65,535 headers and nothing after them, says
+nothing of a cut table, and stays far below the memory that a header per 40 bytes of the
+file would take.
 
 memory_test.py SIZE_MIB LIMIT_MB COMMAND...: the file is SIZE_MIB MiB, sparse after its
-first 48 MiB of headers (the bound is 40 MiB of them); LIMIT_MB is the peak allowed.
+first 48 MiB; LIMIT_MB is the peak allowed.
 Peak memory is the maximum resident set that /usr/bin/time -v reports."""
 import hashlib
 import json
@@ -18,13 +20,15 @@ import unittest
 
 SIZE_MIB, LIMIT_MB, DUMP = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
 del sys.argv[1:]
-CUT = "区段表过长，只读取前 1048576 项"
+CUT = "区段表超出文件末尾"
+HEADERS = 65535
 MAX_RSS = re.compile(rb"Maximum resident set size \(kbytes\): (\d+)")
 
 
 def endless_image(path):
-    """MZ, e_lfanew 0x80, "PE\\0\\0", Magic 0x10B, the import directory at RVA 0x160 among
-    the zeros of the headers, then 48 MiB of headers that are never all zero."""
+    """MZ, e_lfanew 0x80, "PE\\0\\0", NumberOfSections 65,535, Magic 0x10B, the import
+    directory at RVA 0x160 among the zeros of the headers, then 48 MiB of headers that
+    are never all zero."""
     head = bytearray(0x178)
     head[0:2] = b"MZ"
     struct.pack_into("<I", head, 60, 0x80)
@@ -67,23 +71,22 @@ class EndlessSectionTable(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def test_every_reader_stops_at_the_bound_within_the_memory_limit(self):
-        # The row limit above the bound, so that the table's end is the bound's.
+    def test_every_reader_reads_the_counted_headers_within_the_memory_limit(self):
         rows = ["--max-rows", "2000000"]
         for args in (["--json", "--imports", *rows], ["--json", "--sections", *rows],
                      ["--json", *rows], ["--rva", "1000"], ["--json", "--va", "00401000"]):
             status, out, err, mb = peak(*args, self.path)
             print(f"{' '.join(args):<22} {SIZE_MIB} MiB file: peak {mb:.0f} MB, status {status}")
             self.assertLess(mb, LIMIT_MB, args)
-            self.assertIn(CUT, err, args)
-            self.assertEqual(status, 3, (args, err))
+            self.assertNotIn(CUT, err, args)
+            self.assertEqual(status, 0, (args, err))
             if rows[0] in args:
                 doc = json.loads(out)
-                self.assertTrue(doc["truncated"], args)
+                self.assertFalse(doc["truncated"], args)
                 if "sections" in doc:
-                    self.assertEqual(len(doc["sections"]), 1048576, args)
+                    self.assertEqual(len(doc["sections"]), HEADERS, args)
 
-    def test_a_file_of_a_million_rows_streams_among_others_with_several_workers(self):
+    def test_long_tables_stream_among_others_with_several_workers(self):
         """The first file in the order writes straight out; the others hold a bounded
         part of theirs and wait, so that the peak stays that of a few files in flight,
         and the output is that of one worker."""
@@ -97,8 +100,8 @@ class EndlessSectionTable(unittest.TestCase):
         print(f"4 workers, {len(files)} files: peak {many[3]:.0f} MB, one worker {one[3]:.0f} MB,"
               f" {many[2] / 1e6:.0f} MB of output")
         self.assertEqual(many[:3], one[:3])
-        self.assertGreater(one[2], 3 * 1048576 * 40)
-        self.assertEqual(one[0], 3)
+        self.assertGreater(one[2], 3 * HEADERS * 40)
+        self.assertEqual(one[0], 2)  # the text files are no PE files
         self.assertLess(many[3], LIMIT_MB)
 
 

@@ -116,9 +116,10 @@ def optional_header_rows(pe):
 
 def location(pe, rva):
     """Where an RVA lies, named as the address calculator names it: a header region below
-    the section table, else the first section whose VirtualSize holds it."""
+    the section table, which follows the optional header, else the first section whose
+    VirtualSize holds it."""
     lfanew = pe.DOS_HEADER.e_lfanew
-    table = lfanew + (264 if pe.OPTIONAL_HEADER.Magic == 0x20B else 248)
+    table = lfanew + 24 + pe.FILE_HEADER.SizeOfOptionalHeader
     if rva < 64:
         return "IMAGE_DOS_HEADER"
     if rva < lfanew:

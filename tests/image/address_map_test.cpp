@@ -66,14 +66,19 @@ std::string Ask(AddressMap& map, Op op, uint64_t in, int& notices) {
 
 // The images the cases run on.
 enum class Image {
-  kThreeSections,  // e_lfanew 0x80, .text/.rdata/.data, image base 0x10000000
-  kEdges,          // empty raw and virtual sizes, overlaps
-  kWrapping,       // ranges whose upper bound wraps past 2^32
-  kLowLfanew,      // e_lfanew 0x20, inside the DOS header
-  kNoSections,     // an all-zero first header
-  kEndlessTable,   // a table that runs into the end of the file
-  kPe32Plus,       // the three sections in a PE32+ image, image base 0x140000000
-  kPe32PlusTop,    // PE32+ whose image base + 0x1000 wraps past 2^64 to 0
+  kThreeSections,    // e_lfanew 0x80, .text/.rdata/.data, image base 0x10000000
+  kEdges,            // empty raw and virtual sizes, overlaps
+  kWrapping,         // ranges whose upper bound wraps past 2^32
+  kLowLfanew,        // e_lfanew 0x20, inside the DOS header
+  kNoSections,       // an all-zero first header
+  kEndlessTable,     // a table that runs into the end of the file
+  kPe32Plus,         // the three sections in a PE32+ image, image base 0x140000000
+  kPe32PlusTop,      // PE32+ whose image base + 0x1000 wraps past 2^64 to 0
+  kShortOptional,    // an optional header of six directories (0x90 bytes), table at 0x128
+  kShortOptional64,  // the same in PE32+ (0xA0 bytes), table at 0x138
+  kCountedNone,      // NumberOfSections 0, a header's bytes after the optional header
+  kRawPointerOne,    // FileAlignment 0x200 and a PointerToRawData of 1
+  kOutOfOrder,       // the first header's raw data lies after the second's
 };
 
 struct Built {
@@ -115,6 +120,31 @@ Built Build(Image image) {
       e.Resize(e.SectionHeaderOffset(2));  // no all-zero header: the file ends here
       return {e.Bytes(), 0x00400000};
     }
+    case Image::kShortOptional:
+    case Image::kShortOptional64: {
+      const bool pe32 = image == Image::kShortOptional;
+      PeBuilder p = pe32 ? PeBuilder(0x3000) : PeBuilder::Pe32Plus(0x3000);
+      // Six directories: 96 + 48 bytes in PE32, 112 + 48 in PE32+.
+      p.SetNtU16(test::kNtSizeOfOptionalHeader, pe32 ? 0x90 : 0xA0);
+      p.SetNtU32(test::kNtFileAlignment, 0x200);
+      p.AddSection(".text", 0x0800, 0x1000, 0x0800, 0x0400);
+      p.AddSection(".data", 0x0200, 0x2000, 0x0200, 0x0C00);
+      return {p.Bytes(), pe32 ? uint64_t{0x10000000} : uint64_t{0x0000000140000000}};
+    }
+    case Image::kCountedNone:
+      b.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
+      b.SetNtU16(test::kNtNumberOfSections, 0);
+      return {b.Bytes(), 0x00400000};
+    case Image::kRawPointerOne:
+      b.SetNtU32(test::kNtFileAlignment, 0x200);
+      b.AddSection("UPX0", 0x1000, 0x1000, 0x0200, 0x0001);
+      b.AddSection("UPX1", 0x1000, 0x2000, 0x0400, 0x0201);
+      return {b.Bytes(), 0x00400000};
+    case Image::kOutOfOrder:
+      b.SetNtU32(test::kNtFileAlignment, 0x200);
+      b.AddSection(".text", 0x1000, 0x1000, 0x0400, 0x1000);
+      b.AddSection(".idata", 0x1000, 0x5000, 0x0400, 0x0400);
+      return {b.Bytes(), 0x00400000};
     case Image::kPe32Plus:
     case Image::kPe32PlusTop: {
       PeBuilder p = PeBuilder::Pe32Plus(0x3000);
@@ -266,6 +296,42 @@ const Case kCases[] = {
     {Image::kPe32PlusTop, Op::kVaToOffset, 0x50, "00000450", 0},  // RVA 0x1050
     {Image::kPe32PlusTop, Op::kVaToOffset, 0xFFFFFFFFFFFFF100, "00000100", 0},
     {Image::kPe32PlusTop, Op::kRvaToOffset, 0x3010, "00002010", 0},
+
+    // The table right after an optional header of six directories: the headers end at
+    // 0x128, in PE32+ at 0x138.
+    {Image::kShortOptional, Op::kRvaToOffset, 0x1050, "00000450", 0},
+    {Image::kShortOptional, Op::kOffsetToVa, 0xC10, "10002010", 0},
+    {Image::kShortOptional, Op::kDescribe, 0x127, "IMAGE_NT_HEADERS", 0},
+    {Image::kShortOptional, Op::kDescribe, 0x128, "无法定位地址", 0},
+    {Image::kShortOptional, Op::kDescribe, 0x2010, ".data", 0},
+    {Image::kShortOptional64, Op::kRvaToOffset, 0x2010, "00000C10", 0},
+    {Image::kShortOptional64, Op::kOffsetToVa, 0x450, "0000000140001050", 0},
+    {Image::kShortOptional64, Op::kDescribe, 0x1050, ".text", 0},
+    {Image::kShortOptional64, Op::kDescribe, 0x137, "IMAGE_NT_HEADERS", 0},
+    {Image::kShortOptional64, Op::kDescribe, 0x138, "无法定位地址", 0},
+
+    // NumberOfSections 0: the header's bytes are no section, only the headers translate.
+    {Image::kCountedNone, Op::kRvaToOffset, 0x177, "00000177", 0},
+    {Image::kCountedNone, Op::kRvaToOffset, 0x1050, "00000000", 1},
+    {Image::kCountedNone, Op::kOffsetToVa, 0x450, "00000000", 1},
+    {Image::kCountedNone, Op::kDescribe, 0x1050, "无法定位地址", 0},
+
+    // A raw pointer counts in units of 0x200: 1 is 0, 0x201 is 0x200.
+    {Image::kRawPointerOne, Op::kRvaToOffset, 0x1000, "00000000", 0},
+    {Image::kRawPointerOne, Op::kRvaToOffset, 0x1050, "00000050", 0},
+    {Image::kRawPointerOne, Op::kRvaToOffset, 0x2010, "00000210", 0},
+    {Image::kRawPointerOne, Op::kOffsetToRva, 0x210, "00002010", 0},
+    {Image::kRawPointerOne, Op::kOffsetToRva, 0x5FF, "000023FF", 0},
+    {Image::kRawPointerOne, Op::kOffsetToRva, 0x600, "FFC00000", 1},
+
+    // Sections out of file order: an offset below the first header's raw data but inside
+    // a later section's is that section's; one that no section holds is its own RVA.
+    {Image::kOutOfOrder, Op::kOffsetToRva, 0x644, "00005244", 0},
+    {Image::kOutOfOrder, Op::kOffsetToRva, 0x300, "00000300", 0},
+    {Image::kOutOfOrder, Op::kOffsetToRva, 0x900, "00000900", 0},
+    {Image::kOutOfOrder, Op::kOffsetToRva, 0x1010, "00001010", 0},
+    {Image::kOutOfOrder, Op::kOffsetToRva, 0x1400, "FFC00000", 1},
+    {Image::kOutOfOrder, Op::kRvaToOffset, 0x5244, "00000644", 0},
 };
 
 class AddressMapCaseTest : public ::testing::TestWithParam<Case> {};
@@ -285,9 +351,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressMapCaseTest, ::testing::ValuesIn(kCases))
 // One map answers many questions; a failed one must leave nothing behind for the next,
 // whichever kind of question came first.
 TEST(AddressMapTest, OneMapAnswersEveryCaseInTurn) {
-  for (Image image :
-       {Image::kThreeSections, Image::kEdges, Image::kWrapping, Image::kLowLfanew,
-        Image::kNoSections, Image::kEndlessTable, Image::kPe32Plus, Image::kPe32PlusTop}) {
+  for (Image image : {Image::kThreeSections, Image::kEdges, Image::kWrapping, Image::kLowLfanew,
+                      Image::kNoSections, Image::kEndlessTable, Image::kPe32Plus,
+                      Image::kPe32PlusTop, Image::kShortOptional, Image::kShortOptional64,
+                      Image::kCountedNone, Image::kRawPointerOne, Image::kOutOfOrder}) {
     Built built = Build(image);
     MemoryReader reader(built.bytes);
     int notices = 0;
@@ -349,41 +416,37 @@ TEST(AddressConversionTest, TypedTextsAsEachLayoutReadsThem) {
   }
 }
 
-// The plain algorithm: read the DOS header and walk the table from its start, 40 bytes at
-// a time, for every single question.
+// The plain algorithm: read the headers and walk the table from its start, 40 bytes at a
+// time, for every single question. The table lies right after the optional header and
+// holds NumberOfSections headers, up to the first one that starts past the end of the
+// file; raw pointers count in units of 0x200 once FileAlignment is that large.
 class ReferenceMap {
  public:
   ReferenceMap(const std::vector<uint8_t>& bytes, uint32_t image_base)
       : bytes_(bytes), base_(image_base) {}
 
   uint32_t OffsetToVa(uint32_t o, int& notices) const {
-    const uint32_t table = U32(60) + 248;
-    if (o < table) return o + base_;
-    uint64_t at = table;
-    for (bool first = true;; first = false, at += 40) {
-      Header h = ReadHeader(at);
-      if (first && o < h.raw_pointer) return o + base_;
-      if (h.end) break;
-      if (h.raw_pointer <= o && o < h.raw_pointer + h.raw_size) {
+    const std::vector<Header> headers = Headers();
+    for (const Header& h : headers) {
+      if (h.raw_pointer <= o && o < uint64_t{h.raw_pointer} + h.raw_size &&
+          h.raw_pointer + h.raw_size >= h.raw_pointer) {
         return o - h.raw_pointer + h.virtual_address + base_;
       }
     }
+    const uint32_t first_raw = headers.empty() ? 0 : headers[0].raw_pointer;
+    if (o < Table() || o < first_raw) return o + base_;
     ++notices;
     return 0;
   }
 
   uint32_t VaToOffset(uint32_t v, int& notices) const {
-    const uint32_t table = U32(60) + 248;
+    const std::vector<Header> headers = Headers();
     const uint32_t r = v - base_;
-    if (r < table) return r;
-    uint64_t at = table;
-    for (bool first = true;; first = false, at += 40) {
-      Header h = ReadHeader(at);
-      if (first && r < h.virtual_address) return r;
-      if (h.end) break;
-      if (v >= base_ + h.virtual_address && v < base_ + h.virtual_address + h.raw_size) {
-        return v - base_ - h.virtual_address + h.raw_pointer;
-      }
+    if (r < Table()) return r;
+    if (!headers.empty() && r < headers[0].virtual_address) return r;
+    for (const Header& h : headers) {
+      const uint32_t lo = base_ + h.virtual_address, hi = lo + h.raw_size;
+      if (lo <= hi && v >= lo && v < hi) return v - base_ - h.virtual_address + h.raw_pointer;
     }
     ++notices;
     return 0;
@@ -393,30 +456,40 @@ class ReferenceMap {
     const uint32_t e_lfanew = U32(60);
     if (a < 64) return u"IMAGE_DOS_HEADER";
     if (a < e_lfanew) return u"Dos Stub";
-    if (a < e_lfanew + 248) return u"IMAGE_NT_HEADERS";
-    for (uint64_t at = uint32_t(e_lfanew + 248);; at += 40) {
-      Header h = ReadHeader(at);
-      if (h.end) return u"无法定位地址";
-      if (h.virtual_address <= a && a < h.virtual_address + h.virtual_size) return h.name;
+    if (a < Table()) return u"IMAGE_NT_HEADERS";
+    for (const Header& h : Headers()) {
+      if (h.virtual_address <= a && a < uint64_t{h.virtual_address} + h.virtual_size &&
+          h.virtual_address + h.virtual_size >= h.virtual_address) {
+        return h.name;
+      }
     }
+    return u"无法定位地址";
   }
 
  private:
   struct Header {
-    bool end;
     std::u16string name;
     uint32_t virtual_size, virtual_address, raw_size, raw_pointer;
   };
 
   uint8_t Byte(uint64_t at) const { return at < bytes_.size() ? bytes_[at] : 0; }
+  uint32_t U16(uint64_t at) const { return Byte(at) | Byte(at + 1) << 8; }
   uint32_t U32(uint64_t at) const {
     return Byte(at) | Byte(at + 1) << 8 | Byte(at + 2) << 16 | uint32_t(Byte(at + 3)) << 24;
   }
-  Header ReadHeader(uint64_t at) const {
-    Header h{true, {}, U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20)};
-    for (uint64_t i = 0; i < 40; ++i) h.end = h.end && Byte(at + i) == 0;
-    for (uint64_t i = 0; i < 8 && Byte(at + i) != 0; ++i) h.name += char16_t(Byte(at + i));
-    return h;
+  uint64_t Table() const { return uint64_t{U32(60)} + 24 + U16(uint64_t{U32(60)} + 20); }
+  std::vector<Header> Headers() const {
+    const uint64_t nt = U32(60);
+    const uint32_t count = U16(nt + 6);
+    const bool round = U32(nt + 60) >= 0x200;
+    std::vector<Header> headers;
+    for (uint64_t i = 0, at = Table(); i < count && at < bytes_.size(); ++i, at += 40) {
+      Header h{{}, U32(at + 8), U32(at + 12), U32(at + 16), U32(at + 20)};
+      if (round) h.raw_pointer -= h.raw_pointer % 0x200;
+      for (uint64_t k = 0; k < 8 && Byte(at + k) != 0; ++k) h.name += char16_t(Byte(at + k));
+      headers.push_back(h);
+    }
+    return headers;
   }
 
   const std::vector<uint8_t>& bytes_;
@@ -446,32 +519,58 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
     static const uint32_t kLfanew[] = {0x80, 0x40, 0, 0x20, 0x100, 0xFFFFFF80};
     const uint32_t e_lfanew = kLfanew[rng() % 6];
     b.SetLfanew(e_lfanew);
-    // A table that wraps around 2^32 lands early in the file; one past the end is empty.
-    const uint32_t table = e_lfanew + 248;
+    // Headers that overlap the DOS header's e_lfanew, or lie past 4 GiB, keep what the
+    // file holds there.
+    const bool writable = e_lfanew >= 0x40 && e_lfanew < 0x1000;
+    if (writable) {
+      b.WriteNtDefaults();
+      // Optional headers shorter and longer than the format's, and either alignment rule.
+      static const uint16_t kOptionalSizes[] = {224, 240, 0x90, 0, 0x200, 0xFFFF};
+      b.SetNtU16(test::kNtSizeOfOptionalHeader, kOptionalSizes[rng() % 6]);
+      b.SetNtU32(test::kNtFileAlignment, rng() % 2 ? 0x200 : 0x10);
+    }
+    // A table past 4 GiB or past the end of the file is empty.
+    const uint64_t table = b.SectionHeaderOffset(0);
     const int sections = static_cast<int>(rng() % 7);
     const uint32_t base = rng() % 2 ? PickValue(rng) : 0x00400000;
     std::vector<uint32_t> probes;
     for (int s = 0; s < sections; ++s) {
-      const uint32_t at = table + 40 * static_cast<uint32_t>(s);
+      const uint64_t at = table + 40 * static_cast<uint32_t>(s);
+      if (at > 0x10000) break;
       const uint32_t virtual_size = PickValue(rng);
       const uint32_t virtual_address = PickValue(rng);
       const uint32_t raw_size = PickValue(rng);
-      const uint32_t raw_pointer = PickValue(rng);
+      const uint32_t raw_pointer = rng() % 4 == 0 ? PickValue(rng) | 1 : PickValue(rng);
       b.PutU8(at, static_cast<uint8_t>('a' + rng() % 26));
       b.PutU32(at + 8, virtual_size);
       b.PutU32(at + 12, virtual_address);
       b.PutU32(at + 16, raw_size);
       b.PutU32(at + 20, raw_pointer);
       // Each bound, and the values either side of it, in each kind of address.
-      for (uint32_t bound : {raw_pointer, raw_pointer + raw_size, virtual_address,
-                             virtual_address + raw_size, virtual_address + virtual_size}) {
+      for (uint32_t bound :
+           {raw_pointer, raw_pointer & ~0x1FFu, raw_pointer + raw_size, virtual_address,
+            virtual_address + raw_size, virtual_address + virtual_size}) {
         for (uint32_t p : {bound - 1, bound, bound + 1}) {
           probes.push_back(p);
           probes.push_back(p + base);
         }
       }
     }
-    if (rng() % 4 == 0) b.Resize(table + 40 * static_cast<uint32_t>(sections));  // no end marker
+    // NumberOfSections that counts fewer headers than are written, or more than the file
+    // holds.
+    if (writable) {
+      b.SetNtU16(
+          test::kNtNumberOfSections,
+          static_cast<uint16_t>(rng() % 3 == 0 ? rng() % 9 : static_cast<uint32_t>(sections)));
+    }
+    if (rng() % 4 == 0 && table < 0x10000) {
+      b.Resize(static_cast<size_t>(table) + 40 * static_cast<uint32_t>(sections) - rng() % 40);
+    }
+    // Bytes that are no header after the table: they must never be read as one.
+    if (rng() % 3 == 0 && table < 0x10000) {
+      b.PutU32(static_cast<size_t>(table) + 40 * static_cast<uint32_t>(sections) + 12, 0x100);
+      b.PutU32(static_cast<size_t>(table) + 40 * static_cast<uint32_t>(sections) + 16, 0x7FFFFFFF);
+    }
     const std::vector<uint8_t>& bytes = b.Bytes();
 
     MemoryReader reader(bytes);
@@ -485,8 +584,8 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
     };
 
     for (int i = 0; i < 24; ++i) probes.push_back(PickValue(rng));
-    probes.push_back(table - 1);
-    probes.push_back(table);
+    probes.push_back(static_cast<uint32_t>(table - 1));
+    probes.push_back(static_cast<uint32_t>(table));
 
     for (uint32_t p : probes) {
       SCOPED_TRACE("image " + std::to_string(image) + " base " + ToUtf8(Hex8(base)) + " address " +

@@ -91,8 +91,8 @@ TEST(LayoutTest, EmptyFileReadsAsZeros) {
   EXPECT_EQ(nt.format, ImageFormat::kPe32);
   EXPECT_EQ(nt.Signature(), 0u);
   EXPECT_EQ(nt.ImageBase(), 0u);
-  EXPECT_EQ(FindSectionTable(reader).offset, 248u);
-  SectionWalk walk(reader, SectionTableOffset(dos, nt.format));
+  EXPECT_EQ(FindSectionTable(reader).offset, 24u);
+  SectionWalk walk(reader, SectionTableOf(dos, nt));
   IMAGE_SECTION_HEADER header;
   EXPECT_FALSE(walk.NextSectionHeader(header));
   EXPECT_EQ(ReadNarrowStringAt(reader, 0), u"");
@@ -106,24 +106,32 @@ TEST(LayoutTest, LfanewZeroReadsTheNtBlockOverTheDosHeader) {
   NtHeaders nt;
   ReadImageHeaders(reader, dos, nt);
   EXPECT_EQ(nt.Signature(), 0x5A4Du);  // "MZ\0\0"
-  EXPECT_EQ(SectionTableOffset(dos, nt.format), 248u);
+  // SizeOfOptionalHeader is then the DOS header's e_ip, at offset 20.
+  b.PutU16(20, 0x90);
+  MemoryReader again(b.Bytes());
+  EXPECT_EQ(FindSectionTable(again).offset, 24u + 0x90);
 }
 
-TEST(LayoutTest, SectionTableOffsetWrapsIn32Bits) {
+TEST(LayoutTest, SectionTableOffsetDoesNotWrapIn32Bits) {
   IMAGE_DOS_HEADER dos{};
   dos.e_lfanew = 0xFFFFFF80;
-  EXPECT_EQ(SectionTableOffset(dos, ImageFormat::kPe32), 0x78u);
-  EXPECT_EQ(SectionTableOffset(dos, ImageFormat::kPe32Plus), 0x88u);
+  NtHeaders nt;
+  nt.pe32.FileHeader.SizeOfOptionalHeader = 0xE0;
+  EXPECT_EQ(SectionTableOffset(dos, nt), 0x100000078u);
+  nt.format = ImageFormat::kPe32Plus;
+  nt.pe32_plus.FileHeader.SizeOfOptionalHeader = 0xFFFF;
+  EXPECT_EQ(SectionTableOffset(dos, nt), 0x10000FF97u);
 }
 
-// Only 0x20B chooses PE32+; every other Magic, 0x10B or damaged, reads as PE32.
+// Only 0x20B chooses PE32+; every other Magic, 0x10B or damaged, reads as PE32. The
+// section table follows SizeOfOptionalHeader (224 here), whatever the layout.
 TEST(LayoutTest, MagicChoosesTheLayout) {
   const struct {
     uint16_t magic;
     ImageFormat format;
     uint32_t table;
   } cases[] = {
-      {0x010B, ImageFormat::kPe32, 0x80 + 248}, {0x020B, ImageFormat::kPe32Plus, 0x80 + 264},
+      {0x010B, ImageFormat::kPe32, 0x80 + 248}, {0x020B, ImageFormat::kPe32Plus, 0x80 + 248},
       {0x0000, ImageFormat::kPe32, 0x80 + 248}, {0x0107, ImageFormat::kPe32, 0x80 + 248},
       {0x020C, ImageFormat::kPe32, 0x80 + 248}, {0x0B02, ImageFormat::kPe32, 0x80 + 248},
   };
@@ -161,7 +169,7 @@ TEST(LayoutTest, FieldsSitAtTheirOffsets) {
   EXPECT_EQ(nt.DataDirectory(1).VirtualAddress, 0x6000u);
   EXPECT_EQ(nt.DataDirectory(15).Size, 0x8u);
 
-  SectionWalk walk(reader, SectionTableOffset(dos, nt.format));
+  SectionWalk walk(reader, SectionTableOf(dos, nt));
   IMAGE_SECTION_HEADER s;
   ASSERT_TRUE(walk.NextSectionHeader(s));
   EXPECT_EQ(ReadSectionName(s), u".text");
@@ -209,9 +217,9 @@ TEST(LayoutTest, Pe32PlusIsReadAtItsOwnPositions) {
   EXPECT_EQ(nt.DataDirectory(1).VirtualAddress, 0x6000u);
   EXPECT_EQ(nt.DataDirectory(1).Size, 0x28u);
   EXPECT_EQ(nt.DataDirectory(15).VirtualAddress, 0x7000u);
-  EXPECT_EQ(SectionTableOffset(dos, nt.format), b.Lfanew() + 264);
+  EXPECT_EQ(SectionTableOffset(dos, nt), b.Lfanew() + 264);
 
-  SectionWalk walk(reader, FindSectionTable(reader).offset);
+  SectionWalk walk(reader, FindSectionTable(reader));
   IMAGE_SECTION_HEADER s;
   ASSERT_TRUE(walk.NextSectionHeader(s));
   EXPECT_EQ(ReadSectionName(s), u".text");
@@ -220,64 +228,87 @@ TEST(LayoutTest, Pe32PlusIsReadAtItsOwnPositions) {
 }
 
 // A walk reads the table in blocks; every header must still be the one that a 40-byte
-// read at its own offset gives, across block refills and up to the end marker.
+// read at its own offset gives, across block refills and up to the last one counted.
 TEST(SectionWalkTest, GivesEachHeaderAsIfReadAlone) {
   PeBuilder b;
   for (uint32_t i = 0; i < 700; ++i) {
     b.AddSection("s" + std::to_string(i), i, 0x1000 * i, i * 3, i * 5, i);
   }
   MemoryReader reader(b.Bytes());
-  SectionWalk walk(reader, b.SectionHeaderOffset(0));
+  SectionWalk walk(reader, FindSectionTable(reader));
   IMAGE_SECTION_HEADER header;
   for (uint32_t i = 0; i < 700; ++i) {
     ASSERT_TRUE(walk.NextSectionHeader(header)) << i;
     uint8_t alone[kSectionHeaderSize];
     ReadZeroFilled(reader, b.SectionHeaderOffset(i), alone, sizeof alone);
-    ASSERT_TRUE(std::equal(alone, alone + sizeof alone, walk.LastRaw())) << i;
-    ASSERT_EQ(ToUtf8(ReadSectionName(header)), "s" + std::to_string(i));
+    const IMAGE_SECTION_HEADER expected = ParseSectionHeader(alone);
+    ASSERT_EQ(header.Name, expected.Name) << i;
+    ASSERT_EQ(header.VirtualSize, expected.VirtualSize) << i;
     ASSERT_EQ(header.VirtualAddress, 0x1000 * i);
+    ASSERT_EQ(header.SizeOfRawData, expected.SizeOfRawData) << i;
+    ASSERT_EQ(header.PointerToRawData, expected.PointerToRawData) << i;
+    ASSERT_EQ(header.Characteristics, expected.Characteristics) << i;
   }
   EXPECT_FALSE(walk.NextSectionHeader(header));
 }
 
-// The walk stops after kMaxSectionHeaders headers and says so only when more follow: a
-// table of exactly the bound is whole.
-TEST(SectionWalkTest, StopsAtTheBoundAndSaysWhetherMoreFollowed) {
-  for (uint64_t headers : {kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
-    const std::vector<uint8_t> bytes = test::LongSectionTable(headers);
+// The table holds NumberOfSections headers: all-zero ones do not end it, bytes after it
+// are never read as headers, and a header that starts past the end of the file ends it
+// with the rest counted as left out.
+TEST(SectionWalkTest, ReadsNumberOfSectionsHeadersUpToTheEndOfTheFile) {
+  const struct {
+    uint32_t written;
+    uint32_t counted;
+    uint32_t read;
+    uint32_t left_out;
+  } cases[] = {
+      {3, 3, 3, 0},   // bytes that are no header follow
+      {3, 1, 1, 0},   // fewer counted than written
+      {3, 0, 0, 0},   // no sections at all
+      {3, 10, 4, 6},  // the bytes after the three, then the end of the file
+      {65535, 65535, 65535, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> bytes = test::LongSectionTable(c.written, c.counted);
     MemoryReader reader(bytes);
-    SectionWalk walk(reader, FindSectionTable(reader).offset);
+    SectionWalk walk(reader, FindSectionTable(reader));
     IMAGE_SECTION_HEADER header;
-    uint64_t count = 0;
-    while (walk.NextSectionHeader(header)) ++count;
-    EXPECT_EQ(count, kMaxSectionHeaders) << headers;
-    EXPECT_EQ(walk.CutAtBound(), headers > kMaxSectionHeaders) << headers;
+    uint32_t count = 0;
+    while (walk.NextSectionHeader(header)) {
+      if (count < c.written) {
+        ASSERT_EQ(header.VirtualAddress, 0x100 * (count + 1)) << count;
+      }
+      ++count;
+    }
+    EXPECT_EQ(count, c.read) << c.counted;
+    EXPECT_EQ(walk.Cut().read, c.read) << c.counted;
+    EXPECT_EQ(walk.Cut().left_out, c.left_out) << c.counted;
     EXPECT_FALSE(walk.NextSectionHeader(header)) << "an ended walk stays ended";
   }
 }
 
-// Translations use the same bound: a section past it holds nothing.
-TEST(SectionWalkTest, TheAddressMapKeepsTheSameBound) {
-  const std::vector<uint8_t> bytes = test::LongSectionTable(kMaxSectionHeaders + 1);
-  MemoryReader reader(bytes);
-  AddressMap map(reader, 0x00400000);
-  EXPECT_FALSE(map.SectionTableCut()) << "nothing is read before a question";
-  const Translated<uint32_t> last = map.RvaToOffset(0x100 * kMaxSectionHeaders);
-  EXPECT_TRUE(last.found);
-  EXPECT_EQ(last.value, 0x01010101u);  // the last one kept
-  const Translated<uint32_t> past = map.RvaToOffset(0x100 * (kMaxSectionHeaders + 1));
-  EXPECT_FALSE(past.found);  // the one past the bound
-  EXPECT_EQ(past.value, 0u);
-  EXPECT_TRUE(map.SectionTableCut());
+TEST(SectionWalkTest, AllZeroHeadersAreSectionsToo) {
+  PeBuilder b;
+  b.AddSection("", 0, 0, 0, 0);
+  b.AddSection(".data", 0x100, 0x2000, 0x200, 0x600);
+  MemoryReader reader(b.Bytes());
+  SectionWalk walk(reader, FindSectionTable(reader));
+  IMAGE_SECTION_HEADER header;
+  ASSERT_TRUE(walk.NextSectionHeader(header));
+  EXPECT_EQ(header.VirtualAddress, 0u);
+  ASSERT_TRUE(walk.NextSectionHeader(header));
+  EXPECT_EQ(ReadSectionName(header), u".data");
+  EXPECT_FALSE(walk.NextSectionHeader(header));
 }
 
-TEST(SectionWalkTest, EndsInsideAPartialHeaderAtTheEndOfTheFile) {
+TEST(SectionWalkTest, ReadsAHeaderCutByTheEndOfTheFileZeroFilled) {
   PeBuilder b;
   b.AddSection(".text", 0x100, 0x1000, 0x200, 0x400);
   b.AddSection(".data", 0x100, 0x2000, 0x200, 0x600);
-  b.Resize(b.SectionHeaderOffset(1) + 16);  // Name, VirtualSize, VirtualAddress remain
+  b.AddSection(".bss", 0x100, 0x3000, 0, 0);
+  b.Resize(static_cast<size_t>(b.SectionHeaderOffset(1)) + 16);  // Name, sizes, VA remain
   MemoryReader reader(b.Bytes());
-  SectionWalk walk(reader, b.SectionHeaderOffset(0));
+  SectionWalk walk(reader, FindSectionTable(reader));
   IMAGE_SECTION_HEADER header;
   ASSERT_TRUE(walk.NextSectionHeader(header));
   ASSERT_TRUE(walk.NextSectionHeader(header));
@@ -286,7 +317,22 @@ TEST(SectionWalkTest, EndsInsideAPartialHeaderAtTheEndOfTheFile) {
   EXPECT_EQ(header.SizeOfRawData, 0u);
   EXPECT_EQ(header.PointerToRawData, 0u);
   EXPECT_FALSE(walk.NextSectionHeader(header));
-  EXPECT_FALSE(walk.NextSectionHeader(header));  // and stays ended
+  EXPECT_EQ(walk.Cut().read, 2u);
+  EXPECT_EQ(walk.Cut().left_out, 1u);
+  EXPECT_EQ(ToUtf8(SectionTableCutText(walk.Cut())), "区段表超出文件末尾，只读取前 2 项");
+}
+
+// Translations read the same table: a header past the end of the file holds nothing.
+TEST(SectionWalkTest, TheAddressMapReadsTheSameTable) {
+  const std::vector<uint8_t> bytes = test::LongSectionTable(3, 10);
+  MemoryReader reader(bytes);
+  AddressMap map(reader, 0x00400000);
+  EXPECT_EQ(map.SectionTable().read, 0u) << "nothing is read before a question";
+  const Translated<uint32_t> last = map.RvaToOffset(0x300);
+  EXPECT_TRUE(last.found);
+  EXPECT_EQ(last.value, 0x01010101u);
+  EXPECT_EQ(map.SectionTable().read, 4u);
+  EXPECT_EQ(map.SectionTable().left_out, 6u);
 }
 
 TEST(SectionNameTest, TakesBytesUpToTheFirstZeroAndAtMostEight) {

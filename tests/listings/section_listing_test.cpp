@@ -57,44 +57,58 @@ TEST(SectionListingTest, NamesAreTheBytesUpToTheFirstZero) {
   EXPECT_EQ(rows[3][1], "00004000");
 }
 
-// Neither NumberOfSections nor SizeOfOptionalHeader says where the table is or ends.
-TEST(SectionListingTest, TableIsFoundAndEndedByItsOwnBytes) {
+// SizeOfOptionalHeader says where the table is, NumberOfSections how long it is: an
+// optional header of six directories (0x90 bytes) moves it, bytes after the last header
+// counted are no header, and all-zero headers within the count are rows.
+TEST(SectionListingTest, TableIsWhereAndAsLongAsTheHeadersSay) {
+  for (bool pe32_plus : {false, true}) {
+    PeBuilder shorter = pe32_plus ? PeBuilder::Pe32Plus() : PeBuilder();
+    shorter.SetNtU16(test::kNtSizeOfOptionalHeader, 0x90);
+    shorter.AddSection(".text", 0x100, 0x1000, 0x200, 0x400, 0x60000020);
+    shorter.AddSection(".data", 0x100, 0x2000, 0x200, 0x600, 0xC0000040);
+    ASSERT_EQ(shorter.SectionHeaderOffset(0), shorter.Lfanew() + 24 + 0x90);
+    EXPECT_EQ(ListOf(shorter.Bytes()),
+              (Rows{{".text", "00001000", "00000100", "00000400", "00000200", "60000020"},
+                    {".data", "00002000", "00000100", "00000600", "00000200", "C0000040"}}))
+        << pe32_plus;
+  }
+
   PeBuilder more;
   more.AddSection(".a", 0, 0x1000, 0, 0);
   more.AddSection(".b", 0, 0x2000, 0, 0);
-  more.SetNtU16(test::kNtNumberOfSections, 5);
-  more.SetNtU16(test::kNtSizeOfOptionalHeader, 0xF0);
-  EXPECT_EQ(ListOf(more.Bytes()).size(), 2u);
+  more.SetNtU16(test::kNtNumberOfSections, 4);
+  Rows rows = ListOf(more.Bytes());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"", "00000000", "00000000", "00000000", "00000000",
+                                               "00000000"}));
 
   PeBuilder fewer;
   for (int i = 0; i < 3; ++i) fewer.AddSection(".s", 0, 0x1000, 0, 0);
   fewer.SetNtU16(test::kNtNumberOfSections, 1);
-  fewer.PutU32(fewer.SectionHeaderOffset(3) + 36, 0x20);  // a fourth block, flags only
-  Rows rows = ListOf(fewer.Bytes());
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[3], (std::vector<std::string>{"", "00000000", "00000000", "00000000", "00000000",
-                                               "00000020"}));
+  EXPECT_EQ(ListOf(fewer.Bytes()).size(), 1u);
 }
 
 TEST(SectionListingTest, PartialHeaderAtTheEndIsPaddedWithZeros) {
   PeBuilder b;
   b.AddSection(".text", 0x100, 0x1000, 0x200, 0x400, 0x20);
   b.AddSection(".data", 0x100, 0x2000, 0x200, 0x600, 0x40);
-  b.Resize(b.SectionHeaderOffset(1) + 20);
+  b.Resize(static_cast<size_t>(b.SectionHeaderOffset(1)) + 20);
   EXPECT_EQ(ListOf(b.Bytes()),
             (Rows{{".text", "00001000", "00000100", "00000400", "00000200", "00000020"},
                   {".data", "00002000", "00000100", "00000000", "00000200", "00000000"}}));
 }
 
-// A table with no end marker runs to the end of the file and no further.
-TEST(SectionListingTest, EndlessTableEndsAtTheEndOfTheFile) {
+// A table that counts more headers than the file holds runs to the end of the file and
+// no further.
+TEST(SectionListingTest, ALongerCountEndsAtTheEndOfTheFile) {
   PeBuilder b;
+  b.SetNtU16(test::kNtNumberOfSections, 0xFFFF);
   const size_t size = (1 << 20) + 16;  // ends 16 bytes into a header
   b.Resize(size);
-  const uint32_t table = b.SectionHeaderOffset(0);
+  const size_t table = static_cast<size_t>(b.SectionHeaderOffset(0));
   for (size_t i = table; i < size; ++i) b.Bytes()[i] = 0xFF;
   Rows rows = ListOf(b.Bytes());
-  EXPECT_EQ(rows.size(), (size - table + 39) / 40);
+  ASSERT_EQ(rows.size(), (size - table + 39) / 40);
   // The last block keeps its name, VirtualSize and VirtualAddress; the rest reads as zero.
   EXPECT_EQ(rows.back()[1], "FFFFFFFF");
   EXPECT_EQ(rows.back()[4], "00000000");
@@ -107,16 +121,16 @@ TEST(SectionListingTest, EmptyAndHeaderOnlyFilesGiveNoRows) {
   EXPECT_TRUE(ListOf(b.Bytes()).empty());
 }
 
-TEST(SectionListingTest, LfanewZeroReadsTheTableAt248) {
+// The file header then lies over the DOS header, its SizeOfOptionalHeader at offset 20.
+TEST(SectionListingTest, LfanewZeroReadsTheTableAfterTheHeadersOverTheDosHeader) {
   PeBuilder b;
   b.SetLfanew(0);
+  b.PutU16(20, 0x40);
   b.AddSection(".text", 0, 0x1000, 0, 0);
-  ASSERT_EQ(b.SectionHeaderOffset(0), 248u);
+  ASSERT_EQ(b.SectionHeaderOffset(0), 24u + 0x40);
   EXPECT_EQ(ListOf(b.Bytes()).size(), 1u);
 }
 
-// A PE32+ table lies 16 bytes further on; the walk starts 16 bytes early, over the last
-// two directory entries, and so sees the headers shifted.
 // PE32+ puts its table 16 bytes later; the 16 bytes before it (the last two data
 // directory entries) are not a header, whatever they hold.
 TEST(SectionListingTest, Pe32PlusTableFollowsItsLongerHeaders) {
@@ -138,15 +152,32 @@ class CountingList final : public RowSink {
   uint64_t rows = 0;
 };
 
-TEST(SectionListingTest, ListsUpToTheBoundAndSaysWhenItCut) {
-  for (uint64_t headers : {uint64_t{3}, kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
-    const std::vector<uint8_t> bytes = test::LongSectionTable(headers);
+// NumberOfSections rows, the largest count too, and none for the bytes after them; a
+// table that runs past the end of the file lists what it holds and says how much.
+TEST(SectionListingTest, ListsNumberOfSectionsRowsUpToTheEndOfTheFile) {
+  const struct {
+    uint32_t written, counted;
+    uint64_t rows;
+    uint32_t left_out;
+  } cases[] = {{3, 3, 3, 0}, {3, 10, 4, 6}, {65535, 65535, 65535, 0}, {3, 0, 0, 0}};
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> bytes = test::LongSectionTable(c.written, c.counted);
     MemoryReader reader(bytes);
     CountingList list;
-    EXPECT_EQ(ListSections(reader, list).section_table_cut, headers > kMaxSectionHeaders)
-        << headers;
-    EXPECT_EQ(list.rows, std::min(headers, kMaxSectionHeaders)) << headers;
+    const ListingResult result = ListSections(reader, list);
+    EXPECT_EQ(result.section_table.left_out, c.left_out) << c.counted;
+    EXPECT_EQ(result.section_table.read, c.rows) << c.counted;
+    EXPECT_EQ(list.rows, c.rows) << c.counted;
   }
+}
+
+// The section viewer shows PointerToRawData as written, whatever the translations round.
+TEST(SectionListingTest, ShowsTheRawPointerAsWritten) {
+  PeBuilder b;
+  b.SetNtU32(test::kNtFileAlignment, 0x200);
+  b.AddSection("UPX0", 0x1000, 0x1000, 0x200, 0x1);
+  EXPECT_EQ(ListOf(b.Bytes()),
+            (Rows{{"UPX0", "00001000", "00001000", "00000001", "00000200", "00000000"}}));
 }
 
 TEST(SectionListingTest, StopsWhenTheListWantsNoMoreRows) {

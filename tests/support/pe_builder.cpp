@@ -6,8 +6,6 @@
 namespace orv::test {
 
 namespace {
-constexpr uint32_t kNtHeaderBlock = 248;
-constexpr uint32_t kNtHeaderBlock64 = 264;
 constexpr uint32_t kSectionHeader = 40;
 constexpr uint32_t kDescriptor = 20;
 constexpr uint32_t kExportDirectory = 40;
@@ -65,16 +63,20 @@ void PeBuilder::SetNumberOfRvaAndSizes(uint32_t count) {
   SetNtU32(pe32_plus_ ? kNtNumberOfRvaAndSizes64 : kNtNumberOfRvaAndSizes, count);
 }
 
-uint32_t PeBuilder::SectionHeaderOffset(size_t index) const {
-  return lfanew_ + (pe32_plus_ ? kNtHeaderBlock64 : kNtHeaderBlock) +
-         kSectionHeader * static_cast<uint32_t>(index);
+uint64_t PeBuilder::SectionHeaderOffset(size_t index) const {
+  // Where the headers say the table is: right after the optional header, whose size
+  // a test may have changed.
+  const size_t field = size_t{lfanew_} + kNtSizeOfOptionalHeader;
+  const uint32_t optional =
+      field + 2 <= bytes_.size() ? uint32_t{bytes_[field]} | uint32_t{bytes_[field + 1]} << 8 : 0;
+  return uint64_t{lfanew_} + kNtMagic + optional + uint64_t{kSectionHeader} * index;
 }
 
 size_t PeBuilder::AddSection(const std::string& name, uint32_t virtual_size,
                              uint32_t virtual_address, uint32_t size_of_raw_data,
                              uint32_t pointer_to_raw_data, uint32_t characteristics) {
   const size_t index = sections_.size();
-  const uint32_t at = SectionHeaderOffset(index);
+  const size_t at = static_cast<size_t>(SectionHeaderOffset(index));
   uint8_t header[kSectionHeader] = {};
   std::memcpy(header, name.data(), name.size() < 8 ? name.size() : 8);
   PutBytes(at, header, sizeof header);
@@ -333,18 +335,19 @@ ExportSpec ManyNamedExports(const std::string& dll_name, uint32_t count, size_t 
   return spec;
 }
 
-std::vector<uint8_t> LongSectionTable(uint64_t headers) {
+std::vector<uint8_t> LongSectionTable(uint32_t headers, uint32_t counted) {
   PeBuilder b(0);
-  const size_t table = b.SectionHeaderOffset(0);
+  b.SetNtU16(kNtNumberOfSections, static_cast<uint16_t>(counted));
+  const size_t table = static_cast<size_t>(b.SectionHeaderOffset(0));
   std::vector<uint8_t>& bytes = b.Bytes();
   bytes.resize(table, 0);  // the headers' unwritten fields, the directories among them
-  bytes.resize(table + static_cast<size_t>(headers + 1) * kSectionHeader, 0x01);
-  for (uint64_t i = 0; i < headers; ++i) {
-    const size_t at = table + static_cast<size_t>(i) * kSectionHeader;
-    b.PutU32(at + 12, static_cast<uint32_t>(0x100 * (i + 1)));
+  // One more header's worth of bytes that are no header: nothing may read them as one.
+  bytes.resize(table + size_t{headers + 1} * kSectionHeader, 0x01);
+  for (uint32_t i = 0; i < headers; ++i) {
+    const size_t at = table + size_t{i} * kSectionHeader;
+    b.PutU32(at + 12, 0x100 * (i + 1));
     b.PutU32(at + 16, 0x10);
   }
-  std::fill(bytes.end() - kSectionHeader, bytes.end(), 0);
   return bytes;
 }
 

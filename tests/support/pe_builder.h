@@ -148,8 +148,9 @@ class PeBuilder {
   void SetDirectory(int index, uint32_t rva, uint32_t size);
   void SetNumberOfRvaAndSizes(uint32_t count);
 
-  // The offset of section header `index`: e_lfanew + 248 (264 for PE32+) + 40 * index.
-  uint32_t SectionHeaderOffset(size_t index) const;
+  // The offset of section header `index`: e_lfanew + 24 + SizeOfOptionalHeader (as the
+  // bytes hold it now) + 40 * index.
+  uint64_t SectionHeaderOffset(size_t index) const;
   // Appends a section header (name: its bytes, at most 8, not terminated when 8) and
   // counts it in NumberOfSections. Returns its index.
   size_t AddSection(const std::string& name, uint32_t virtual_size, uint32_t virtual_address,
@@ -215,9 +216,10 @@ class PeBuilder {
   std::vector<Section> sections_;
 };
 
-// A PE32 image whose section table holds `headers` headers of non-zero bytes, then ends
-// in 40 zero bytes: header i has VirtualAddress 0x100 * (i + 1), SizeOfRawData 0x10 and
+// A PE32 image whose section table holds `headers` headers of non-zero bytes, then 40
+// more bytes of 0x01 that are no header, and whose NumberOfSections is `counted`
+// (at most 65,535): header i has VirtualAddress 0x100 * (i + 1), SizeOfRawData 0x10 and
 // PointerToRawData 0x01010101.
-std::vector<uint8_t> LongSectionTable(uint64_t headers);
+std::vector<uint8_t> LongSectionTable(uint32_t headers, uint32_t counted);
 
 }  // namespace orv::test

@@ -187,21 +187,21 @@ TEST_F(AddressCalculatorWindowTest, ConvertUnderANoticeConvertsWhole) {
   EXPECT_EQ(OutOfRangeNotices(main_), 2) << "the second conversion needs none";
 }
 
-// A section table that runs past its bound: the conversion uses the headers up to it and
-// says so once, after the fields have changed.
-TEST_F(AddressCalculatorWindowTest, ACutSectionTableIsToldOnce) {
-  OpenImage(orv::test::LongSectionTable(orv::kMaxSectionHeaders + 1));
+// A section table that runs past the end of the file: the conversion uses the headers
+// the file holds and says so once, after the fields have changed.
+TEST_F(AddressCalculatorWindowTest, ATablePastTheEndOfTheFileIsToldOnce) {
+  OpenImage(orv::test::LongSectionTable(3, 10));
   ClearMessageBoxes();
   RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
     OnMessageBox([&](HWND) {
       EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"01010101") << "the fields change first";
     });
-    SetDlgItemTextW(calculator, IDC_CALC_RVA, L"10000000");  // the last section kept
+    SetDlgItemTextW(calculator, IDC_CALC_RVA, L"300");  // the last section of the three
     Command(calculator, IDC_CALC_CONVERT);
     OnMessageBox(nullptr);
   });
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text, L"区段表过长，只读取前 1048576 项");
+  EXPECT_EQ(MessageBoxes()[0].text, L"区段表超出文件末尾，只读取前 4 项");
   EXPECT_EQ(MessageBoxes()[0].caption, L"提示信息");
   EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kWarning);
 }

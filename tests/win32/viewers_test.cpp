@@ -366,14 +366,22 @@ TEST_F(ViewerTest, ControlASelectsEveryRowForTheCopy) {
 }
 
 // A listing that offers more rows than a window holds stops at the bound, and says so
-// once, over the rows it shows.
+// once, over the rows it shows: an export address table of 1,000,001 entries.
 TEST_F(ViewerTest, ARowPastTheWindowsBoundEndsTheListingWithOneNotice) {
-  OpenImage(orv::test::LongSectionTable(1000001));
+  PeBuilder image;
+  image.AddSection(".edata", 0x400000, 0x1000, 0x400000, 0x400);
+  const uint32_t directory = image.SectionFileOffset(0, 0);
+  image.PutU32(directory + 16, 1);                          // Base
+  image.PutU32(directory + 20, 1000001);                    // NumberOfFunctions
+  image.PutU32(directory + 28, image.SectionRva(0, 0x40));  // AddressOfFunctions
+  image.SetDirectory(0, image.SectionRva(0, 0), 40);
+  image.Resize(image.SectionFileOffset(0, 0x40) + 4 * 1000001);
+  OpenImage(image.Bytes());
   ClearMessageBoxes();
-  RunChild(IDC_MAIN_SECTIONS, [](HWND viewer) {
-    HWND list = GetDlgItem(viewer, IDC_SECTION_LIST);
+  RunChild(IDC_MAIN_EXPORTS, [](HWND viewer) {
+    HWND list = GetDlgItem(viewer, IDC_EXPORT_LIST);
     EXPECT_EQ(ListRowCount(list), 1000000);
-    EXPECT_EQ(ListCell(list, 999999, 1), L"0F424000");  // VirtualAddress 0x100 * 1000000
+    EXPECT_EQ(ListCell(list, 999999, 0), L"F4240");  // the ordinal Base + 999,999
   });
   ASSERT_EQ(MessageBoxes().size(), 1u);
   EXPECT_EQ(MessageBoxes()[0].text, L"表项过多，只列出前 1000000 项");
