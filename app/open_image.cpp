@@ -81,6 +81,16 @@ void ShowHeaderSummary() {
 
   Win32FileReader file(CurrentFile.Get());
   orv::HeaderSummary summary = orv::ReadHeaderSummary(file);
+  // A file that gives no summary shows none: no field may keep the previous image's value
+  // under this file's name, and the translations and the converter start from 0, as the
+  // dump's do for such a file.
+  if (file.ReadError().Failed() || summary.check != orv::SignatureCheck::kOk) {
+    for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
+      SetDlgItemTextW(MainWindow, field, L"");
+    }
+    CurrentImageBase = 0;
+    CurrentTimeStamp = 0;
+  }
   // Headers that could not be read are no summary: the file stays as a rejected one does.
   if (file.ReadError().Failed()) {
     ShowFileFailure(file.ReadError());

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "image/win32_file_reader.h"
 #include "res/resource.h"
+#include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/program_run.h"
 #include "tests/win32/window_test.h"
@@ -80,6 +81,27 @@ TEST_F(DropTest, OnlyTheFirstOfSeveralDroppedFilesOpens) {
     ExpectSummaryOf(first);
     EXPECT_FALSE(HeldOpen(second)) << Narrow(second);
   }
+}
+
+// A dropped file that is no image, after a PE32+ one: its name in the title, and none of
+// the previous image's values beside it, in the window or behind the viewers.
+TEST_F(DropTest, DroppedTextFileAfterAPe32PlusImageShowsNoValuesOfIt) {
+  orv::test::PeBuilder wide = orv::test::PeBuilder::Pe32Plus();
+  wide.AddSection(".text", 0x100, 0x1000, 0x200, 0x400);
+  OpenImage(wide.Bytes());
+  ASSERT_EQ(WindowText(GetDlgItem(main_, IDC_FIELD_IMAGE_BASE)), L"0000000140000000");
+  ClearMessageBoxes();
+  const std::string text = "notes, not an image\r\n";
+  const std::wstring notes = AddFile(std::vector<uint8_t>(text.begin(), text.end()));
+
+  Drop(main_, {notes});
+
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"该文件不是有效的PE文件！(找不到MZ)");
+  EXPECT_EQ(WindowText(main_), L"Orvaldin - " + notes);
+  EXPECT_EQ(FieldTexts(), std::vector<std::wstring>(16));
+  EXPECT_EQ(CurrentImageBase, 0u);
+  EXPECT_TRUE(HeldOpen(notes));
 }
 
 TEST_F(DropTest, DroppedFolderIsRefusedWithTheOpenFailureMessage) {

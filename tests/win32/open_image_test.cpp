@@ -130,9 +130,9 @@ std::vector<Rejected> RejectedFiles() {
 
 class RejectedFileTest : public WindowTest, public ::testing::WithParamInterface<Rejected> {};
 
-// A rejected file stays open and current with its path in the title, and the fields
-// keep the previous image's values.
-TEST_P(RejectedFileTest, WarnsAndKeepsThePreviousSummary) {
+// A rejected file stays open and current with its path in the title, and no field keeps
+// the previous image's value under its name.
+TEST_P(RejectedFileTest, WarnsAndEmptiesThePreviousSummary) {
   OpenImage(SummaryImage());
   ClearMessageBoxes();
   const std::wstring path = OpenImage(GetParam().bytes);
@@ -145,9 +145,9 @@ TEST_P(RejectedFileTest, WarnsAndKeepsThePreviousSummary) {
   EXPECT_EQ(box.owner, main_);
   EXPECT_EQ(box.buttons, 1);
   EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
-  EXPECT_EQ(FieldTexts(), SummaryTexts());
-  EXPECT_EQ(CurrentImageBase, 0x00400000u);
-  EXPECT_EQ(CurrentTimeStamp, 0x5F3E2A10u);
+  EXPECT_EQ(FieldTexts(), std::vector<std::wstring>(16));
+  EXPECT_EQ(CurrentImageBase, 0u);
+  EXPECT_EQ(CurrentTimeStamp, 0u);
   ASSERT_TRUE(FileIsOpen());
   EXPECT_EQ(SizeOf(CurrentFile.Get()), GetParam().bytes.size()) << "the rejected file is current";
 }
