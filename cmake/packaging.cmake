@@ -22,10 +22,11 @@ endif()
 string(LENGTH "```text\n" fence_line)
 math(EXPR help_start "${help_start} + ${fence_line}")
 string(SUBSTRING "${dump_text}" ${help_start} -1 help_text)
+# Up to the end of the block's last line, which configure_file ends as the template's.
 string(FIND "${help_text}" "\n```" help_end)
-# The block's last line keeps its line end.
-math(EXPR help_end "${help_end} + 1")
-string(SUBSTRING "${help_text}" 0 ${help_end} ORVALDIN_DUMP_HELP)
+string(SUBSTRING "${help_text}" 0 ${help_end} help_text)
+# configure_file ends the template's lines as asked, but not those inside a value.
+string(REPLACE "\n" "\r\n" ORVALDIN_DUMP_HELP "${help_text}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dump_doc})
 set(ORVALDIN_USAGE_TEXT ${PROJECT_BINARY_DIR}/USAGE.txt)
 configure_file(${PROJECT_SOURCE_DIR}/docs/USAGE.txt.in ${ORVALDIN_USAGE_TEXT} @ONLY
