@@ -7,10 +7,31 @@
 
 # The programs sit side by side at the top of the package, as the user runs them.
 install(TARGETS Orvaldin orvaldin-dump RUNTIME DESTINATION .)
-# The usage text with Windows line ends, which every Notepad shows as lines.
-configure_file(${PROJECT_SOURCE_DIR}/docs/USAGE.txt ${PROJECT_BINARY_DIR}/USAGE.txt @ONLY
+# The usage text: docs/USAGE.txt.in in both languages, then the dump's option reference
+# as docs/dump.md holds it, which a test keeps equal to what `orvaldin-dump --help`
+# prints; with Windows line ends, which every Notepad shows as lines. Made again when
+# either document changes.
+set(dump_doc ${PROJECT_SOURCE_DIR}/docs/dump.md)
+file(READ ${dump_doc} dump_text)
+set(help_fence "```text\nusage: orvaldin-dump")
+string(FIND "${dump_text}" "${help_fence}" help_start)
+if(help_start EQUAL -1)
+  message(FATAL_ERROR "${dump_doc} has no block that begins with ${help_fence}")
+endif()
+# Past the fence's own line.
+string(LENGTH "```text\n" fence_line)
+math(EXPR help_start "${help_start} + ${fence_line}")
+string(SUBSTRING "${dump_text}" ${help_start} -1 help_text)
+# Up to the end of the block's last line, which configure_file ends as the template's.
+string(FIND "${help_text}" "\n```" help_end)
+string(SUBSTRING "${help_text}" 0 ${help_end} help_text)
+# configure_file ends the template's lines as asked, but not those inside a value.
+string(REPLACE "\n" "\r\n" ORVALDIN_DUMP_HELP "${help_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dump_doc})
+set(ORVALDIN_USAGE_TEXT ${PROJECT_BINARY_DIR}/USAGE.txt)
+configure_file(${PROJECT_SOURCE_DIR}/docs/USAGE.txt.in ${ORVALDIN_USAGE_TEXT} @ONLY
                NEWLINE_STYLE WIN32)
-install(FILES ${PROJECT_BINARY_DIR}/USAGE.txt DESTINATION .)
+install(FILES ${ORVALDIN_USAGE_TEXT} DESTINATION .)
 
 # Values reach CPack as written here, backslashes and quotes of the installer's commands
 # included, with no second round of escaping.
@@ -19,7 +40,7 @@ set(CPACK_PACKAGE_NAME Orvaldin)
 set(CPACK_PACKAGE_VENDOR example.org)
 set(CPACK_PACKAGE_CONTACT "orvaldin@example.org")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://orvaldin.example.org/")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Inspects 32-bit PE images and lists processes")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Inspects PE32 and PE32+ images and lists processes")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(ORVALDIN_PACKAGE_ARCH win64)
@@ -33,7 +54,7 @@ set(CPACK_PACKAGE_FILE_NAME ${ORVALDIN_PACKAGE_NAME})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Orvaldin)
 # One key for every version, so that a newer installer finds and removes an older one.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Orvaldin)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_BINARY_DIR}/USAGE.txt)
+set(CPACK_RESOURCE_FILE_README ${ORVALDIN_USAGE_TEXT})
 # The build is not stripped (the static runtime brings its debug sections); the package is.
 set(CPACK_STRIP_FILES ON)
 # Strip writes the time into the image header; one time for the whole cpack run keeps the

@@ -19,6 +19,8 @@ packages=(
   gcc-mingw-w64-x86-64-posix lld-14 llvm-14
   # running and testing the program: the 32-bit and the 64-bit Wine loader
   wine wine32:i386 wine64 xvfb xdotool x11-utils imagemagick fonts-wqy-microhei locales
+  # Wine's own fonts: Marlett draws the caption buttons
+  fonts-wine
   # release packages
   nsis zip unzip
 )

@@ -40,3 +40,14 @@ if ! grep -q '^\[Software\\\\Wine\\\\Fonts\\\\Replacements\]' "$WINEPREFIX/user.
     /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
   wineserver -w
 fi
+
+# The caption buttons are glyphs of Marlett ("r" is the close cross). Wine looks for its
+# own fonts in "<data dir>\../fonts", a name that the Debian build's NT path never
+# resolves, so none of /usr/share/wine/fonts (package fonts-wine) is loaded, and a
+# caption draws the letter "r" in another font. The prefix's font folder, which Wine
+# reads at every start, gets Marlett itself.
+marlett=/usr/share/wine/fonts/marlett.ttf
+if [ -f "$marlett" ] && ! cmp -s "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"; then
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp "$marlett" "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf"
+fi
