@@ -54,9 +54,8 @@ const char kDumpUsage[] =
     "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
     "not a PE file, 3 truncated: stopped at --max-rows, 4 a conversion value that is not\n"
     "hexadecimal; the highest of all files. These end the run at once: 5 the output\n"
-    "cannot be written\n"
-    "(\"orvaldin-dump: write error: REASON\", nothing for a closed pipe), 6 out of\n"
-    "memory, 7 an internal error.\n";
+    "cannot be written (\"orvaldin-dump: write error: REASON\", nothing for a closed\n"
+    "pipe), 6 out of memory, 7 an internal error.\n";
 
 namespace {
 
