@@ -56,7 +56,7 @@ size_t DisplayWidth(std::u16string_view text) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
-    width += IsWide(c) ? 2 : 1;
+    width += IsWide(c) ? 2u : 1u;
   }
   return width;
 }
