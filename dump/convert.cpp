@@ -25,10 +25,6 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-std::string Shown(std::u16string_view text) {
-  return ToUtf8(EscapeControls(text));
-}
-
 // "label: value" lines with the values in one column.
 void WriteLine(std::ostream& out, std::string_view label, std::u16string_view value) {
   constexpr size_t kLabelWidth = 10;

@@ -42,6 +42,10 @@ std::u16string EscapeControls(std::u16string_view text) {
   return out;
 }
 
+std::string Shown(std::u16string_view text) {
+  return ToUtf8(EscapeControls(text));
+}
+
 size_t DisplayWidth(std::u16string_view text) {
   size_t width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
