@@ -104,10 +104,11 @@ void ShowHeaderSummary() {
     ShowFileMessage(orv::kNoPeText, MB_ICONWARNING);
     return;
   }
-  for (int i = 0; i < static_cast<int>(summary.texts.size()); ++i) {
-    SetDlgItemTextW(MainWindow, IDC_FIELD_FIRST + i, ToWide(summary.texts[i]).c_str());
-    if (IDC_FIELD_FIRST + i == IDC_FIELD_IMAGE_BASE) CurrentImageBase = summary.image_base;
-    if (IDC_FIELD_FIRST + i == IDC_FIELD_NUMBER_OF_SECTIONS) {
+  for (size_t i = 0; i < summary.texts.size(); ++i) {
+    const int field = IDC_FIELD_FIRST + static_cast<int>(i);  // sixteen fields
+    SetDlgItemTextW(MainWindow, field, ToWide(summary.texts[i]).c_str());
+    if (field == IDC_FIELD_IMAGE_BASE) CurrentImageBase = summary.image_base;
+    if (field == IDC_FIELD_NUMBER_OF_SECTIONS) {
       CurrentTimeStamp = summary.time_stamp;
     }
   }

@@ -1,7 +1,6 @@
 #include "convert.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -26,20 +25,10 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-std::string Shown(std::u16string_view text) {
-  return ToUtf8(EscapeControls(text));
-}
-
 // "label: value" lines with the values in one column.
 void WriteLine(std::ostream& out, std::string_view label, std::u16string_view value) {
   constexpr size_t kLabelWidth = 10;
   out << label << ':' << std::string(kLabelWidth - label.size() - 1, ' ') << Shown(value) << '\n';
-}
-
-std::u16string Formatted(const char* format, unsigned a, unsigned b, unsigned c) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return FromUtf8(text);
 }
 
 }  // namespace
@@ -128,9 +117,10 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
 }
 
 int DecodeStamp(uint32_t stamp, bool json, std::ostream& out) {
-  const CalendarTime time = StampToCalendarTime(stamp);
-  const std::u16string date = Formatted("%04u-%02u-%02u", time.year, time.month, time.day);
-  const std::u16string clock = Formatted("%02u:%02u:%02u", time.hour, time.minute, time.second);
+  // "YYYY-MM-DD HH:MM:SS": every stamp's year has four digits.
+  const std::u16string date_and_time = FormatCalendarTime(StampToCalendarTime(stamp));
+  const std::u16string date = date_and_time.substr(0, 10);
+  const std::u16string clock = date_and_time.substr(11);
   if (json) {
     JsonWriter writer(out);
     writer.BeginObject();

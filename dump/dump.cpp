@@ -121,17 +121,13 @@ void DumpRows(RowTable table, DumpWriter& writer, RowBudget& budget, List list) 
   writer.EndRows();
 }
 
-std::string Heading(std::u16string_view text) {
-  return ToUtf8(EscapeControls(text));
-}
-
 }  // namespace
 
 bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view display_name,
                           std::ostream& err) {
   if (summary.check == SignatureCheck::kOk) return true;
   const char16_t* text = summary.check == SignatureCheck::kNoMz ? kNoMzText : kNoPeText;
-  err << Heading(display_name) << ": " << ToUtf8(text) << '\n';
+  err << Shown(display_name) << ": " << ToUtf8(text) << '\n';
   return false;
 }
 
@@ -199,11 +195,11 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   if (!out) return kDumpWriteError;
 
   if (budget.truncated) {
-    err << Heading(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
+    err << Shown(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
     status = kDumpTruncated;
   }
   if (table_cut.left_out > 0)
-    err << Heading(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
+    err << Shown(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
   return status;
 }
 

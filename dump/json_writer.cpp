@@ -43,18 +43,16 @@ bool FourPlainAscii(const char16_t* units, uint64_t& x) {
   return (at_least_space & ~at_least_delete & not_quote & not_backslash & kHigh) == kHigh;
 }
 
+// Every build is little-endian (x86 and x86-64): the first code unit of a word is its
+// low lane.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the word tricks need little-endian");
+
 // Writes the four ASCII code units of `units` as four bytes at `out`.
 void NarrowFour(uint64_t units, char* out) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Each unit's byte moved down beside the one before it, in two steps.
   const uint64_t pairs = (units | (units >> 8)) & 0x0000FFFF0000FFFF;
   const uint32_t bytes = static_cast<uint32_t>(pairs | (pairs >> 16));
   std::memcpy(out, &bytes, sizeof bytes);
-#else
-  char16_t text[4];
-  std::memcpy(text, &units, sizeof units);
-  for (size_t k = 0; k < 4; ++k) out[k] = static_cast<char>(text[k]);
-#endif
 }
 
 // The most a code unit takes in JSON: \u00XX.
@@ -127,18 +125,6 @@ size_t MaxJsonStringSize(std::u16string_view text) {
 }
 
 }  // namespace
-
-void AppendJsonString(std::string& json, std::u16string_view text) {
-  const size_t start = json.size();
-  json.resize(start + MaxJsonStringSize(text));
-  json.resize(start + EncodeJsonString(text, json.data() + start));
-}
-
-void WriteJsonString(std::ostream& out, std::u16string_view text) {
-  std::string json;
-  AppendJsonString(json, text);
-  out << json;
-}
 
 // Large enough that stream calls cost nothing beside the text, small enough to stream.
 constexpr size_t kFlushSize = 64 * 1024;

@@ -11,13 +11,6 @@
 
 namespace orv {
 
-// Writes `text` as a JSON string (with its quotes). Control characters, and the C1
-// range U+007F..U+009F as well so that no terminal acts on them, become \u00XX; the rest
-// is UTF-8, an unpaired surrogate becoming U+FFFD.
-void WriteJsonString(std::ostream& out, std::u16string_view text);
-// The same text appended to `json`.
-void AppendJsonString(std::string& json, std::u16string_view text);
-
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out);
@@ -31,6 +24,9 @@ class JsonWriter {
   void EndArray();
   // The key of the next value inside an object.
   void Key(std::string_view key);
+  // `text` as a JSON string (with its quotes). Control characters, and the C1 range
+  // U+007F..U+009F as well so that no terminal acts on them, become \u00XX; the rest is
+  // UTF-8, an unpaired surrogate becoming U+FFFD.
   void String(std::u16string_view text);
   // An array of `count` strings and then `nulls` nulls, as BeginArray, String for each,
   // Null for each and EndArray would write it, with one room check: a table row goes out

@@ -27,11 +27,6 @@ namespace {
 
 constexpr char kOutOfMemoryMessage[] = "orvaldin-dump: out of memory\n";
 
-// An argument as it may be shown on a terminal.
-std::string Shown(std::u16string_view text) {
-  return ToUtf8(EscapeControls(text));
-}
-
 AddressKind KindOf(Conversion conversion) {
   switch (conversion) {
     case Conversion::kVa:

@@ -42,6 +42,10 @@ std::u16string EscapeControls(std::u16string_view text) {
   return out;
 }
 
+std::string Shown(std::u16string_view text) {
+  return ToUtf8(EscapeControls(text));
+}
+
 size_t DisplayWidth(std::u16string_view text) {
   size_t width = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -56,7 +60,7 @@ size_t DisplayWidth(std::u16string_view text) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
-    width += IsWide(c) ? 2 : 1;
+    width += IsWide(c) ? 2u : 1u;
   }
   return width;
 }

@@ -12,6 +12,8 @@ namespace orv {
 // Control characters (U+0000..U+001F, U+007F..U+009F) as \xNN, so that a crafted name
 // cannot drive the terminal; everything else as it is.
 std::u16string EscapeControls(std::u16string_view text);
+// A text as the dump shows it on a terminal: escaped so, in UTF-8.
+std::string Shown(std::u16string_view text);
 
 // Columns a text takes in a terminal: wide (CJK) characters take two.
 size_t DisplayWidth(std::u16string_view text);

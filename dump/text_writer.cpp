@@ -38,10 +38,6 @@ const std::array<size_t, 3> kFileHeaderWidths = {34, 8, 0};
 const std::array<size_t, 3> kOptionalHeaderWidths = {27, 16, 0};
 const std::array<size_t, 4> kDirectoryWidths = {8, 8, 8, 0};
 
-std::string Shown(std::u16string_view text) {
-  return ToUtf8(EscapeControls(text));
-}
-
 // "label  key  value" lines, aligned. A field that the layout does not have (BaseOfData
 // of PE32+) ends its line at the key.
 void WriteFieldLine(std::ostream& out, std::u16string_view label, std::string_view key,

@@ -18,7 +18,8 @@ void ReadZeroFilled(FileReader& file, uint64_t offset, uint8_t* out, size_t size
 
 size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   if (offset >= size_) return 0;
-  size_t count = std::min<uint64_t>(size, size_ - offset);
+  // No more than `size`, so it fits a size_t on a 32-bit build too.
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
   std::memcpy(out, data_ + offset, count);
   return count;
 }

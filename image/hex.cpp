@@ -21,11 +21,6 @@ uint64_t ParseHexLenient64(std::u16string_view text) {
   return value;
 }
 
-uint32_t ParseHexLenient(std::u16string_view text) {
-  // The low 32 bits of the 64-bit reading are those of the last eight digits.
-  return static_cast<uint32_t>(ParseHexLenient64(text));
-}
-
 std::optional<uint32_t> ParseHexStrict(std::u16string_view text) {
   uint32_t value = 0;
   for (char16_t c : text) {

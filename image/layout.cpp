@@ -118,9 +118,4 @@ std::u16string_view ReadNarrowStringAt(FileReader& file, uint64_t offset,
   return {buffer, length};
 }
 
-std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset) {
-  char16_t buffer[kMaxNarrowString];
-  return std::u16string(ReadNarrowStringAt(file, offset, buffer));
-}
-
 }  // namespace orv

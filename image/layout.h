@@ -87,11 +87,9 @@ inline std::u16string ReadSectionName(const IMAGE_SECTION_HEADER& header) {
 // True unless both VirtualAddress and Size are zero.
 bool DirectoryPresent(const IMAGE_DATA_DIRECTORY& entry);
 
-// The zero-terminated 8-bit string at `offset`, widened byte by byte, cut after
-// 255 characters; it ends at a zero byte or at the end of the file.
-std::u16string ReadNarrowStringAt(FileReader& file, uint64_t offset);
-// The same string widened into `buffer`, for listings that read one for every row and
-// hand it straight on, so that no string goes to the heap.
+// The zero-terminated 8-bit string at `offset`, widened byte by byte into `buffer`, cut
+// after 255 characters; it ends at a zero byte or at the end of the file. Listings read
+// one for every row and hand it straight on, so no string goes to the heap.
 std::u16string_view ReadNarrowStringAt(FileReader& file, uint64_t offset,
                                        char16_t (&buffer)[kMaxNarrowString]);
 

@@ -2,11 +2,14 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 #include "image/hex.h"
 #include "image/messages.h"
+#include "image/time_stamp.h"
 #include "res/resource.h"
 #include "ui/clipboard.h"
 #include "ui/fill_guard.h"
@@ -15,30 +18,54 @@
 
 namespace {
 
-// The file time of 1970-01-01 00:00:00, in 100-nanosecond ticks since 1601.
-constexpr uint64_t kEpoch = 116444736000000000ULL;
-constexpr uint64_t kTicksPerSecond = 10000000ULL;
-
 // Up to 15 code units of the main window's stamp field, and the zero.
 constexpr int kCapturedText = 16;
 constexpr int kTextBuffer = 32;
 
 // What one opening of the window works on; each opening sets it afresh.
 uint32_t stamp_value = 0;
-SYSTEMTIME date_time = {};
+orv::CalendarTime date_time;
 wchar_t captured_text[kCapturedText] = {};
 
 void EnableControl(HWND window, int control, bool enable) {
   EnableWindow(GetDlgItem(window, control), enable ? TRUE : FALSE);
 }
 
+// The date picker speaks SYSTEMTIME, whose fields are those of a calendar time.
+SYSTEMTIME ToSystemTime(const orv::CalendarTime& time) {
+  SYSTEMTIME system = {};
+  system.wYear = time.year;
+  system.wMonth = time.month;
+  system.wDayOfWeek = time.day_of_week;
+  system.wDay = time.day;
+  system.wHour = time.hour;
+  system.wMinute = time.minute;
+  system.wSecond = time.second;
+  system.wMilliseconds = time.milliseconds;
+  return system;
+}
+
+orv::CalendarTime FromSystemTime(const SYSTEMTIME& system) {
+  orv::CalendarTime time;
+  time.year = system.wYear;
+  time.month = system.wMonth;
+  time.day_of_week = system.wDayOfWeek;
+  time.day = system.wDay;
+  time.hour = system.wHour;
+  time.minute = system.wMinute;
+  time.second = system.wSecond;
+  time.milliseconds = system.wMilliseconds;
+  return time;
+}
+
 void ShowDateTime(HWND window) {
   wchar_t text[kTextBuffer];
-  std::swprintf(text, kTextBuffer, L"%02u:%02u:%02u", unsigned{date_time.wHour},
-                unsigned{date_time.wMinute}, unsigned{date_time.wSecond});
+  std::swprintf(text, kTextBuffer, L"%02u:%02u:%02u", unsigned{date_time.hour},
+                unsigned{date_time.minute}, unsigned{date_time.second});
   SetDlgItemTextW(window, IDC_STAMP_TIME_FIELD, text);
+  SYSTEMTIME picked = ToSystemTime(date_time);
   SendDlgItemMessageW(window, IDC_STAMP_DATE_PICKER, DTM_SETSYSTEMTIME, GDT_VALID,
-                      reinterpret_cast<LPARAM>(&date_time));
+                      reinterpret_cast<LPARAM>(&picked));
 }
 
 void OnInitDialog(HWND window) {
@@ -54,7 +81,7 @@ void OnInitDialog(HWND window) {
   SetDlgItemTextW(window, IDC_STAMP_FIELD, captured_text);
 
   stamp_value = CurrentTimeStamp;
-  date_time = StampToSystemTime(stamp_value);
+  date_time = orv::StampToCalendarTime(stamp_value);
   ShowDateTime(window);
 }
 
@@ -70,18 +97,20 @@ void Encode(HWND window) {
   EnableControl(window, IDC_STAMP_FIELD, true);
   EnableControl(window, IDC_STAMP_COPY_AND_CLOSE, true);
 
+  SYSTEMTIME picked = {};
   SendDlgItemMessageW(window, IDC_STAMP_DATE_PICKER, DTM_GETSYSTEMTIME, 0,
-                      reinterpret_cast<LPARAM>(&date_time));
+                      reinterpret_cast<LPARAM>(&picked));
+  date_time = FromSystemTime(picked);
   wchar_t text[kTextBuffer] = {};
   GetDlgItemTextW(window, IDC_STAMP_TIME_FIELD, text, kTextBuffer);
   if (text[0] < L'0' || text[0] > L'9') return;
   // "hh:mm:ss": the separators are not looked at.
-  date_time.wHour = TwoDigits(text);
-  date_time.wMinute = TwoDigits(text + 3);
-  date_time.wSecond = TwoDigits(text + 6);
+  date_time.hour = TwoDigits(text);
+  date_time.minute = TwoDigits(text + 3);
+  date_time.second = TwoDigits(text + 6);
 
   // A date-time with no file time leaves the stamp as it was.
-  const std::optional<uint32_t> stamp = SystemTimeToStamp(date_time);
+  const std::optional<uint32_t> stamp = orv::CalendarTimeToStamp(date_time);
   if (!stamp) return;
   stamp_value = *stamp;
 
@@ -111,7 +140,7 @@ void Decode(HWND window) {
   }
   stamp_value = *stamp;
   CurrentTimeStamp = stamp_value;
-  date_time = StampToSystemTime(stamp_value);
+  date_time = orv::StampToCalendarTime(stamp_value);
   ShowDateTime(window);
 }
 
@@ -138,25 +167,6 @@ BOOL OnCommand(HWND window, int control) {
 }
 
 }  // namespace
-
-SYSTEMTIME StampToSystemTime(uint32_t stamp) {
-  const uint64_t ticks = uint64_t{stamp} * kTicksPerSecond + kEpoch;
-  FILETIME file_time;
-  file_time.dwLowDateTime = static_cast<DWORD>(ticks);
-  file_time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-  SYSTEMTIME time = {};
-  FileTimeToSystemTime(&file_time, &time);
-  return time;
-}
-
-std::optional<uint32_t> SystemTimeToStamp(const SYSTEMTIME& time) {
-  FILETIME file_time;
-  if (!SystemTimeToFileTime(&time, &file_time)) return std::nullopt;
-  const uint64_t ticks = (uint64_t{file_time.dwHighDateTime} << 32) | file_time.dwLowDateTime;
-  // Signed, so that a date before 1970 truncates toward zero.
-  const int64_t seconds = static_cast<int64_t>(ticks - kEpoch) / int64_t{kTicksPerSecond};
-  return static_cast<uint32_t>(static_cast<uint64_t>(seconds));
-}
 
 INT_PTR CALLBACK TimeStampConverterProc(HWND window, UINT message, WPARAM wparam, LPARAM) {
   switch (message) {

@@ -12,11 +12,15 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "tests/dump/json_value.h"
+#include "tests/support/address_cases.h"
 #include "tests/support/pe_builder.h"
 
 namespace orv {
 namespace {
 
+using test::AddressCase;
+using test::CaseImage;
+using test::CaseImageBytes;
 using test::JsonValue;
 using test::PeBuilder;
 
@@ -25,17 +29,6 @@ struct Output {
   std::string out;
   std::string err;
 };
-
-// e_lfanew 0x80 (so the section table starts at 0x178), image base 0x10000000, three
-// sections and no section for file offset 0x3000.
-std::vector<uint8_t> ThreeSectionImage() {
-  PeBuilder pe(0x2A00);
-  pe.SetImageBase(0x10000000);
-  pe.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
-  pe.AddSection(".rdata", 0x0800, 0x3000, 0x0800, 0x2000);
-  pe.AddSection(".data", 0x1300, 0x4000, 0x0200, 0x2800);
-  return pe.Bytes();
-}
 
 // `text` as the command line reads it, with the sixteen digits that a VA may have.
 Output Convert(const std::vector<uint8_t>& image, AddressKind kind, const std::string& text,
@@ -63,36 +56,14 @@ size_t Count(const std::string& text, const std::string& piece) {
   return count;
 }
 
-struct AddressCase {
-  AddressKind kind;
-  const char* typed;
-  const char* va;
-  const char* rva;
-  const char* offset;
-  const char* location;
-  uint64_t notices;
-};
-
-// What the address calculator shows for each address, with the notices it raises.
-const AddressCase kAddressCases[] = {
-    {AddressKind::kRva, "1050", "10001050", "00001050", "00000450", ".text", 0},
-    {AddressKind::kVa, "0x10001050", "10001050", "00001050", "00000450", ".text", 0},
-    {AddressKind::kOffset, "450", "10001050", "00001050", "00000450", ".text", 0},
-    {AddressKind::kRva, "0", "10000000", "00000000", "00000000", "IMAGE_DOS_HEADER", 0},
-    {AddressKind::kRva, "10", "10000010", "00000010", "00000010", "IMAGE_DOS_HEADER", 0},
-    {AddressKind::kRva, "23456789", "33456789", "23456789", "00000000", "无法定位地址", 1},
-    {AddressKind::kOffset, "3000", "00000000", "F0000000", "00003000", "无法定位地址", 2},
-    {AddressKind::kVa, "0FF00000", "0FF00000", "FFF00000", "00000000", "无法定位地址", 1},
-    {AddressKind::kVa, "10004300", "10004300", "00004300", "00000000", ".data", 1},
-    {AddressKind::kOffset, "2850", "10004050", "00004050", "00002850", ".data", 0},
-};
-
+// What the address calculator shows for each address that the command line reads as the
+// calculator does, with the notices it raises.
 TEST(DumpConvert, AddressesAsTheCalculatorShowsThem) {
-  const std::vector<uint8_t> image = ThreeSectionImage();
   const std::string notice = std::string("image.dll: ") + ToUtf8(kOutOfRangeText) + "\n";
-  for (const AddressCase& c : kAddressCases) {
-    Output result = Convert(image, c.kind, c.typed, true);
-    const std::string context = std::string("typed \"") + c.typed + "\"";
+  for (const AddressCase& c : test::AddressCases()) {
+    if (c.windows_only) continue;
+    Output result = Convert(CaseImageBytes(c.image), c.kind, c.typed, true);
+    const std::string context = ::testing::PrintToString(c);
     EXPECT_EQ(result.status, kDumpOk) << context;
     JsonValue json = Parse(result.out);
     EXPECT_EQ(json["file"].text, "image.dll") << context;
@@ -100,47 +71,18 @@ TEST(DumpConvert, AddressesAsTheCalculatorShowsThem) {
     EXPECT_EQ(json["rva"].text, c.rva) << context;
     EXPECT_EQ(json["offset"].text, c.offset) << context;
     EXPECT_EQ(json["location"].text, c.location) << context;
-    EXPECT_EQ(json["notices"].number, c.notices) << context;
-    EXPECT_EQ(Count(result.err, notice), c.notices) << context;
-    EXPECT_EQ(result.err.size(), c.notices * notice.size()) << context << result.err;
+    const auto notices = static_cast<uint64_t>(c.notices);
+    EXPECT_EQ(json["notices"].number, notices) << context;
+    EXPECT_EQ(Count(result.err, notice), notices) << context;
+    EXPECT_EQ(result.err.size(), notices * notice.size()) << context << result.err;
   }
 }
 
-// A PE32+ image: the VA has 16 digits, and may be typed with 16; a VA whose RVA needs
-// more than 32 bits is out of range even where its low half would fit.
+// A PE32+ image's VA in the text form, with its 16 digits.
 TEST(DumpConvert, Pe32PlusVasHaveSixteenDigits) {
-  PeBuilder pe = PeBuilder::Pe32Plus(0x2A00);
-  pe.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
-  const std::vector<uint8_t> image = pe.Bytes();
-  const struct {
-    AddressKind kind;
-    const char* typed;
-    const char* va;
-    const char* rva;
-    const char* offset;
-    const char* location;
-    uint64_t notices;
-  } cases[] = {
-      {AddressKind::kVa, "140001050", "0000000140001050", "00001050", "00000450", ".text", 0},
-      {AddressKind::kVa, "0x0000000140001050", "0000000140001050", "00001050", "00000450", ".text",
-       0},
-      {AddressKind::kVa, "240001050", "0000000240001050", "00001050", "00000000", "无法定位地址",
-       1},
-      {AddressKind::kRva, "1050", "0000000140001050", "00001050", "00000450", ".text", 0},
-      {AddressKind::kOffset, "450", "0000000140001050", "00001050", "00000450", ".text", 0},
-  };
-  for (const auto& c : cases) {
-    Output result = Convert(image, c.kind, c.typed, true);
-    JsonValue json = Parse(result.out);
-    EXPECT_EQ(json["va"].text, c.va) << c.typed;
-    EXPECT_EQ(json["rva"].text, c.rva) << c.typed;
-    EXPECT_EQ(json["offset"].text, c.offset) << c.typed;
-    EXPECT_EQ(json["location"].text, c.location) << c.typed;
-    EXPECT_EQ(json["notices"].number, c.notices) << c.typed;
-  }
-  EXPECT_EQ(Convert(image, AddressKind::kRva, "1050", false).out,
+  EXPECT_EQ(Convert(CaseImageBytes(CaseImage::kPe32Plus), AddressKind::kRva, "1050", false).out,
             "file: image.dll\n"
-            "va:       0000000140001050\n"
+            "va:       00007FF712341050\n"
             "rva:      00001050\n"
             "offset:   00000450\n"
             "location: .text\n"
@@ -149,7 +91,7 @@ TEST(DumpConvert, Pe32PlusVasHaveSixteenDigits) {
 }
 
 TEST(DumpConvert, TextFormHasOneLabelledLinePerValue) {
-  Output result = Convert(ThreeSectionImage(), AddressKind::kOffset, "3000", false);
+  Output result = Convert(CaseImageBytes(CaseImage::kPe32), AddressKind::kOffset, "3000", false);
   EXPECT_EQ(result.out,
             "file: image.dll\n"
             "va:       00000000\n"
@@ -161,7 +103,7 @@ TEST(DumpConvert, TextFormHasOneLabelledLinePerValue) {
 }
 
 TEST(DumpConvert, AFileThatFailsTheChecksConvertsWithImageBaseZero) {
-  std::vector<uint8_t> image = ThreeSectionImage();
+  std::vector<uint8_t> image = CaseImageBytes(CaseImage::kPe32);
   image[0x80] = 'X';  // no "PE" signature
   Output result = Convert(image, AddressKind::kRva, "1050", true);
   EXPECT_EQ(result.status, kDumpNotPe);
@@ -178,7 +120,8 @@ TEST(DumpConvert, APe32ImageRefusesAVaOfMoreThanEightDigits) {
   const std::string message = "--va 0x000010001050: " + ToUtf8(kFormatErrorText) +
                               "(1 to 8 hexadecimal digits for the VA of a PE32 image, 0x optional)";
   for (bool json : {false, true}) {
-    Output result = Convert(ThreeSectionImage(), AddressKind::kVa, "0x000010001050", json);
+    Output result =
+        Convert(CaseImageBytes(CaseImage::kPe32), AddressKind::kVa, "0x000010001050", json);
     EXPECT_EQ(result.status, kDumpFormatError);
     EXPECT_EQ(result.err, "image.dll: " + message + "\n");
     EXPECT_EQ(result.out, json ? R"({"file":"image.dll","error":")" + message + "\"}\n" : "");

@@ -623,6 +623,16 @@ TEST(DisplayWidth, CountsWideCharactersTwice) {
   EXPECT_EQ(DisplayWidth(u"\u10FF\u1100\u115F\u1160"), 6u);
 }
 
+// `text` as the writer gives one string value.
+std::string JsonString(std::u16string_view text) {
+  std::ostringstream out;
+  {
+    JsonWriter json(out);
+    json.String(text);
+  }
+  return out.str();
+}
+
 TEST(JsonString, EscapesByJsonRulesAndWritesUtf8) {
   const struct {
     std::u16string in;
@@ -637,11 +647,7 @@ TEST(JsonString, EscapesByJsonRulesAndWritesUtf8) {
       {u"\U0001F600", "\"\xF0\x9F\x98\x80\""},                            // a surrogate pair
       {std::u16string(1, char16_t{0xD800}) + u"x", "\"\xEF\xBF\xBDx\""},  // unpaired
   };
-  for (const auto& c : cases) {
-    std::ostringstream out;
-    WriteJsonString(out, c.in);
-    EXPECT_EQ(out.str(), c.out) << c.out;
-  }
+  for (const auto& c : cases) EXPECT_EQ(JsonString(c.in), c.out) << c.out;
 }
 
 // Long runs of plain ASCII, alone and followed by an escape, more ASCII and a non-ASCII
@@ -651,12 +657,10 @@ TEST(JsonString, LongPlainRunsKeepEveryCharacter) {
     std::string ascii;
     for (size_t i = 0; i < length; ++i) ascii += static_cast<char>('a' + i % 26);
     const std::u16string plain(ascii.begin(), ascii.end());
-    std::ostringstream alone;
-    WriteJsonString(alone, plain);
-    EXPECT_EQ(alone.str(), "\"" + ascii + "\"") << length;
-    std::ostringstream mixed;
-    WriteJsonString(mixed, plain + u"\"" + plain + u"\u00E9\n");
-    EXPECT_EQ(mixed.str(), "\"" + ascii + "\\\"" + ascii + "\xC3\xA9\\n\"") << length;
+    EXPECT_EQ(JsonString(plain), "\"" + ascii + "\"") << length;
+    EXPECT_EQ(JsonString(plain + u"\"" + plain + u"\u00E9\n"),
+              "\"" + ascii + "\\\"" + ascii + "\xC3\xA9\\n\"")
+        << length;
   }
 }
 
@@ -684,9 +688,7 @@ TEST(JsonString, FindsEachSpecialUnitAtEveryPlaceOfAGroup) {
       for (size_t at = 0; at < length; ++at) {
         std::u16string text(length, u'a');
         text[at] = u.unit;
-        std::ostringstream out;
-        WriteJsonString(out, text);
-        EXPECT_EQ(out.str(),
+        EXPECT_EQ(JsonString(text),
                   "\"" + std::string(at, 'a') + u.json + std::string(length - at - 1, 'a') + "\"")
             << int{u.unit} << " at " << at << " of " << length;
       }

@@ -11,6 +11,7 @@
 #include "image/file_reader.h"
 #include "image/hex.h"
 #include "image/text.h"
+#include "tests/support/address_cases.h"
 #include "tests/support/pe_builder.h"
 
 namespace orv {
@@ -371,48 +372,21 @@ TEST(AddressMapTest, OneMapAnswersEveryCaseInTurn) {
   }
 }
 
-// What the calculator and `--va` show for a typed text: a PE32 VA keeps its last eight
+// The shared cases, typed as the calculator reads them: a PE32 VA keeps its last eight
 // digits, a PE32+ VA its last sixteen and shows them all; RVAs and offsets keep eight.
 TEST(AddressConversionTest, TypedTextsAsEachLayoutReadsThem) {
-  const struct {
-    Image image;
-    AddressKind kind;
-    const char16_t* typed;
-    const char* va;
-    const char* rva;
-    const char* offset;
-    const char16_t* location;
-    int notices;
-  } cases[] = {
-      {Image::kThreeSections, AddressKind::kVa, u"FF10001050", "10001050", "00001050", "00000450",
-       u".text", 0},
-      {Image::kThreeSections, AddressKind::kRva, u"1050", "10001050", "00001050", "00000450",
-       u".text", 0},
-      {Image::kPe32Plus, AddressKind::kVa, u"140001050", "0000000140001050", "00001050", "00000450",
-       u".text", 0},
-      {Image::kPe32Plus, AddressKind::kVa, u"77770000000140001050", "0000000140001050", "00001050",
-       "00000450", u".text", 0},
-      {Image::kPe32Plus, AddressKind::kVa, u"40001050", "0000000040001050", "00001050", "00000000",
-       u"无法定位地址", 1},
-      {Image::kPe32Plus, AddressKind::kRva, u"FF00004050", "0000000140004050", "00004050",
-       "00002850", u".data", 0},
-      {Image::kPe32Plus, AddressKind::kOffset, u"2850", "0000000140004050", "00004050", "00002850",
-       u".data", 0},
-      {Image::kPe32Plus, AddressKind::kOffset, u"3000", "0000000000000000", "C0000000", "00003000",
-       u"无法定位地址", 2},
-  };
-  for (const auto& c : cases) {
-    Built image = Build(c.image);
-    MemoryReader reader(image.bytes);
-    AddressMap map(reader, image.image_base);
-    const AddressConversion result = ConvertAddress(map, c.kind, ParseHexLenient64(c.typed));
-    const int notices = result.failed_translations;
-    const std::string what = ToUtf8(c.typed);
+  for (const test::AddressCase& c : test::AddressCases()) {
+    const std::vector<uint8_t> image = test::CaseImageBytes(c.image);
+    MemoryReader reader(image);
+    AddressMap map(reader, test::CaseImageBase(c.image));
+    const AddressConversion result =
+        ConvertAddress(map, c.kind, ParseHexLenient64(FromUtf8(c.typed)));
+    const std::string what = ::testing::PrintToString(c);
     EXPECT_EQ(ToUtf8(result.VaText()), c.va) << what;
     EXPECT_EQ(ToUtf8(Hex8(result.rva)), c.rva) << what;
     EXPECT_EQ(ToUtf8(Hex8(result.offset)), c.offset) << what;
-    EXPECT_EQ(result.location, c.location) << what;
-    EXPECT_EQ(notices, c.notices) << what;
+    EXPECT_EQ(ToUtf8(result.location), c.location) << what;
+    EXPECT_EQ(result.failed_translations, c.notices) << what;
   }
 }
 

@@ -95,7 +95,8 @@ TEST(LayoutTest, EmptyFileReadsAsZeros) {
   SectionWalk walk(reader, SectionTableOf(dos, nt));
   IMAGE_SECTION_HEADER header;
   EXPECT_FALSE(walk.NextSectionHeader(header));
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0), u"");
+  char16_t buffer[kMaxNarrowString];
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0, buffer), u"");
 }
 
 TEST(LayoutTest, LfanewZeroReadsTheNtBlockOverTheDosHeader) {
@@ -360,12 +361,13 @@ TEST(NarrowStringTest, WidensByteByByteAndCutsAt255) {
   b.PutString(0x200, std::string(255, 'r'));
   b.PutBytes(0x300, "tail", 4);  // no terminator: the file ends
   MemoryReader reader(b.Bytes());
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0), u"\u00E9t\u00E9\u0080");
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0x10), std::u16string(255, u'q'));
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0x200), std::u16string(255, u'r'));
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0x302), u"il");
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0x304), u"");
-  EXPECT_EQ(ReadNarrowStringAt(reader, 0xFFFFFFFF), u"");
+  char16_t buffer[kMaxNarrowString];
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0, buffer), u"\u00E9t\u00E9\u0080");
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x10, buffer), std::u16string(255, u'q'));
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x200, buffer), std::u16string(255, u'r'));
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x302, buffer), u"il");
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0x304, buffer), u"");
+  EXPECT_EQ(ReadNarrowStringAt(reader, 0xFFFFFFFF, buffer), u"");
 }
 
 // Names are read a small piece first; a name that ends at, just past or well past the

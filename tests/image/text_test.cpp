@@ -16,7 +16,7 @@ namespace {
 
 struct HexCase {
   std::u16string text;
-  uint32_t lenient;
+  uint64_t lenient;
   std::optional<uint32_t> strict;
 };
 
@@ -28,26 +28,25 @@ class HexParseTest : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(HexParseTest, ReadsDigitByDigit) {
   const HexCase& c = GetParam();
-  EXPECT_EQ(ParseHexLenient(c.text), c.lenient);
+  EXPECT_EQ(ParseHexLenient64(c.text), c.lenient);
   EXPECT_EQ(ParseHexStrict(c.text), c.strict);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HexParseTest,
-    ::testing::Values(HexCase{u"", 0, 0u}, HexCase{u"1050", 0x1050, 0x1050u},
-                      HexCase{u"DEADBEEF", 0xDEADBEEF, 0xDEADBEEFu}, HexCase{u"00000001", 1, 1u},
-                      // Only the last eight digits count.
-                      HexCase{u"123456789", 0x23456789, 0x23456789u},
-                      HexCase{u"FFFFFFFF00000000FFFFFFFF12345678ABCDEF", 0x78ABCDEF, 0x78ABCDEFu},
-                      // Anything but 0-9 and A-F: a 0 digit to one, a rejection to the other.
-                      HexCase{u"0x10001050", 0x10001050, std::nullopt},
-                      HexCase{u"ff", 0, std::nullopt},
-                      HexCase{u"5f5e1000", 0x50501000, std::nullopt},
-                      HexCase{u"1g", 0x10, std::nullopt}, HexCase{u"0x", 0, std::nullopt},
-                      HexCase{u" 1050", 0x1050, std::nullopt},
-                      HexCase{u"1050 ", 0x10500, std::nullopt},
-                      HexCase{u"10h", 0x100, std::nullopt}, HexCase{u"G", 0, std::nullopt},
-                      HexCase{u"\uFF11", 0, std::nullopt}));  // a full-width digit
+    ::testing::Values(
+        HexCase{u"", 0, 0u}, HexCase{u"1050", 0x1050, 0x1050u},
+        HexCase{u"DEADBEEF", 0xDEADBEEF, 0xDEADBEEFu}, HexCase{u"00000001", 1, 1u},
+        // Only the last sixteen digits count to one, the last eight to the other.
+        HexCase{u"123456789", 0x123456789, 0x23456789u},
+        HexCase{u"FFFFFFFF00000000FFFFFFFF12345678ABCDEF", 0xFF12345678ABCDEF, 0x78ABCDEFu},
+        // Anything but 0-9 and A-F: a 0 digit to one, a rejection to the other.
+        HexCase{u"0x10001050", 0x10001050, std::nullopt}, HexCase{u"ff", 0, std::nullopt},
+        HexCase{u"5f5e1000", 0x50501000, std::nullopt}, HexCase{u"1g", 0x10, std::nullopt},
+        HexCase{u"0x", 0, std::nullopt}, HexCase{u" 1050", 0x1050, std::nullopt},
+        HexCase{u"1050 ", 0x10500, std::nullopt}, HexCase{u"10h", 0x100, std::nullopt},
+        HexCase{u"G", 0, std::nullopt},
+        HexCase{u"\uFF11", 0, std::nullopt}));  // a full-width digit
 
 TEST(NumberTextTest, FormatsFixedAndMinimumWidths) {
   EXPECT_EQ(Hex8(0), u"00000000");

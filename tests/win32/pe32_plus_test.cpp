@@ -1,6 +1,6 @@
 // A PE32+ image through every window that reads it, opened with the real open-file
 // dialog: the main window's fields with a 16-digit image base that fits its field, the
-// three viewers with their 8-byte thunks, and the calculator's 64-bit VA.
+// three viewers with their 8-byte thunks, and the calculator's 64-bit VA, which fits too.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "image/pe_format.h"
+#include "image/text.h"
 #include "res/resource.h"
+#include "tests/support/address_cases.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 #include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace wintest {
 namespace {
@@ -139,41 +142,18 @@ TEST_F(Pe32PlusWindowTest, ViewersReadTheTablesBehindTheLongerHeaders) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// The calculator: a VA in 16 digits both ways, the last 16 typed digits counting, and a VA
-// whose low half alone would fit but whose RVA needs more than 32 bits out of range.
+// The calculator: a VA of 16 digits, whichever address was typed, shows whole in its
+// field; the shared cases of the PE32+ image.
 TEST_F(Pe32PlusWindowTest, CalculatorConvertsSixteenDigitVas) {
-  OpenImage(Image64());
-  const struct {
-    int radio;
-    const wchar_t* typed;
-    const wchar_t* va;
-    const wchar_t* rva;
-    const wchar_t* offset;
-    const wchar_t* location;
-    size_t notices;
-  } cases[] = {
-      {IDC_CALC_VA_RADIO, L"7FF712341050", L"00007FF712341050", L"00001050", L"00000450", L".text",
-       0},
-      {IDC_CALC_VA_RADIO, L"ABCD00007FF712342010", L"00007FF712342010", L"00002010", L"00000610",
-       L".rdata", 0},
-      {IDC_CALC_VA_RADIO, L"12341050", L"0000000012341050", L"00001050", L"00000000",
-       L"无法定位地址", 1},
-      {IDC_CALC_RVA_RADIO, L"2010", L"00007FF712342010", L"00002010", L"00000610", L".rdata", 0},
-      {IDC_CALC_OFFSET_RADIO, L"450", L"00007FF712341050", L"00001050", L"00000450", L".text", 0},
-  };
-  for (const auto& c : cases) {
-    ClearMessageBoxes();
+  OpenImage(orv::test::CaseImageBytes(orv::test::CaseImage::kPe32Plus));
+  for (const orv::test::AddressCase& c : orv::test::AddressCases()) {
+    if (c.image != orv::test::CaseImage::kPe32Plus) continue;
+    const std::wstring typed = ToWide(orv::FromUtf8(c.typed));
     RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
-      SendMessageW(GetDlgItem(calculator, c.radio), BM_CLICK, 0, 0);
-      SetDlgItemTextW(calculator, c.radio - IDC_CALC_VA_RADIO + IDC_CALC_VA, c.typed);
-      Command(calculator, IDC_CALC_CONVERT);
-      EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), c.va) << Narrow(c.typed);
-      EXPECT_TRUE(ShowsWholeText(GetDlgItem(calculator, IDC_CALC_VA))) << Narrow(c.typed);
-      EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), c.rva) << Narrow(c.typed);
-      EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), c.offset) << Narrow(c.typed);
-      EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), c.location) << Narrow(c.typed);
+      ConvertInCalculator(calculator, c.kind, typed);
+      EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), ToWide(orv::FromUtf8(c.va))) << c.typed;
+      EXPECT_TRUE(ShowsWholeText(GetDlgItem(calculator, IDC_CALC_VA))) << c.typed;
     });
-    EXPECT_EQ(MessageBoxes().size(), c.notices) << Narrow(c.typed);
   }
 }
 

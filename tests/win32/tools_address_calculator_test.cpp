@@ -10,25 +10,25 @@
 #include <vector>
 
 #include "image/layout.h"
+#include "image/text.h"
 #include "res/resource.h"
+#include "tests/support/address_cases.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 #include "ui/shared_state.h"
+#include "ui/wide.h"
 
 namespace wintest {
 namespace {
 
-using orv::test::PeBuilder;
+using orv::test::AddressCase;
+using orv::test::CaseImage;
+using orv::test::CaseImageBytes;
 
-// e_lfanew 0x80, so the section table starts at 0x178; no section holds offset 0x3000.
-std::vector<uint8_t> ThreeSectionImage() {
-  PeBuilder image(0x2A00);
-  image.SetImageBase(0x10000000);
-  image.AddSection(".text", 0x1A2C, 0x1000, 0x1C00, 0x0400);
-  image.AddSection(".rdata", 0x0800, 0x3000, 0x0800, 0x2000);
-  image.AddSection(".data", 0x1300, 0x4000, 0x0200, 0x2800);
-  return image.Bytes();
+// The shared cases' texts are UTF-8.
+std::wstring Wide(const char* text) {
+  return ToWide(orv::FromUtf8(text));
 }
 
 int OutOfRangeNotices(HWND main) {
@@ -48,62 +48,26 @@ void Click(HWND dialog, int id) {
   SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
-struct Conversion {
-  int radio;
-  const wchar_t* typed;
-  const wchar_t* va;
-  const wchar_t* rva;
-  const wchar_t* offset;
-  const wchar_t* location;
-  int notices;
-};
-
-// Names the case in test output and CTest: the kind of address and what was typed.
-void PrintTo(const Conversion& c, std::ostream* out) {
-  const char* kind = c.radio == IDC_CALC_VA_RADIO    ? "VA"
-                     : c.radio == IDC_CALC_RVA_RADIO ? "RVA"
-                                                     : "offset";
-  *out << kind << " '" << Narrow(c.typed) << "'";
-}
-
 class AddressCalculatorTest : public WindowTest,
-                              public ::testing::WithParamInterface<Conversion> {};
+                              public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(AddressCalculatorTest, ShowsTheOtherTwoAddressesAndTheRegion) {
-  const Conversion& c = GetParam();
-  OpenImage(ThreeSectionImage());
-  ASSERT_EQ(CurrentImageBase, 0x10000000u);
+  const AddressCase& c = GetParam();
+  OpenImage(CaseImageBytes(c.image));
+  ASSERT_EQ(CurrentImageBase, orv::test::CaseImageBase(c.image));
   ClearMessageBoxes();
   RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [&](HWND calculator) {
-    Click(calculator, c.radio);
-    const int typed_into = c.radio - IDC_CALC_VA_RADIO + IDC_CALC_VA;
-    SetDlgItemTextW(calculator, typed_into, c.typed);
-    Command(calculator, IDC_CALC_CONVERT);
-    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), c.va);
-    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), c.rva);
-    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), c.offset);
-    EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), c.location);
+    ConvertInCalculator(calculator, c.kind, Wide(c.typed));
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), Wide(c.va));
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), Wide(c.rva));
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), Wide(c.offset));
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), Wide(c.location));
   });
   EXPECT_EQ(OutOfRangeNotices(main_), c.notices);
 }
 
-const Conversion kConversions[] = {
-    {IDC_CALC_RVA_RADIO, L"1050", L"10001050", L"00001050", L"00000450", L".text", 0},
-    // The leading 0 and the x count as the digit 0.
-    {IDC_CALC_VA_RADIO, L"0x10001050", L"10001050", L"00001050", L"00000450", L".text", 0},
-    {IDC_CALC_OFFSET_RADIO, L"450", L"10001050", L"00001050", L"00000450", L".text", 0},
-    {IDC_CALC_RVA_RADIO, L"", L"10000000", L"00000000", L"00000000", L"IMAGE_DOS_HEADER", 0},
-    {IDC_CALC_RVA_RADIO, L"ff", L"10000000", L"00000000", L"00000000", L"IMAGE_DOS_HEADER", 0},
-    {IDC_CALC_RVA_RADIO, L"1g", L"10000010", L"00000010", L"00000010", L"IMAGE_DOS_HEADER", 0},
-    // Only the last eight digits count.
-    {IDC_CALC_RVA_RADIO, L"123456789", L"33456789", L"23456789", L"00000000", L"无法定位地址", 1},
-    // Both translations of an offset walk the table, so the notice shows twice.
-    {IDC_CALC_OFFSET_RADIO, L"3000", L"00000000", L"F0000000", L"00003000", L"无法定位地址", 2},
-    // At most 31 characters are read: the 32nd digit never shifts the value.
-    {IDC_CALC_RVA_RADIO, L"00000000000000000000000000010501", L"10001050", L"00001050", L"00000450",
-     L".text", 0},
-};
-INSTANTIATE_TEST_SUITE_P(Table, AddressCalculatorTest, ::testing::ValuesIn(kConversions));
+INSTANTIATE_TEST_SUITE_P(Table, AddressCalculatorTest,
+                         ::testing::ValuesIn(orv::test::AddressCases()));
 
 using AddressCalculatorWindowTest = WindowTest;
 
@@ -142,6 +106,20 @@ TEST_F(AddressCalculatorWindowTest, RadioButtonsEnableOnlyTheirOwnField) {
   });
 }
 
+// At most 31 characters are read: the 32nd digit never shifts the value.
+TEST_F(AddressCalculatorWindowTest, ReadsThirtyOneCharactersOfAField) {
+  OpenImage(CaseImageBytes(CaseImage::kPe32));
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [](HWND calculator) {
+    ConvertInCalculator(calculator, orv::AddressKind::kRva, L"00000000000000000000000000010501");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_VA), L"10001050");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_RVA), L"00001050");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_OFFSET), L"00000450");
+    EXPECT_EQ(ItemText(calculator, IDC_CALC_LOCATION), L".text");
+  });
+  EXPECT_EQ(OutOfRangeNotices(main_), 0);
+}
+
 TEST_F(AddressCalculatorWindowTest, ConvertDoesNothingWithoutAnOpenFile) {
   RunChild(IDC_MAIN_ADDRESS_CALCULATOR, [](HWND calculator) {
     SetDlgItemTextW(calculator, IDC_CALC_RVA, L"1050");
@@ -158,7 +136,7 @@ TEST_F(AddressCalculatorWindowTest, ConvertDoesNothingWithoutAnOpenFile) {
 // calculator stays enabled under them, and a press there converts anew, whole in turn:
 // the fields show one conversion's results.
 TEST_F(AddressCalculatorWindowTest, ConvertUnderANoticeConvertsWhole) {
-  OpenImage(ThreeSectionImage());
+  OpenImage(CaseImageBytes(CaseImage::kPe32));
   ClearMessageBoxes();
   HWND window = nullptr;
   bool pressed = false;

@@ -1,6 +1,6 @@
 // The time stamp converter: decoding typed stamps into the time field and the date
 // picker, encoding the picked date, the format error, the clipboard copy, and the
-// platform conversions checked against the portable ones.
+// portable conversions that it and the dump tool use checked against the platform's.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -15,7 +15,6 @@
 #include "res/resource.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
-#include "tools/time_stamp_converter.h"
 #include "ui/shared_state.h"
 
 namespace wintest {
@@ -253,11 +252,39 @@ TEST_F(TimeStampConverterTest, ReopenedShowsTheStampDecodedLast) {
   });
 }
 
-// The dump tool's dates come from the portable conversion; they must be the program's.
+// The file time of 1970-01-01 00:00:00, in 100-nanosecond ticks since 1601.
+constexpr uint64_t kEpoch = 116444736000000000ULL;
+constexpr uint64_t kTicksPerSecond = 10000000ULL;
+
+// The platform's clock routines, which the portable conversions must match: seconds
+// since the epoch as a date and time.
+SYSTEMTIME PlatformDate(uint32_t stamp) {
+  const uint64_t ticks = uint64_t{stamp} * kTicksPerSecond + kEpoch;
+  FILETIME file_time;
+  file_time.dwLowDateTime = static_cast<DWORD>(ticks);
+  file_time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  SYSTEMTIME time = {};
+  FileTimeToSystemTime(&file_time, &time);
+  return time;
+}
+
+// The low 32 bits of the whole seconds (truncated toward zero) from the epoch to `time`;
+// nothing when the platform has no file time for it.
+std::optional<uint32_t> PlatformStamp(const SYSTEMTIME& time) {
+  FILETIME file_time;
+  if (!SystemTimeToFileTime(&time, &file_time)) return std::nullopt;
+  const uint64_t ticks = (uint64_t{file_time.dwHighDateTime} << 32) | file_time.dwLowDateTime;
+  // Signed, so that a date before 1970 truncates toward zero.
+  const int64_t seconds = static_cast<int64_t>(ticks - kEpoch) / int64_t{kTicksPerSecond};
+  return static_cast<uint32_t>(static_cast<uint64_t>(seconds));
+}
+
+// The window and the dump tool convert with the portable code; its dates must be the
+// platform's.
 TEST(TimeStampConversionTest, PlatformAndPortableAgreeOnASweepOfStamps) {
   for (uint64_t stamp = 0; stamp <= 0xFFFFFFFFu; stamp += 999983) {
     const uint32_t s = static_cast<uint32_t>(stamp);
-    const SYSTEMTIME platform = StampToSystemTime(s);
+    const SYSTEMTIME platform = PlatformDate(s);
     const orv::CalendarTime portable = orv::StampToCalendarTime(s);
     ASSERT_EQ(platform.wYear, portable.year) << s;
     ASSERT_EQ(platform.wMonth, portable.month) << s;
@@ -267,7 +294,7 @@ TEST(TimeStampConversionTest, PlatformAndPortableAgreeOnASweepOfStamps) {
     ASSERT_EQ(platform.wMinute, portable.minute) << s;
     ASSERT_EQ(platform.wSecond, portable.second) << s;
     ASSERT_EQ(platform.wMilliseconds, portable.milliseconds) << s;
-    ASSERT_EQ(SystemTimeToStamp(platform), std::optional<uint32_t>(s)) << s;
+    ASSERT_EQ(PlatformStamp(platform), std::optional<uint32_t>(s)) << s;
   }
 }
 
@@ -300,7 +327,7 @@ TEST(TimeStampConversionTest, PlatformAndPortableAgreeOnDatesOutsideTheStampRang
             portable.minute = 59;
             portable.second = 59;
             portable.milliseconds = milliseconds;
-            EXPECT_EQ(SystemTimeToStamp(platform), orv::CalendarTimeToStamp(portable))
+            EXPECT_EQ(PlatformStamp(platform), orv::CalendarTimeToStamp(portable))
                 << year << "-" << month << "-" << day << " " << hour << ":59:59." << milliseconds;
             ++compared;
           }

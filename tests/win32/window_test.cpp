@@ -149,4 +149,12 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
   return path;
 }
 
+void ConvertInCalculator(HWND calculator, orv::AddressKind kind, const std::wstring& typed) {
+  // The radio buttons, and the fields they enable, come in this order.
+  const int index = kind == orv::AddressKind::kVa ? 0 : kind == orv::AddressKind::kRva ? 1 : 2;
+  SendMessageW(GetDlgItem(calculator, IDC_CALC_VA_RADIO + index), BM_CLICK, 0, 0);
+  SetDlgItemTextW(calculator, IDC_CALC_VA + index, typed.c_str());
+  Command(calculator, IDC_CALC_CONVERT);
+}
+
 }  // namespace wintest

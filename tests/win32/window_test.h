@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image/address_conversion.h"
 #include "tests/win32/harness.h"
 
 namespace wintest {
@@ -57,5 +58,9 @@ class WindowTest : public ::testing::Test {
 
 // The temporary folder, with its separator.
 std::wstring TempFolder();
+
+// In the address calculator: checks the radio button of `kind`, types `typed` into the
+// field it enables and presses the convert button.
+void ConvertInCalculator(HWND calculator, orv::AddressKind kind, const std::wstring& typed);
 
 }  // namespace wintest
