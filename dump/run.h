@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_status.h"
 #include "dump/output.h"
 #include "dump/system.h"
 
 namespace orv {
-
-// Statuses that end the run at once, whatever the files before gave.
-inline constexpr int kDumpOutOfMemory = 6;
-inline constexpr int kDumpInternalError = 7;  // any other exception
 
 // Runs the dump over `args` (without the program name, as UTF-8), with the files and
 // folders of `system`, writing through `output` and telling `err` what went wrong.
