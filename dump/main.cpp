@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "dump/output.h"
+#include "batch/output.h"
 #include "dump/run.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 
-#include "dump/win32_system.h"
+#include "batch/win32_system.h"
 #else
-#include "dump/posix_system.h"
+#include "batch/posix_system.h"
 #endif
 
 namespace {

@@ -10,13 +10,13 @@
 #include <optional>
 #include <thread>
 
+#include "batch/inputs.h"
+#include "batch/workers.h"
 #include "dump/arguments.h"
 #include "dump/convert.h"
 #include "dump/dump.h"
 #include "dump/error_line.h"
-#include "dump/inputs.h"
 #include "dump/text_table.h"
-#include "dump/workers.h"
 #include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/exit_status.h"
-#include "dump/output.h"
-#include "dump/system.h"
+#include "batch/output.h"
+#include "batch/system.h"
 
 namespace orv {
 

@@ -11,7 +11,7 @@ BELOW = {
     "base": set(),
     "image": {"base"},
     "listings": {"base", "image"},
-    "dump": {"base", "image", "listings"},
+    "dump": {"base", "image", "listings", "batch"},
     "ui": {"base", "image", "listings", "res"},
     "viewers": {"base", "image", "listings", "ui", "res"},
     "tools": {"base", "image", "listings", "ui", "res"},

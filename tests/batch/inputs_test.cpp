@@ -1,7 +1,7 @@
 // The sequence of a run's files over an in-memory system: lists read in pieces, their
 // separators and line ends, lists that fail part way, and walks of folders that the
 // system lists in any order or only in part.
-#include "dump/inputs.h"
+#include "batch/inputs.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dump/system.h"
+#include "batch/system.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 // The dump's files and folders on a POSIX system: paths are the system's own bytes.
 #pragma once
 
-#include "dump/system.h"
+#include "batch/system.h"
 
 namespace orv {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "batch/system.h"
 #include "dump/arguments.h"
-#include "dump/system.h"
 
 namespace orv {
 

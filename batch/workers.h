@@ -11,7 +11,7 @@
 #include <functional>
 #include <ostream>
 
-#include "dump/inputs.h"
+#include "batch/inputs.h"
 
 namespace orv {
 
