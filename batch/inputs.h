@@ -1,7 +1,7 @@
-// The files of a run, one after the other in the order the command line gives them:
-// each FILE, the paths of each --files-from list, and with -r the files of each folder
-// among them, walked in sorted order. Read as the run goes, so that a list or a tree of
-// any size needs no more memory than its longest path and its largest folders.
+// The files of a run, one after the other in the order of its inputs: each file, the
+// paths of each list, and when folders are walked the files of each folder among them,
+// in sorted order. Read as the run goes, so that a list or a tree of any size needs no
+// more memory than its longest path and its largest folders.
 #pragma once
 
 #include <cstddef>
@@ -10,42 +10,48 @@
 #include <string>
 #include <vector>
 
+#include "base/file_error.h"
 #include "batch/system.h"
-#include "dump/arguments.h"
 
 namespace orv {
 
-// One step of the run: a file to work on, or a message of a list or folder that could
-// not be read, which takes its place in the order.
+// What a run works on, in the order given.
+struct Inputs {
+  struct Input {
+    std::string path;
+    bool list = false;  // a list of paths ("-" for standard input), not a file or folder
+  };
+  std::vector<Input> in_order;
+  bool walk = false;            // a folder among them, or in their lists, is walked
+  bool null_separated = false;  // the lists' paths end with NUL, not a line end
+};
+
+// One step of the run: a file to work on, or a list or folder that could not be read,
+// which takes its place in the order.
 struct InputItem {
-  std::string path;     // the file, when message is empty
-  std::string message;  // a whole line for stderr
-  int status = 0;       // the message's exit status
-  bool walked = false;  // found in a folder, not named
-  bool IsMessage() const { return !message.empty(); }
+  enum class Kind { kFile, kUnreadFolder, kUnreadList };
+  Kind kind = Kind::kFile;
+  std::string path;     // of the file, or of what could not be read as it is shown
+  FileError error;      // why it could not be read
+  bool walked = false;  // a file found in a folder, not named
+  bool IsFile() const { return kind == Kind::kFile; }
 };
 
 class InputSequence {
  public:
-  // Keeps references to all three.
-  InputSequence(const std::vector<std::string>& args, const DumpArguments& parsed,
-                DumpSystem& system);
+  // Keeps a reference to `system`.
+  InputSequence(Inputs inputs, BatchSystem& system);
   ~InputSequence();
   InputSequence(const InputSequence&) = delete;
   InputSequence& operator=(const InputSequence&) = delete;
 
   // The next item; false at the end, and from then on.
   bool Next(InputItem& item);
-  // How many items there are, when that is known before the run: with the command
-  // line's files alone and no walk.
+  // How many items there are, when that is known before the run: with files alone and
+  // no walk.
   std::optional<size_t> KnownCount() const;
 
  private:
-  struct Source {
-    size_t position;   // in the arguments
-    std::string path;  // of the file, or of the list
-    bool list;
-  };
   struct Level {
     std::string folder;
     std::vector<FolderEntry> entries;  // sorted
@@ -53,21 +59,21 @@ class InputSequence {
   };
   struct List;
 
-  // Starts on one path of the command line or of a list: a file, or a folder to walk.
+  // Starts on one path of the inputs or of a list: a file, or a folder to walk.
   // Returns whether `item` is set.
   bool Start(const std::string& path, InputItem& item);
-  // Lists `folder` for the walk; returns whether it gave a message.
+  // Lists `folder` for the walk; returns whether `item` tells that it could not be read.
   bool Enter(const std::string& folder, InputItem& item);
-  // The next path of the open list into `path`, or a message into `item`; false at
-  // the list's end.
+  // The next path of the open list into `path`; false at the list's end, when `item`
+  // may tell that the list could not be read to its end.
   bool NextListed(std::string& path, InputItem& item);
-  void Message(InputItem& item, const std::string& name, const std::string& what,
-               const FileError& error) const;
+  // Makes `item` the folder or list `name` that could not be read.
+  static void Unread(InputItem& item, InputItem::Kind kind, const std::string& name,
+                     const FileError& error);
 
-  const DumpArguments& parsed_;
-  DumpSystem& system_;
-  std::vector<Source> sources_;
-  size_t next_source_ = 0;
+  const Inputs inputs_;
+  BatchSystem& system_;
+  size_t next_input_ = 0;
   std::unique_ptr<List> list_;
   std::vector<Level> walk_;
 };

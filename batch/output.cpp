@@ -17,8 +17,8 @@ namespace orv {
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-// A write at least this large goes out as it is, without a copy: the JSON writer hands
-// on blocks of nearly the buffer's size.
+// A write at least this large goes out as it is, without a copy: a writer that gathers
+// its own output hands on blocks of nearly the buffer's size.
 constexpr size_t kDirectWrite = 16 * 1024;
 
 }  // namespace

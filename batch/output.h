@@ -1,5 +1,5 @@
-// The dump tool's standard output: every write is checked, and the first that fails
-// ends the output.
+// A batch's standard output: every write is checked, and the first that fails ends the
+// output.
 #pragma once
 
 #include <cstddef>

@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dump/dump.h"
-#include "image/posix_file_reader.h"
-#include "image/text.h"
+#include "base/utf.h"
 
 namespace orv {
 
@@ -62,7 +60,7 @@ FolderEntry::Kind KindOf(int folder, const dirent& entry) {
     case DT_DIR:
       return FolderEntry::Kind::kFolder;
     case DT_LNK:
-      // A link to a file is dumped, one to a folder is not followed, and a link that
+      // A link to a file is taken, one to a folder is not followed, and a link that
       // leads nowhere is opened, so that it answers with the reason.
       if (fstatat(folder, entry.d_name, &info, 0) != 0) return FolderEntry::Kind::kFile;
       if (S_ISREG(info.st_mode)) return FolderEntry::Kind::kFile;
@@ -73,13 +71,6 @@ FolderEntry::Kind KindOf(int folder, const dirent& entry) {
 }
 
 }  // namespace
-
-int PosixSystem::WithFile(const std::string& path, const FileWork& work, FileError& error) {
-  PosixFileReader reader;
-  error = reader.Open(path);
-  if (error.Failed()) return kDumpCannotOpen;
-  return work(reader);
-}
 
 bool PosixSystem::IsFolder(const std::string& path) {
   struct stat info {};

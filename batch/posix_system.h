@@ -1,13 +1,12 @@
-// The dump's files and folders on a POSIX system: paths are the system's own bytes.
+// A batch's folders and lists on a POSIX system: paths are the system's own bytes.
 #pragma once
 
 #include "batch/system.h"
 
 namespace orv {
 
-class PosixSystem final : public DumpSystem {
+class PosixSystem final : public BatchSystem {
  public:
-  int WithFile(const std::string& path, const FileWork& work, FileError& error) override;
   bool IsFolder(const std::string& path) override;
   FileError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
   std::string Join(const std::string& folder, const std::string& name) const override;

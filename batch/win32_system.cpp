@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include "dump/dump.h"
-#include "image/text.h"
-#include "image/win32_file_reader.h"
+#include "base/utf.h"
+#include "base/win32_error.h"
 
 namespace orv {
 
@@ -61,13 +60,6 @@ std::string WideToWtf8(std::wstring_view text) {
 std::wstring Wtf8ToWide(std::string_view text) {
   const std::u16string wide = FromWtf8(text);
   return std::wstring(wide.begin(), wide.end());
-}
-
-int Win32System::WithFile(const std::string& path, const FileWork& work, FileError& error) {
-  Win32FileReader reader;
-  error = reader.Open(Wtf8ToWide(path).c_str());
-  if (error.Failed()) return kDumpCannotOpen;
-  return work(reader);
 }
 
 bool Win32System::IsFolder(const std::string& path) {

@@ -4,7 +4,7 @@
 // The worker of the first file not yet written out (the head) writes straight to the
 // output. The others hold what their files write, up to kHeldBytes each, and then wait
 // until theirs is the head; a worker may run ahead by at most a few files. So memory is
-// bounded by the files in flight, not by their number or the size of their dumps.
+// bounded by the files in flight, not by their number or the size of their output.
 #pragma once
 
 #include <cstddef>

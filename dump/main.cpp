@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/output.h"
+#include "dump/image_files.h"
 #include "dump/run.h"
 
 #ifdef _WIN32
@@ -39,7 +40,8 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(orv::WideToWtf8(argv[i]));
   orv::CheckedOutput output(WriteToStandardOutput);
   orv::Win32System system;
-  return orv::RunDump(args, system, output, std::cerr);
+  orv::PlatformImageFiles files;
+  return orv::RunDump(args, system, files, output, std::cerr);
 }
 
 #else
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   orv::CheckedOutput output(WriteToStandardOutput);
   orv::PosixSystem system;
-  return orv::RunDump(args, system, output, std::cerr);
+  orv::PlatformImageFiles files;
+  return orv::RunDump(args, system, files, output, std::cerr);
 }
 
 #endif

@@ -11,6 +11,7 @@ BELOW = {
     "base": set(),
     "image": {"base"},
     "listings": {"base", "image"},
+    "batch": {"base"},
     "dump": {"base", "image", "listings", "batch"},
     "ui": {"base", "image", "listings", "res"},
     "viewers": {"base", "image", "listings", "ui", "res"},
