@@ -1,16 +1,7 @@
 #include "output.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace orv {
 
@@ -71,69 +62,5 @@ std::streamsize CheckedOutput::xsputn(const char* data, std::streamsize size) {
 int CheckedOutput::sync() {
   return Drain() ? 0 : -1;
 }
-
-#ifdef _WIN32
-
-namespace {
-
-// The errno of a failed WriteFile, for the message of a write error.
-int ErrnoOf(DWORD code) {
-  switch (code) {
-    // A pipe whose reader has gone: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED
-    // or ERROR_BROKEN_PIPE under Wine.
-    case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED:
-    case ERROR_BROKEN_PIPE:
-      return EPIPE;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-      return EACCES;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EIO;
-  }
-}
-
-}  // namespace
-
-// The handle itself, not the runtime's _write: that reports a short write (a pipe whose
-// reader leaves part way through a block) as EINVAL with no system error at all.
-int WriteToDescriptor(int fd, const char* data, size_t size) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  if (handle == INVALID_HANDLE_VALUE) return EBADF;
-  while (size > 0) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    if (!WriteFile(handle, data, chunk, &written, nullptr)) return ErrnoOf(GetLastError());
-    // Nothing written and no error: the device takes no more.
-    if (written == 0) return ENOSPC;
-    data += written;
-    size -= written;
-  }
-  return 0;
-}
-
-#else
-
-int WriteToDescriptor(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    // Nothing written and no error: the device takes no more.
-    if (written == 0) return ENOSPC;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return 0;
-}
-
-#endif
 
 }  // namespace orv

@@ -39,8 +39,4 @@ class CheckedOutput final : public std::streambuf {
   int error_ = 0;
 };
 
-// Writes all of `data` to descriptor `fd`, again after an interruption or a short
-// write; returns 0 or the errno of the failure.
-int WriteToDescriptor(int fd, const char* data, size_t size);
-
 }  // namespace orv

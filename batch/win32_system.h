@@ -3,6 +3,7 @@
 // system gives opens again.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ class Win32System final : public BatchSystem {
   std::unique_ptr<ByteSource> OpenList(const std::string& path, FileError& error) override;
   std::string DisplayName(const std::string& path) const override;
   bool ListLinesMayEndWithCr() const override { return true; }
+
+  // Writes all of `data` to standard output with WriteFile; returns 0 or the errno that
+  // the failure comes nearest to. A CheckedOutput's writer.
+  static int WriteToStandardOutput(const char* data, size_t size);
 };
 
 }  // namespace orv

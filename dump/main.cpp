@@ -19,14 +19,6 @@
 #include "batch/posix_system.h"
 #endif
 
-namespace {
-
-int WriteToStandardOutput(const char* data, size_t size) {
-  return orv::WriteToDescriptor(1, data, size);
-}
-
-}  // namespace
-
 #ifdef _WIN32
 
 int wmain(int argc, wchar_t** argv) {
@@ -38,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
   // As WTF-8, so that every wide argument, a path with an unpaired surrogate too, opens.
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(orv::WideToWtf8(argv[i]));
-  orv::CheckedOutput output(WriteToStandardOutput);
+  orv::CheckedOutput output(orv::Win32System::WriteToStandardOutput);
   orv::Win32System system;
   orv::PlatformImageFiles files;
   return orv::RunDump(args, system, files, output, std::cerr);
@@ -53,7 +45,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
-  orv::CheckedOutput output(WriteToStandardOutput);
+  orv::CheckedOutput output(orv::PosixSystem::WriteToStandardOutput);
   orv::PosixSystem system;
   orv::PlatformImageFiles files;
   return orv::RunDump(args, system, files, output, std::cerr);
