@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/exit_status.h"
 #include "image/address_conversion.h"
 #include "image/file_reader.h"
 
 namespace orv {
-
-inline constexpr int kDumpFormatError = 4;  // a conversion value that is not hexadecimal
 
 // A value of a conversion option as the command line reads it: 1 to `max_digits`
 // hexadecimal digits of either case, after an optional 0x or 0X. The windows keep their

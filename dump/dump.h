@@ -7,17 +7,11 @@
 #include <ostream>
 #include <string_view>
 
+#include "base/exit_status.h"
 #include "image/file_reader.h"
 #include "image/header_summary.h"
 
 namespace orv {
-
-// Exit statuses; the tool's own status is the highest of its files'.
-inline constexpr int kDumpOk = 0;
-inline constexpr int kDumpCannotOpen = 1;  // also a usage error
-inline constexpr int kDumpNotPe = 2;       // a signature check failed
-inline constexpr int kDumpTruncated = 3;   // --max-rows reached
-inline constexpr int kDumpWriteError = 5;  // the output could not be written: the run stops
 
 inline constexpr uint64_t kDefaultMaxRows = 1000000;
 

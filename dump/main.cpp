@@ -6,25 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "dump/output.h"
+#include "batch/output.h"
+#include "dump/image_files.h"
 #include "dump/run.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 
-#include "dump/win32_system.h"
+#include "batch/win32_system.h"
 #else
-#include "dump/posix_system.h"
+#include "batch/posix_system.h"
 #endif
-
-namespace {
-
-int WriteToStandardOutput(const char* data, size_t size) {
-  return orv::WriteToDescriptor(1, data, size);
-}
-
-}  // namespace
 
 #ifdef _WIN32
 
@@ -37,9 +30,10 @@ int wmain(int argc, wchar_t** argv) {
   // As WTF-8, so that every wide argument, a path with an unpaired surrogate too, opens.
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(orv::WideToWtf8(argv[i]));
-  orv::CheckedOutput output(WriteToStandardOutput);
+  orv::CheckedOutput output(orv::Win32System::WriteToStandardOutput);
   orv::Win32System system;
-  return orv::RunDump(args, system, output, std::cerr);
+  orv::PlatformImageFiles files;
+  return orv::RunDump(args, system, files, output, std::cerr);
 }
 
 #else
@@ -51,9 +45,10 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
-  orv::CheckedOutput output(WriteToStandardOutput);
+  orv::CheckedOutput output(orv::PosixSystem::WriteToStandardOutput);
   orv::PosixSystem system;
-  return orv::RunDump(args, system, output, std::cerr);
+  orv::PlatformImageFiles files;
+  return orv::RunDump(args, system, files, output, std::cerr);
 }
 
 #endif

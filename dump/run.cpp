@@ -9,14 +9,15 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "batch/inputs.h"
+#include "batch/workers.h"
 #include "dump/arguments.h"
 #include "dump/convert.h"
 #include "dump/dump.h"
 #include "dump/error_line.h"
-#include "dump/inputs.h"
 #include "dump/text_table.h"
-#include "dump/workers.h"
 #include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"
@@ -54,7 +55,8 @@ const char* OptionName(Conversion conversion) {
 // What each file of the run gets.
 struct FileRun {
   const DumpArguments& parsed;
-  DumpSystem& system;
+  BatchSystem& system;
+  ImageFiles& files;
   HexArgument address;  // of a conversion
 };
 
@@ -73,7 +75,7 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
   const std::string name = run.system.DisplayName(path);
   FileError open_error;
   FileError read_error;
-  int status = run.system.WithFile(
+  int status = run.files.WithFile(
       path,
       [&](FileReader& reader) {
         if (parsed.batch.pe_only && !PassesChecks(reader)) {
@@ -110,10 +112,28 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
   return status;
 }
 
+// A folder or list that could not be read is named with the reason, in one write.
 int WorkOn(const FileRun& run, const InputItem& item, std::ostream& out, std::ostream& err) {
-  if (!item.IsMessage()) return WorkOnFile(run, item, out, err);
-  err << item.message;
-  return item.status;
+  if (item.IsFile()) return WorkOnFile(run, item, out, err);
+  const char* what = item.kind == InputItem::Kind::kUnreadFolder ? "cannot read the folder"
+                                                                 : "cannot read the file list";
+  err << Shown(FromUtf8(item.path)) + ": " + what + " (" + Shown(ReasonText(item.error)) + ")\n";
+  return kDumpCannotOpen;
+}
+
+// The files and lists of the command line in its order.
+Inputs InputsOf(const std::vector<std::string>& args, const DumpArguments& parsed) {
+  std::vector<std::pair<size_t, Inputs::Input>> placed;
+  for (size_t index : parsed.files) placed.push_back({index, {args[index], false}});
+  for (const BatchArguments::List& list : parsed.batch.lists)
+    placed.push_back({list.position, {list.path, true}});
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  Inputs inputs;
+  for (auto& [position, input] : placed) inputs.in_order.push_back(std::move(input));
+  inputs.walk = parsed.batch.recursive;
+  inputs.null_separated = parsed.batch.null_separated;
+  return inputs;
 }
 
 size_t Workers(const DumpArguments& parsed, const InputSequence& inputs) {
@@ -125,8 +145,8 @@ size_t Workers(const DumpArguments& parsed, const InputSequence& inputs) {
 }
 
 // The run itself; it stops at the first file after which `out` has failed.
-int RunFiles(const std::vector<std::string>& args, DumpSystem& system, std::ostream& out,
-             std::ostream& err) {
+int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFiles& files,
+             std::ostream& out, std::ostream& err) {
   DumpArguments parsed = ParseDumpArguments(args);
   if (parsed.help) {
     out << kDumpUsage;
@@ -140,7 +160,7 @@ int RunFiles(const std::vector<std::string>& args, DumpSystem& system, std::ostr
     out << "orvaldin-dump " ORVALDIN_VERSION "\n";
     return kDumpOk;
   }
-  FileRun run{parsed, system, {}};
+  FileRun run{parsed, system, files, {}};
   if (parsed.conversion != Conversion::kNone) {
     // Sixteen digits for a VA, which a PE32+ image may need; each PE32 image refuses
     // more than eight.
@@ -157,7 +177,7 @@ int RunFiles(const std::vector<std::string>& args, DumpSystem& system, std::ostr
     run.address = *value;
   }
 
-  InputSequence inputs(args, parsed, system);
+  InputSequence inputs(InputsOf(args, parsed), system);
   const size_t workers = Workers(parsed, inputs);
   if (workers > 1) {
     return RunInOrder(
@@ -180,12 +200,12 @@ int RunFiles(const std::vector<std::string>& args, DumpSystem& system, std::ostr
 
 }  // namespace
 
-int RunDump(const std::vector<std::string>& args, DumpSystem& system, CheckedOutput& output,
-            std::ostream& err) {
+int RunDump(const std::vector<std::string>& args, BatchSystem& system, ImageFiles& files,
+            CheckedOutput& output, std::ostream& err) {
   std::ostream out(&output);
   int status = kDumpOk;
   try {
-    status = RunFiles(args, system, out, err);
+    status = RunFiles(args, system, files, out, err);
   } catch (const std::bad_alloc&) {
     out.flush();
     err << kOutOfMemoryMessage;

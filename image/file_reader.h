@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace orv {
+#include "base/file_error.h"
 
-// Why a file could not be opened or read, as a value that each front end words itself.
-struct FileError {
-  enum class Kind { kNone, kNotRegularFile, kSystem };
-  Kind kind = Kind::kNone;
-  std::u16string system_reason;  // the platform's own words, for kSystem
-  bool Failed() const { return kind != Kind::kNone; }
-};
+namespace orv {
 
 // The reason in the dump's words: "not a regular file", or the platform's own.
 std::u16string ReasonText(const FileError& error);

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// The UTF conversions go with the texts wherever they are shown.
+#include "base/utf.h"
+
 namespace orv {
 
 std::u16string Hex8(uint32_t value);   // "%08X"
@@ -36,13 +39,5 @@ inline HexText Hex16Text(uint64_t value) {
 }
 std::u16string Decimal(int32_t value);   // "%d"
 std::u16string Decimal(uint32_t value);  // "%u"
-
-// UTF-16 to UTF-8, for the dump tool and tests; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
-std::u16string FromUtf8(std::string_view text);
-// The same with unpaired surrogates kept (WTF-8), for a Windows name held as bytes.
-std::string ToWtf8(std::u16string_view text);
-std::u16string FromWtf8(std::string_view text);
 
 }  // namespace orv

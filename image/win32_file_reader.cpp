@@ -1,8 +1,6 @@
 #include "image/win32_file_reader.h"
 
 #include <algorithm>
-#include <cwchar>
-#include <iterator>
 
 decltype(&ReadFile) ReadFromFile = ReadFile;
 
@@ -19,17 +17,12 @@ Win32FileReader::Win32FileReader(HANDLE file) : file_(file) {
   if (GetFileSizeEx(file_, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
 }
 
-Win32FileReader::~Win32FileReader() {
-  if (owned_) CloseHandle(file_);
-}
-
 orv::FileError Win32FileReader::Open(const wchar_t* path) {
   orv::FileError error;
   HANDLE file = OpenFileForReading(path, &error);
   if (file == INVALID_HANDLE_VALUE) return error;
-  if (owned_) CloseHandle(file_);
+  owned_.Reset(file);
   file_ = file;
-  owned_ = true;
   LARGE_INTEGER size{};
   size_ = GetFileSizeEx(file_, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
   return {};
@@ -80,21 +73,4 @@ HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error) {
   }
   why = {};
   return file;
-}
-
-std::u16string SystemErrorText(DWORD code) {
-  wchar_t text[512] = {};
-  const DWORD length =
-      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                     text, static_cast<DWORD>(std::size(text)), nullptr);
-  std::u16string words(text, text + std::wcslen(text));
-  if (length == 0) {
-    wchar_t number[32];
-    swprintf(number, 32, L"error %lu", static_cast<unsigned long>(code));
-    words.assign(number, number + std::wcslen(number));
-  }
-  while (!words.empty() && (words.back() == u'\n' || words.back() == u'\r' ||
-                            words.back() == u' ' || words.back() == u'.'))
-    words.pop_back();
-  return words;
 }

@@ -6,13 +6,14 @@
 
 #include <string>
 
+#include "base/win32_error.h"
+#include "base/win32_handle.h"
 #include "image/file_reader.h"
 
 class Win32FileReader final : public orv::FileReader {
  public:
   Win32FileReader() = default;
   explicit Win32FileReader(HANDLE file);
-  ~Win32FileReader() override;
   Win32FileReader(const Win32FileReader&) = delete;
   Win32FileReader& operator=(const Win32FileReader&) = delete;
 
@@ -24,7 +25,7 @@ class Win32FileReader final : public orv::FileReader {
 
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  bool owned_ = false;
+  UniqueHandle owned_;  // the file that Open opened, if any
   uint64_t size_ = 0;
 };
 
@@ -36,6 +37,3 @@ extern decltype(&ReadFile) ReadFromFile;
 // directory or a device is refused. When the result is INVALID_HANDLE_VALUE, `error`
 // (if given) says why.
 HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error = nullptr);
-
-// The platform's words for error `code` (GetLastError), without the line end.
-std::u16string SystemErrorText(DWORD code);

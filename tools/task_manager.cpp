@@ -8,11 +8,11 @@
 #include <iterator>
 #include <string>
 
+#include "base/win32_handle.h"
 #include "image/text.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/list_view.h"
-#include "ui/unique_handle.h"
 #include "ui/wide.h"
 
 decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;

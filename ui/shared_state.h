@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ui/unique_handle.h"
+#include "base/win32_handle.h"
 
 // The module instance handle, stored by the entry point before anything else.
 extern HINSTANCE Instance;

@@ -76,7 +76,7 @@ struct Outcome {
 
 // The files of the runs: long.dll and small.dll are the images above, with long.dll's
 // read number `failing_read` failing as `failure` says; any other file is missing.
-class FakeSystem final : public DumpSystem {
+class FakeSystem final : public BatchSystem, public ImageFiles {
  public:
   FakeSystem(Failure failure, uint64_t failing_read)
       : failure_(failure), failing_read_(failing_read) {}
@@ -138,7 +138,7 @@ Outcome RunOver(const Args& args, Sink& sink, Failure failure = Failure::kNone,
   with_jobs.insert(with_jobs.end(), args.begin(), args.end());
   {
     CheckedOutput output([&sink](const char* data, size_t size) { return sink.Write(data, size); });
-    outcome.status = RunDump(with_jobs, system, output, err);
+    outcome.status = RunDump(with_jobs, system, system, output, err);
   }
   outcome.opened = system.Opened();
   outcome.long_reads = system.LongReads();

@@ -8,13 +8,15 @@ import sys
 ROOT = sys.argv[1]
 # Each folder and what it may include besides itself.
 BELOW = {
-    "image": set(),
-    "listings": {"image"},
-    "dump": {"image", "listings"},
-    "ui": {"image", "listings", "res"},
-    "viewers": {"image", "listings", "ui", "res"},
-    "tools": {"image", "listings", "ui", "res"},
-    "app": {"image", "listings", "ui", "viewers", "tools", "res"},
+    "base": set(),
+    "image": {"base"},
+    "listings": {"base", "image"},
+    "batch": {"base"},
+    "dump": {"base", "image", "listings", "batch"},
+    "ui": {"base", "image", "listings", "res"},
+    "viewers": {"base", "image", "listings", "ui", "res"},
+    "tools": {"base", "image", "listings", "ui", "res"},
+    "app": {"base", "image", "listings", "ui", "viewers", "tools", "res"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_0-9]+)/')
 

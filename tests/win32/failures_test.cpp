@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/win32_handle.h"
 #include "image/win32_file_reader.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 #include "ui/shared_state.h"
-#include "ui/unique_handle.h"
 #include "ui/wide.h"
 
 namespace wintest {

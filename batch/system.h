@@ -1,20 +1,16 @@
-// What a run of the dump needs of the platform: opening a file, listing a folder,
-// reading a list of paths. Paths are bytes: the platform's own natively, and UTF-8 on
-// Windows (with the unpaired surrogates that its names may hold kept as WTF-8 does).
+// What a batch needs of the platform: telling and listing a folder, reading a list of
+// paths. Paths are bytes: the platform's own natively, and UTF-8 on Windows (with the
+// unpaired surrogates that its names may hold kept as WTF-8 does).
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "image/file_reader.h"
+#include "base/file_error.h"
 
 namespace orv {
-
-// The work on one open file; returns its exit status.
-using FileWork = std::function<int(FileReader& reader)>;
 
 // The bytes of a list of paths, read in pieces.
 class ByteSource {
@@ -37,12 +33,9 @@ struct FolderEntry {
 
 // Every call may come from any worker at any time, but the folder and list calls come
 // from one at a time.
-class DumpSystem {
+class BatchSystem {
  public:
-  virtual ~DumpSystem() = default;
-  // Opens `path` and returns what `work` returns on its reader; when the file cannot be
-  // opened, says why in `error` instead and does not call `work`.
-  virtual int WithFile(const std::string& path, const FileWork& work, FileError& error) = 0;
+  virtual ~BatchSystem() = default;
   // Whether `path` names a folder, or a link to one.
   virtual bool IsFolder(const std::string& path) = 0;
   // Adds the entries of folder `path` (not "." and "..") to `entries`, in any order;
@@ -52,7 +45,7 @@ class DumpSystem {
   virtual std::string Join(const std::string& folder, const std::string& name) const = 0;
   // Opens a list of paths; "-" is standard input.
   virtual std::unique_ptr<ByteSource> OpenList(const std::string& path, FileError& error) = 0;
-  // The path as the dump names it (UTF-8).
+  // The path as messages name it (UTF-8).
   virtual std::string DisplayName(const std::string& path) const { return path; }
   // Whether a line of a list may end with CR LF, whose CR then belongs to no path.
   virtual bool ListLinesMayEndWithCr() const { return false; }

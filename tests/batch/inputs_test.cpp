@@ -1,14 +1,17 @@
 // The sequence of a run's files over an in-memory system: lists read in pieces, their
 // separators and line ends, lists that fail part way, and walks of folders that the
 // system lists in any order or only in part.
-#include "dump/inputs.h"
+#include "batch/inputs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/utf.h"
 
 namespace orv {
 namespace {
@@ -41,9 +44,8 @@ struct Folder {
   bool fails = false;                // after giving them
 };
 
-class MemorySystem final : public DumpSystem {
+class MemorySystem final : public BatchSystem {
  public:
-  int WithFile(const std::string&, const FileWork&, FileError&) override { return 0; }
   bool IsFolder(const std::string& path) override { return folders.count(path) != 0; }
   FileError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override {
     const Folder& folder = folders.at(path);
@@ -70,15 +72,30 @@ class MemorySystem final : public DumpSystem {
   bool crlf = false;
 };
 
-// Every item of the run over `args`: a path, or "! " and the message.
-Paths Items(MemorySystem& system, const std::vector<std::string>& args) {
-  const DumpArguments parsed = ParseDumpArguments(args);
-  EXPECT_EQ(parsed.error, "");
-  InputSequence inputs(args, parsed, system);
+// A file, a folder or a list, as the run's inputs give it.
+Inputs::Input File(const std::string& path) {
+  return {path, false};
+}
+Inputs::Input List(const std::string& path) {
+  return {path, true};
+}
+
+// Every item of the run over `inputs`: a path, or "! list" or "! folder" with the name
+// and the reason of what could not be read.
+Paths Items(MemorySystem& system, const Inputs& inputs) {
+  InputSequence sequence(inputs, system);
   Paths items;
   InputItem item;
-  while (inputs.Next(item)) items.push_back(item.IsMessage() ? "! " + item.message : item.path);
-  EXPECT_FALSE(inputs.Next(item)) << "the end stays the end";
+  while (sequence.Next(item)) {
+    if (item.IsFile()) {
+      items.push_back(item.path);
+      continue;
+    }
+    const char* what = item.kind == InputItem::Kind::kUnreadList ? "list" : "folder";
+    items.push_back("! " + std::string(what) + " " + item.path + " (" +
+                    ToUtf8(item.error.system_reason) + ")");
+  }
+  EXPECT_FALSE(sequence.Next(item)) << "the end stays the end";
   return items;
 }
 
@@ -105,9 +122,7 @@ TEST(InputSequence, ListsSplitOnTheirSeparatorAcrossPieces) {
     MemorySystem system;
     system.lists["list"] = c.bytes;
     system.crlf = c.crlf;
-    std::vector<std::string> args = {"--files-from", "list"};
-    if (c.nul) args.push_back("-0");
-    EXPECT_EQ(Items(system, args), c.paths) << c.name;
+    EXPECT_EQ(Items(system, {{List("list")}, false, c.nul}), c.paths) << c.name;
   }
 }
 
@@ -118,11 +133,11 @@ TEST(InputSequence, AListThatCannotBeReadIsNamedAndTheRunGoesOn) {
   system.lists["broken"] = "a\nb\ncut";
   system.failing_lists["broken"] = true;
   system.lists["long"] = "a\n" + std::string(2 * 1024 * 1024, 'x');
-  EXPECT_EQ(Items(system, {"--files-from", "broken", "z", "--files-from", "absent", "y"}),
-            (Paths{"a", "b", "! broken: cannot read the file list (Input/output error)\n", "z",
-                   "! absent: cannot read the file list (No such file or directory)\n", "y"}));
-  EXPECT_EQ(Items(system, {"--files-from", "long"}),
-            (Paths{"a", "! long: cannot read the file list (an entry longer than 1 MiB)\n"}));
+  EXPECT_EQ(Items(system, {{List("broken"), File("z"), List("absent"), File("y")}}),
+            (Paths{"a", "b", "! list broken (Input/output error)", "z",
+                   "! list absent (No such file or directory)", "y"}));
+  EXPECT_EQ(Items(system, {{List("long")}}),
+            (Paths{"a", "! list long (an entry longer than 1 MiB)"}));
 }
 
 // Entries in byte order whatever order the system gives, each folder's content at its
@@ -141,12 +156,20 @@ TEST(InputSequence, AWalkIsInByteOrderAndGoesOnPastWhatCannotBeRead) {
                           {"sub.dll", Kind::kFile}}};
   system.folders["r/sub"] = {{{"y", Kind::kFile}, {"x", Kind::kFile}}};
   system.folders["r/locked"] = {{{"seen", Kind::kFile}}, true};
-  EXPECT_EQ(Items(system, {"-r", "r", "r/sub"}),
-            (Paths{"r/Z.dll", "r/a.dll", "r/b.dll",
-                   "! r/locked: cannot read the folder (Permission denied)\n", "r/locked/seen",
-                   "r/sub/x", "r/sub/y", "r/sub.dll", "r/\xe5\x90\x8d.dll", "r/sub/x", "r/sub/y"}));
-  // Without -r a folder is a path like any other, which opening then refuses.
-  EXPECT_EQ(Items(system, {"r"}), Paths{"r"});
+  EXPECT_EQ(Items(system, {{File("r"), File("r/sub")}, true}),
+            (Paths{"r/Z.dll", "r/a.dll", "r/b.dll", "! folder r/locked (Permission denied)",
+                   "r/locked/seen", "r/sub/x", "r/sub/y", "r/sub.dll", "r/\xe5\x90\x8d.dll",
+                   "r/sub/x", "r/sub/y"}));
+  // Without the walk a folder is a path like any other, which opening then refuses.
+  EXPECT_EQ(Items(system, {{File("r")}}), Paths{"r"});
+}
+
+// The count is known only when each input is one item: no list and no walk.
+TEST(InputSequence, KnowsItsCountOfFilesAloneBeforeTheRun) {
+  MemorySystem system;
+  EXPECT_EQ(InputSequence({{File("a"), File("b")}}, system).KnownCount(), std::optional<size_t>(2));
+  EXPECT_EQ(InputSequence({{File("a"), List("l")}}, system).KnownCount(), std::nullopt);
+  EXPECT_EQ(InputSequence({{File("a")}, true}, system).KnownCount(), std::nullopt);
 }
 
 }  // namespace

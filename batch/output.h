@@ -1,5 +1,5 @@
-// The dump tool's standard output: every write is checked, and the first that fails
-// ends the output.
+// A batch's standard output: every write is checked, and the first that fails ends the
+// output.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +38,5 @@ class CheckedOutput final : public std::streambuf {
   std::unique_ptr<char[]> buffer_;  // of kBufferSize bytes
   int error_ = 0;
 };
-
-// Writes all of `data` to descriptor `fd`, again after an interruption or a short
-// write; returns 0 or the errno of the failure.
-int WriteToDescriptor(int fd, const char* data, size_t size);
 
 }  // namespace orv

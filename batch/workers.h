@@ -4,14 +4,14 @@
 // The worker of the first file not yet written out (the head) writes straight to the
 // output. The others hold what their files write, up to kHeldBytes each, and then wait
 // until theirs is the head; a worker may run ahead by at most a few files. So memory is
-// bounded by the files in flight, not by their number or the size of their dumps.
+// bounded by the files in flight, not by their number or the size of their output.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <ostream>
 
-#include "dump/inputs.h"
+#include "batch/inputs.h"
 
 namespace orv {
 

@@ -1,10 +1,7 @@
 #include "inputs.h"
 
 #include <algorithm>
-
-#include "dump/dump.h"
-#include "dump/text_table.h"
-#include "image/text.h"
+#include <utility>
 
 namespace orv {
 
@@ -17,7 +14,7 @@ constexpr size_t kMaxListedPath = 1024 * 1024;
 }  // namespace
 
 struct InputSequence::List {
-  std::string name;  // as the messages show it
+  std::string name;  // as it is shown
   std::unique_ptr<ByteSource> source;
   std::string held;  // read, not yet handed out from `start` on
   size_t start = 0;
@@ -25,29 +22,24 @@ struct InputSequence::List {
   bool ended = false;
 };
 
-InputSequence::InputSequence(const std::vector<std::string>& args, const DumpArguments& parsed,
-                             DumpSystem& system)
-    : parsed_(parsed), system_(system) {
-  for (size_t index : parsed.files) sources_.push_back({index, args[index], false});
-  for (const BatchArguments::List& list : parsed.batch.lists)
-    sources_.push_back({list.position, list.path, true});
-  std::stable_sort(sources_.begin(), sources_.end(),
-                   [](const Source& a, const Source& b) { return a.position < b.position; });
-}
+InputSequence::InputSequence(Inputs inputs, BatchSystem& system)
+    : inputs_(std::move(inputs)), system_(system) {}
 
 InputSequence::~InputSequence() = default;
 
 std::optional<size_t> InputSequence::KnownCount() const {
-  if (parsed_.batch.recursive || !parsed_.batch.lists.empty()) return std::nullopt;
-  return parsed_.files.size();
+  const auto is_list = [](const Inputs::Input& input) { return input.list; };
+  if (inputs_.walk || std::any_of(inputs_.in_order.begin(), inputs_.in_order.end(), is_list))
+    return std::nullopt;
+  return inputs_.in_order.size();
 }
 
-void InputSequence::Message(InputItem& item, const std::string& name, const std::string& what,
-                            const FileError& error) const {
-  item.path.clear();
-  item.message = ToUtf8(EscapeControls(FromUtf8(name))) + ": " + what + " (" +
-                 ToUtf8(EscapeControls(ReasonText(error))) + ")\n";
-  item.status = kDumpCannotOpen;
+void InputSequence::Unread(InputItem& item, InputItem::Kind kind, const std::string& name,
+                           const FileError& error) {
+  item.kind = kind;
+  item.path = name;
+  item.error = error;
+  item.walked = false;
 }
 
 bool InputSequence::Enter(const std::string& folder, InputItem& item) {
@@ -59,22 +51,22 @@ bool InputSequence::Enter(const std::string& folder, InputItem& item) {
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   if (!level.entries.empty()) walk_.push_back(std::move(level));
   if (!error.Failed()) return false;
-  Message(item, system_.DisplayName(folder), "cannot read the folder", error);
+  Unread(item, InputItem::Kind::kUnreadFolder, system_.DisplayName(folder), error);
   return true;
 }
 
 bool InputSequence::Start(const std::string& path, InputItem& item) {
   // A folder named as an input is walked even when the name is a link to it.
-  if (parsed_.batch.recursive && system_.IsFolder(path)) return Enter(path, item);
+  if (inputs_.walk && system_.IsFolder(path)) return Enter(path, item);
+  item.kind = InputItem::Kind::kFile;
   item.path = path;
-  item.message.clear();
   item.walked = false;
   return true;
 }
 
 bool InputSequence::NextListed(std::string& path, InputItem& item) {
   List& list = *list_;
-  const char separator = parsed_.batch.null_separated ? '\0' : '\n';
+  const char separator = inputs_.null_separated ? '\0' : '\n';
   for (;;) {
     const size_t end = list.held.find(separator, list.searched);
     // The last path of a list may lack its separator.
@@ -82,7 +74,7 @@ bool InputSequence::NextListed(std::string& path, InputItem& item) {
       const size_t stop = end == std::string::npos ? list.held.size() : end;
       path.assign(list.held, list.start, stop - list.start);
       list.start = list.searched = std::min(stop + 1, list.held.size());
-      if (!parsed_.batch.null_separated && system_.ListLinesMayEndWithCr() && !path.empty() &&
+      if (!inputs_.null_separated && system_.ListLinesMayEndWithCr() && !path.empty() &&
           path.back() == '\r')
         path.pop_back();
       // An empty line names no file.
@@ -112,7 +104,7 @@ bool InputSequence::NextListed(std::string& path, InputItem& item) {
       // The path cut by the failure is no path.
       list.held.clear();
       list.start = list.searched = 0;
-      Message(item, list.name, "cannot read the file list", error);
+      Unread(item, InputItem::Kind::kUnreadList, list.name, error);
       return false;
     }
   }
@@ -133,34 +125,33 @@ bool InputSequence::Next(InputItem& item) {
         if (Enter(path, item)) return true;
         continue;
       }
+      item.kind = InputItem::Kind::kFile;
       item.path = path;
-      item.message.clear();
       item.walked = true;
       return true;
     }
     if (list_) {
       std::string path;
-      item.message.clear();
+      item.kind = InputItem::Kind::kFile;
       if (NextListed(path, item)) {
         if (Start(path, item)) return true;
         continue;
       }
       list_.reset();
-      if (item.IsMessage()) return true;
+      if (!item.IsFile()) return true;
       continue;
     }
-    if (next_source_ == sources_.size()) return false;
-    const Source& source = sources_[next_source_++];
-    if (!source.list) {
-      if (Start(source.path, item)) return true;
+    if (next_input_ == inputs_.in_order.size()) return false;
+    const Inputs::Input& input = inputs_.in_order[next_input_++];
+    if (!input.list) {
+      if (Start(input.path, item)) return true;
       continue;
     }
-    const std::string name =
-        source.path == "-" ? "standard input" : system_.DisplayName(source.path);
+    const std::string name = input.path == "-" ? "standard input" : system_.DisplayName(input.path);
     FileError error;
-    std::unique_ptr<ByteSource> opened = system_.OpenList(source.path, error);
+    std::unique_ptr<ByteSource> opened = system_.OpenList(input.path, error);
     if (!opened) {
-      Message(item, name, "cannot read the file list", error);
+      Unread(item, InputItem::Kind::kUnreadList, name, error);
       return true;
     }
     list_ = std::make_unique<List>();

@@ -1,10 +1,15 @@
 #include "win32_system.h"
 
+#include <io.h>
 #include <windows.h>
 
-#include "dump/dump.h"
-#include "image/text.h"
-#include "image/win32_file_reader.h"
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "base/utf.h"
+#include "base/win32_error.h"
+#include "base/win32_handle.h"
 
 namespace orv {
 
@@ -16,12 +21,9 @@ FileError SystemError(DWORD code) {
 
 class HandleSource final : public ByteSource {
  public:
-  HandleSource(HANDLE handle, bool owned) : handle_(handle), owned_(owned) {}
-  ~HandleSource() override {
-    if (owned_) CloseHandle(handle_);
-  }
-  HandleSource(const HandleSource&) = delete;
-  HandleSource& operator=(const HandleSource&) = delete;
+  // Reads `handle`, which stays its giver's.
+  explicit HandleSource(HANDLE handle) : handle_(handle) {}
+  explicit HandleSource(UniqueHandle owned) : handle_(owned.Get()), owned_(std::move(owned)) {}
 
   size_t Read(char* data, size_t size, FileError& error) override {
     DWORD got = 0;
@@ -35,7 +37,7 @@ class HandleSource final : public ByteSource {
 
  private:
   HANDLE handle_;
-  bool owned_;
+  UniqueHandle owned_;
 };
 
 bool EndsWithSeparator(const std::string& folder) {
@@ -52,6 +54,30 @@ bool IsFolderLink(const WIN32_FIND_DATAW& data) {
          tag == 0xA000001D /* IO_REPARSE_TAG_LX_SYMLINK */ || tag == 0;
 }
 
+// The errno of a failed WriteFile, for the message of a write error.
+int ErrnoOf(DWORD code) {
+  switch (code) {
+    // A pipe whose reader has gone: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED
+    // or ERROR_BROKEN_PIPE under Wine.
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_BROKEN_PIPE:
+      return EPIPE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
 }  // namespace
 
 std::string WideToWtf8(std::wstring_view text) {
@@ -63,13 +89,6 @@ std::wstring Wtf8ToWide(std::string_view text) {
   return std::wstring(wide.begin(), wide.end());
 }
 
-int Win32System::WithFile(const std::string& path, const FileWork& work, FileError& error) {
-  Win32FileReader reader;
-  error = reader.Open(Wtf8ToWide(path).c_str());
-  if (error.Failed()) return kDumpCannotOpen;
-  return work(reader);
-}
-
 bool Win32System::IsFolder(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Wtf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -78,9 +97,10 @@ bool Win32System::IsFolder(const std::string& path) {
 FileError Win32System::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
   const std::wstring pattern = Wtf8ToWide(Join(path, "*"));
   WIN32_FIND_DATAW data{};
-  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                 nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) {
+  const UniqueFindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                               FindExSearchNameMatch, nullptr,
+                                               FIND_FIRST_EX_LARGE_FETCH));
+  if (!find.Valid()) {
     const DWORD code = GetLastError();
     // Not even "." and "..": the root of an empty drive.
     return code == ERROR_FILE_NOT_FOUND ? FileError{} : SystemError(code);
@@ -95,10 +115,9 @@ FileError Win32System::ListFolder(const std::string& path, std::vector<FolderEnt
     else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0)
       kind = FolderEntry::Kind::kLeftOut;
     entries.push_back({WideToWtf8(name), kind});
-  } while (FindNextFileW(find, &data));
+  } while (FindNextFileW(find.Get(), &data));
   const DWORD code = GetLastError();
   if (code != ERROR_NO_MORE_FILES) error = SystemError(code);
-  FindClose(find);
   return error;
 }
 
@@ -117,21 +136,38 @@ std::unique_ptr<ByteSource> Win32System::OpenList(const std::string& path, FileE
       error = SystemError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
-    return std::make_unique<HandleSource>(input, false);
+    return std::make_unique<HandleSource>(input);
   }
-  HANDLE file =
-      CreateFileW(Wtf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileW(Wtf8ToWide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
     error = SystemError(GetLastError());
     return nullptr;
   }
-  return std::make_unique<HandleSource>(file, true);
+  return std::make_unique<HandleSource>(std::move(file));
 }
 
 std::string Win32System::DisplayName(const std::string& path) const {
   const std::wstring wide = Wtf8ToWide(path);
   return ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+// The handle itself, not the runtime's _write: that reports a short write (a pipe whose
+// reader leaves part way through a block) as EINVAL with no system error at all.
+int Win32System::WriteToStandardOutput(const char* data, size_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(1));
+  if (handle == INVALID_HANDLE_VALUE) return EBADF;
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    if (!WriteFile(handle, data, chunk, &written, nullptr)) return ErrnoOf(GetLastError());
+    // Nothing written and no error: the device takes no more.
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= written;
+  }
+  return 0;
 }
 
 }  // namespace orv

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
-#include "dump/dump.h"
-#include "image/posix_file_reader.h"
-#include "image/text.h"
+#include "base/unique_handle.h"
+#include "base/utf.h"
 
 namespace orv {
 
@@ -20,14 +20,27 @@ FileError SystemError(int code) {
   return {FileError::Kind::kSystem, FromUtf8(std::strerror(code))};
 }
 
+struct DescriptorTraits {
+  using Value = int;
+  static int None() { return -1; }
+  static bool Holds(int fd) { return fd >= 0; }
+  static void Close(int fd) { close(fd); }
+};
+using UniqueDescriptor = UniqueHandleOf<DescriptorTraits>;
+
+struct FolderStreamTraits {
+  using Value = DIR*;
+  static DIR* None() { return nullptr; }
+  static bool Holds(DIR* folder) { return folder != nullptr; }
+  static void Close(DIR* folder) { closedir(folder); }
+};
+using UniqueFolderStream = UniqueHandleOf<FolderStreamTraits>;
+
 class DescriptorSource final : public ByteSource {
  public:
-  DescriptorSource(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~DescriptorSource() override {
-    if (owned_) close(fd_);
-  }
-  DescriptorSource(const DescriptorSource&) = delete;
-  DescriptorSource& operator=(const DescriptorSource&) = delete;
+  // Reads `fd`, which stays its giver's.
+  explicit DescriptorSource(int fd) : fd_(fd) {}
+  explicit DescriptorSource(UniqueDescriptor owned) : fd_(owned.Get()), owned_(std::move(owned)) {}
 
   size_t Read(char* data, size_t size, FileError& error) override {
     for (;;) {
@@ -41,7 +54,7 @@ class DescriptorSource final : public ByteSource {
 
  private:
   int fd_;
-  bool owned_;
+  UniqueDescriptor owned_;
 };
 
 // The kind of an entry of the walk, from what readdir says and, where that is not
@@ -62,7 +75,7 @@ FolderEntry::Kind KindOf(int folder, const dirent& entry) {
     case DT_DIR:
       return FolderEntry::Kind::kFolder;
     case DT_LNK:
-      // A link to a file is dumped, one to a folder is not followed, and a link that
+      // A link to a file is taken, one to a folder is not followed, and a link that
       // leads nowhere is opened, so that it answers with the reason.
       if (fstatat(folder, entry.d_name, &info, 0) != 0) return FolderEntry::Kind::kFile;
       if (S_ISREG(info.st_mode)) return FolderEntry::Kind::kFile;
@@ -74,26 +87,19 @@ FolderEntry::Kind KindOf(int folder, const dirent& entry) {
 
 }  // namespace
 
-int PosixSystem::WithFile(const std::string& path, const FileWork& work, FileError& error) {
-  PosixFileReader reader;
-  error = reader.Open(path);
-  if (error.Failed()) return kDumpCannotOpen;
-  return work(reader);
-}
-
 bool PosixSystem::IsFolder(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 FileError PosixSystem::ListFolder(const std::string& path, std::vector<FolderEntry>& entries) {
-  DIR* folder = opendir(path.c_str());
-  if (folder == nullptr) return SystemError(errno);
-  const int fd = dirfd(folder);
+  const UniqueFolderStream folder(opendir(path.c_str()));
+  if (!folder.Valid()) return SystemError(errno);
+  const int fd = dirfd(folder.Get());
   FileError error;
   for (;;) {
     errno = 0;
-    const dirent* entry = readdir(folder);
+    const dirent* entry = readdir(folder.Get());
     if (entry == nullptr) {
       if (errno != 0) error = SystemError(errno);
       break;
@@ -102,7 +108,6 @@ FileError PosixSystem::ListFolder(const std::string& path, std::vector<FolderEnt
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     entries.push_back({name, KindOf(fd, *entry)});
   }
-  closedir(folder);
   return error;
 }
 
@@ -112,15 +117,28 @@ std::string PosixSystem::Join(const std::string& folder, const std::string& name
 }
 
 std::unique_ptr<ByteSource> PosixSystem::OpenList(const std::string& path, FileError& error) {
-  if (path == "-") return std::make_unique<DescriptorSource>(0, false);
+  if (path == "-") return std::make_unique<DescriptorSource>(0);
   // A FIFO is welcome here, as for a list from a process substitution: this open may
   // wait for its writer.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
     error = SystemError(errno);
     return nullptr;
   }
-  return std::make_unique<DescriptorSource>(fd, true);
+  return std::make_unique<DescriptorSource>(std::move(fd));
+}
+
+int PosixSystem::WriteToStandardOutput(const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(1, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    // Nothing written and no error: the device takes no more.
+    if (written == 0) return ENOSPC;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
 }
 
 }  // namespace orv

@@ -1,0 +1,18 @@
+// Text between UTF-16, the windows' and the listings' own, and the bytes of the dump's
+// output and of its paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// UTF-16 to UTF-8, for the dump tool and tests; an unpaired surrogate becomes U+FFFD.
+std::string ToUtf8(std::u16string_view text);
+// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+std::u16string FromUtf8(std::string_view text);
+// The same with unpaired surrogates kept (WTF-8), for a Windows name held as bytes.
+std::string ToWtf8(std::u16string_view text);
+std::u16string FromWtf8(std::string_view text);
+
+}  // namespace orv
