@@ -16,6 +16,7 @@
 #include "dump/error_line.h"
 #include "dump/inputs.h"
 #include "dump/text_table.h"
+#include "dump/usage.h"
 #include "dump/workers.h"
 #include "image/header_summary.h"
 #include "image/messages.h"
@@ -134,11 +135,11 @@ int RunFiles(const std::vector<std::string>& args, DumpSystem& system, std::ostr
              std::ostream& err) {
   DumpArguments parsed = ParseDumpArguments(args);
   if (parsed.help) {
-    out << kDumpUsage;
+    out << DumpUsage();
     return kDumpOk;
   }
   if (!parsed.error.empty()) {
-    err << "orvaldin-dump: " << Shown(FromUtf8(parsed.error)) << '\n' << kDumpUsage;
+    err << "orvaldin-dump: " << Shown(FromUtf8(parsed.error)) << '\n' << DumpUsage();
     return kDumpCannotOpen;
   }
   if (parsed.version) {

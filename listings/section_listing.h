@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -14,6 +14,6 @@ extern const std::array<ColumnSpec, 6> kSectionColumns;
 // end of the file or kMaxSectionHeaders headers: name, VirtualAddress, VirtualSize,
 // PointerToRawData, SizeOfRawData, Characteristics. Says when the table was cut at that
 // bound.
-ListingResult ListSections(FileReader& file, RowSink& sink);
+ListingResult ListSections(ImageContext& image, RowSink& sink);
 
 }  // namespace orv
