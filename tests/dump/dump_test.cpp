@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dump/json_writer.h"
@@ -35,6 +38,23 @@ DumpResult Dump(const std::vector<uint8_t>& bytes, const DumpOptions& options) {
   std::ostringstream out, err;
   int status = DumpImage(reader, "image.dll", options, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The tables dumped by default but those of `keys`.
+TableSet Without(std::initializer_list<std::string_view> keys) {
+  TableSet tables;
+  for (const TableEntry& table : Tables()) {
+    if (table.by_default && std::find(keys.begin(), keys.end(), table.names.key) == keys.end())
+      tables.Add(table);
+  }
+  return tables;
+}
+
+// The tables of `keys` alone.
+TableSet Only(std::initializer_list<std::string_view> keys) {
+  TableSet tables;
+  for (std::string_view key : keys) tables.Add(*TableOfKey(key));
+  return tables;
 }
 
 DumpOptions Json(uint64_t max_rows = kDefaultMaxRows) {
@@ -295,9 +315,7 @@ TEST(DumpSectionBound, ACutTableIsTruncation) {
     for (bool sections : {true, false}) {
       if (sections && !cut) continue;
       DumpOptions options = Json(2 * kMaxSectionHeaders);
-      options.headers = options.exports = false;
-      options.sections = sections;
-      options.imports = !sections;
+      options.tables = Without({"headers", "exports", sections ? "imports" : "sections"});
       DumpResult r = Dump(bytes, options);
       const std::string what = std::to_string(headers) + (sections ? " sections" : " imports");
       EXPECT_EQ(r.status, cut ? kDumpTruncated : kDumpOk) << what << r.err;
@@ -314,7 +332,7 @@ TEST(DumpSectionBound, ACutTableIsTruncation) {
 TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {
   Sample s = MakeSample();
   DumpOptions options = Json();
-  options.headers = options.imports = false;
+  options.tables = Without({"headers", "imports"});
   JsonValue doc = ParseLine(Dump(s.pe.Bytes(), options).out);
   EXPECT_FALSE(doc.Has("headers"));
   EXPECT_FALSE(doc.Has("imports"));
@@ -508,8 +526,7 @@ TEST(DumpNotices, CountTheDelayLoadTablesFailedTranslations) {
   DumpOptions text;
   EXPECT_NE(Dump(s.pe.Bytes(), text).out.find("\nnotices: 2\n"), std::string::npos);
   DumpOptions only = Json(1);
-  only.headers = only.sections = only.imports = only.exports = false;
-  only.file_header = only.optional_header = only.directories = false;
+  only.tables = Only({"delay_imports"});
   JsonValue cut = ParseLine(Dump(s.pe.Bytes(), only).out);
   EXPECT_TRUE(cut["truncated"].boolean);
   EXPECT_EQ(cut["delay_imports"].items.size(), 1u);
@@ -770,7 +787,7 @@ TEST(DumpStreaming, WritesRowsWhileTheFileIsStillBeingRead) {
     WatchingReader reader(bytes, out);
     DumpOptions options;
     options.json = json;
-    options.headers = options.sections = options.exports = false;
+    options.tables = Without({"headers", "sections", "exports"});
     EXPECT_EQ(DumpImage(reader, "big", options, out, err), kDumpOk);
     const size_t total = out.str().size();
     EXPECT_GT(total, 200000u * 20);

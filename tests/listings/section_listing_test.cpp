@@ -20,7 +20,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 Rows ListOf(const std::vector<uint8_t>& bytes, RecordingSink& list) {
   MemoryReader reader(bytes);
-  const ListingResult result = ListSections(reader, list);
+  ImageContext image(reader);
+  const ListingResult result = ListSections(image, list);
   EXPECT_EQ(result.rows, list.rows.size());
   EXPECT_EQ(result.failed_translations, 0u) << "sections translate nothing";
   return list.Utf8();
@@ -142,9 +143,9 @@ TEST(SectionListingTest, ListsUpToTheBoundAndSaysWhenItCut) {
   for (uint64_t headers : {uint64_t{3}, kMaxSectionHeaders, kMaxSectionHeaders + 1}) {
     const std::vector<uint8_t> bytes = test::LongSectionTable(headers);
     MemoryReader reader(bytes);
+    ImageContext image(reader);
     CountingList list;
-    EXPECT_EQ(ListSections(reader, list).section_table_cut, headers > kMaxSectionHeaders)
-        << headers;
+    EXPECT_EQ(ListSections(image, list).section_table_cut, headers > kMaxSectionHeaders) << headers;
     EXPECT_EQ(list.rows, std::min(headers, kMaxSectionHeaders)) << headers;
   }
 }
