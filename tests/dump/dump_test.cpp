@@ -11,12 +11,15 @@
 
 #include "dump/json_writer.h"
 #include "dump/text_table.h"
+#include "image/image_context.h"
 #include "image/layout.h"
 #include "image/messages.h"
 #include "image/pe_format.h"
 #include "image/text.h"
+#include "listings/table_registry.h"
 #include "tests/dump/json_value.h"
 #include "tests/support/pe_builder.h"
+#include "tests/support/recording_list.h"
 
 namespace orv {
 namespace {
@@ -532,6 +535,33 @@ TEST(DumpNotices, CountTheDelayLoadTablesFailedTranslations) {
   EXPECT_EQ(cut["delay_imports"].items.size(), 1u);
   EXPECT_EQ(cut["delay_imports"][0]["thunks"].items.size(), 0u);
   EXPECT_EQ(cut["notices"].number, 1u);
+}
+
+// Each descriptor's object holds the row that the listing of the descriptors gave it, in
+// both tables, and so does every descriptor taken before the row limit cut the thunks.
+TEST(DumpJson, EachDescriptorHoldsItsRowAsListed) {
+  Sample s = MakeSample();
+  // The first library's name lies nowhere: its row says so once, not again with its thunks.
+  s.pe.PutU32(RdataOffset(s.imports.descriptors_rva) + 12, 0x00090000);
+  MemoryReader reader(s.pe.Bytes());
+  ImageContext image(reader);
+  for (const char* key : {"imports", "delay_imports"}) {
+    test::RecordingSink listed;
+    const ListingResult result = TableOfKey(key)->listing.rows(image, listed);
+    ASSERT_GT(result.rows, 0u) << key;
+    for (uint64_t limit : {kDefaultMaxRows, result.rows}) {
+      DumpOptions options = Json(limit);
+      options.tables = Only({key});
+      JsonValue doc = ParseLine(Dump(s.pe.Bytes(), options).out);
+      ASSERT_EQ(doc[key].items.size(), listed.rows.size()) << key;
+      for (size_t i = 0; i < listed.rows.size(); ++i) {
+        std::vector<std::string> row;
+        for (const std::u16string& cell : listed.rows[i]) row.push_back(ToUtf8(cell));
+        EXPECT_EQ(Cells(doc[key][i]["row"]), row) << key << " " << i;
+      }
+      EXPECT_EQ(doc["notices"].number, result.failed_translations) << key << " " << limit;
+    }
+  }
 }
 
 // A forwarder's row: the target in JSON's fifth cell and after the name in both forms.
