@@ -8,11 +8,11 @@
 #include "ui/wide.h"
 
 struct ImageSession::Impl {
-  Impl() : raw(CurrentFile.Get()), cached(raw), map(cached, CurrentImageBase) {}
+  Impl() : raw(CurrentFile.Get()), cached(raw), image(cached, CurrentImageBase) {}
 
   Win32FileReader raw;
   orv::BlockCacheReader cached;
-  orv::AddressMap map;
+  orv::ImageContext image;
 };
 
 ImageSession::ImageSession() : impl_(new Impl) {}
@@ -21,12 +21,12 @@ ImageSession::~ImageSession() {
   delete impl_;
 }
 
-orv::FileReader& ImageSession::File() {
-  return impl_->cached;
+orv::ImageContext& ImageSession::Image() {
+  return impl_->image;
 }
 
 orv::AddressMap& ImageSession::Map() {
-  return impl_->map;
+  return impl_->image.Map();
 }
 
 void ImageSession::ShowOutOfRange(uint64_t count) {
@@ -54,7 +54,7 @@ void ImageSession::ReportReadError() {
 }
 
 void ImageSession::ReportSectionTableCut(bool listing_cut) {
-  if (!listing_cut && !impl_->map.SectionTableCut()) return;
+  if (!listing_cut && !impl_->image.SectionTableCut()) return;
   MessageBoxW(MainWindow, ToWide(orv::kSectionTableCutText).c_str(),
               ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
 }
