@@ -89,7 +89,6 @@ struct TableRange {
   const TableEntry* last;
   const TableEntry* begin() const { return first; }
   const TableEntry* end() const { return last; }
-  size_t size() const { return static_cast<size_t>(last - first); }
 };
 TableRange Tables();
 
