@@ -15,6 +15,7 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/layout.h"
 #include "listings/export_listing.h"
 #include "listings/import_listing.h"
@@ -74,8 +75,9 @@ void ListSections(benchmark::State& state, const Image* image) {
   uint64_t rows = 0;
   for (auto _ : state) {
     orv::MemoryReader file(image->bytes);
+    orv::ImageContext context(file, image->image_base);
     NullList list;
-    orv::ListSections(file, list);
+    orv::ListSections(context, list);
     benchmark::DoNotOptimize(list.characters);
     rows = list.rows;
   }
@@ -117,9 +119,9 @@ void ListExports(benchmark::State& state, const Image* image) {
   uint64_t rows = 0;
   for (auto _ : state) {
     orv::MemoryReader file(image->bytes);
-    orv::AddressMap map(file, image->image_base);
+    orv::ImageContext context(file, image->image_base);
     NullList view;
-    orv::ListExports(file, map, view);
+    orv::ListExports(context, view);
     benchmark::DoNotOptimize(view.characters);
     rows = view.rows;
   }
@@ -131,12 +133,12 @@ void ListAllImportThunks(benchmark::State& state, const Image* image) {
   uint64_t rows = 0;
   for (auto _ : state) {
     orv::MemoryReader file(image->bytes);
-    orv::AddressMap map(file, image->image_base);
+    orv::ImageContext context(file, image->image_base);
     NullList upper;
-    orv::ListImportDescriptors(file, map, upper);
+    orv::ListImportDescriptors(context, upper);
     NullList lower;
     for (uint64_t row = 0; row < upper.rows; ++row) {
-      orv::ListImportThunks(file, map, row, lower);
+      orv::ListImportThunks(context, row, lower);
     }
     benchmark::DoNotOptimize(lower.characters);
     rows = lower.rows;

@@ -39,11 +39,10 @@ struct DumpArguments {
   bool version = false;
 };
 
-// `args` without the program name, as UTF-8. With no table option, all four tables. A
-// conversion option takes no table option and no --max-rows. The conversion's value is
-// read by the run, which refuses one that is not hexadecimal with its own status.
+// `args` without the program name, as UTF-8. Each table's option is its registry entry's;
+// with none, the tables dumped by default. A conversion option takes no table option and
+// no --max-rows. The conversion's value is read by the run, which refuses one that is not
+// hexadecimal with its own status.
 DumpArguments ParseDumpArguments(const std::vector<std::string>& args);
-
-extern const char kDumpUsage[];
 
 }  // namespace orv

@@ -8,8 +8,8 @@
 #include "dump/error_line.h"
 #include "dump/json_writer.h"
 #include "dump/text_table.h"
-#include "image/address_map.h"
 #include "image/header_summary.h"
+#include "image/image_context.h"
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
@@ -61,7 +61,8 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
                    const HexArgument& address, bool json, std::ostream& out, std::ostream& err) {
   BlockCacheReader file(source);
   const std::u16string name = FromUtf8(display_name);
-  const HeaderSummary summary = ReadHeaderSummary(file);
+  ImageContext image(file);
+  const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
   // Only a PE32+ image has addresses wider than 32 bits.
   if (kind == AddressKind::kVa && address.digits > kHexDigits && !summary.pe32_plus) {
     const std::string message =
@@ -73,14 +74,13 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   }
   int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
 
-  AddressMap map(file, TranslationImageBase(summary));
-  const AddressConversion result = ConvertAddress(map, kind, address.value);
+  const AddressConversion result = ConvertAddress(image.Map(), kind, address.value);
   // As the calculator shows them: one notice for each failed translation.
   const uint64_t notices = static_cast<uint64_t>(result.failed_translations);
   for (uint64_t i = 0; i < notices; ++i)
     err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
   // The section that would hold the address may lie past the end of the file.
-  const SectionTableCut cut = map.SectionTable();
+  const SectionTableCut cut = image.SectionTable();
   if (cut.left_out > 0) err << Shown(name) << ": " << ToUtf8(SectionTableCutText(cut)) << '\n';
 
   if (json) {

@@ -1,20 +1,17 @@
 #include "dump.h"
 
-#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dump/dump_writer.h"
 #include "dump/text_table.h"
-#include "image/address_map.h"
 #include "image/header_summary.h"
+#include "image/image_context.h"
 #include "image/messages.h"
 #include "image/text.h"
-#include "listings/delay_import_listing.h"
 #include "listings/export_listing.h"
-#include "listings/header_listing.h"
-#include "listings/import_listing.h"
-#include "listings/section_listing.h"
+#include "listings/table_registry.h"
 
 namespace orv {
 
@@ -39,8 +36,7 @@ struct RowBudget {
   }
 };
 
-// Hands the rows of a listing to the writer while the budget lasts; with no budget, the
-// rows go nowhere (a second reading of rows already charged and written).
+// Hands the rows of a listing to the writer while the budget lasts.
 class BudgetSink final : public ExportSink {
  public:
   BudgetSink(DumpWriter& writer, RowBudget& budget) : writer_(writer), budget_(budget) {}
@@ -57,68 +53,86 @@ class BudgetSink final : public ExportSink {
   RowBudget& budget_;
 };
 
-// Keeps the one row it is given, for a descriptor whose thunks follow.
-class RowCopy final : public RowSink {
+// Hands the rows on to `next` and keeps those it takes: the descriptors of a table,
+// whose thunks follow once every descriptor is out, are listed once.
+class KeptRows final : public RowSink {
  public:
+  explicit KeptRows(RowSink& next) : next_(next) {}
+
   bool Row(const CellView* cells, size_t count) override {
-    texts_.assign(cells, cells + count);
-    views_.assign(texts_.begin(), texts_.end());
+    if (!next_.Row(cells, count)) return false;
+    first_cells_.push_back(ends_.size());
+    for (size_t i = 0; i < count; ++i) {
+      text_.append(cells[i]);
+      ends_.push_back(text_.size());
+    }
     return true;
   }
-  const CellView* Cells() const { return views_.data(); }
-  size_t Count() const { return views_.size(); }
+  // The cells of row `row`, valid until the next call.
+  const std::vector<CellView>& Cells(uint64_t row) {
+    const auto at = static_cast<size_t>(row);
+    const size_t first = first_cells_[at];
+    const size_t last = at + 1 < first_cells_.size() ? first_cells_[at + 1] : ends_.size();
+    cells_.clear();
+    for (size_t i = first; i < last; ++i) {
+      const size_t begin = i == 0 ? 0 : ends_[i - 1];
+      cells_.emplace_back(text_.data() + begin, ends_[i] - begin);
+    }
+    return cells_;
+  }
 
  private:
-  std::vector<std::u16string> texts_;
-  std::vector<CellView> views_;
+  RowSink& next_;
+  std::u16string text_;              // every cell, one after the other
+  std::vector<size_t> ends_;         // where each cell ends in text_
+  std::vector<size_t> first_cells_;  // each row's first cell
+  std::vector<CellView> cells_;
 };
 
-// The listings of a table of descriptors whose each has thunks: the import table, the
-// delay-load table.
-struct DescriptorListings {
-  ListingResult (*descriptors)(FileReader&, AddressMap&, RowSink&);
-  ListingResult (*descriptor)(FileReader&, AddressMap&, uint64_t, RowSink&);
-  ListingResult (*thunks)(FileReader&, AddressMap&, uint64_t, RowSink&);
-};
-constexpr DescriptorListings kImportListings = {ListImportDescriptors, ListImportDescriptor,
-                                                ListImportThunks};
-constexpr DescriptorListings kDelayImportListings = {
-    ListDelayImportDescriptors, ListDelayImportDescriptor, ListDelayImportThunks};
-
-// The descriptors, then each descriptor's thunks in turn; the descriptor row is read
-// again for them, and its translations counted the first time only.
-uint64_t DumpImports(FileReader& file, AddressMap& map, ImportTable table, DumpWriter& writer,
-                     RowBudget& budget) {
-  const DescriptorListings& listings =
-      table == ImportTable::kImports ? kImportListings : kDelayImportListings;
-  writer.BeginImports(table);
-  BudgetSink descriptors(writer, budget);
-  const ListingResult listed = listings.descriptors(file, map, descriptors);
+// The descriptors, then each descriptor's thunks in turn, with the descriptor's row as it
+// was listed.
+uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWriter& writer,
+                         RowBudget& budget) {
+  writer.BeginDescriptors(table);
+  BudgetSink out(writer, budget);
+  KeptRows descriptors(out);
+  const ListingResult listed = table.listing.rows(image, descriptors);
   uint64_t failed = listed.failed_translations;
   writer.EndDescriptors();
-  const bool wide = map.Format() == ImageFormat::kPe32Plus;
+  const bool wide = image.Format() == ImageFormat::kPe32Plus;
   for (uint64_t index = 0; index < listed.rows; ++index) {
     if (!budget.out || (budget.truncated && !writer.WritesEveryDescriptor())) break;
-    RowCopy descriptor;
-    listings.descriptor(file, map, index, descriptor);
-    writer.BeginThunks(index, descriptor.Cells(), descriptor.Count(), wide);
+    const std::vector<CellView>& row = descriptors.Cells(index);
+    writer.BeginThunks(index, row.data(), row.size(), wide);
     if (!budget.truncated) {
       BudgetSink thunks(writer, budget);
-      failed += listings.thunks(file, map, index, thunks).failed_translations;
+      failed += table.listing.thunks(image, index, thunks).failed_translations;
     }
     writer.EndThunks();
   }
-  writer.EndImports();
+  writer.EndDescriptorTable();
   return failed;
 }
 
-// A table of rows alone, listed by `list` while the budget lasts.
-template <typename List>
-void DumpRows(RowTable table, DumpWriter& writer, RowBudget& budget, List list) {
+// A table of rows alone; returns its failed translations, and keeps in `table_cut` how
+// much of the section table its listing read, when that fell short.
+uint64_t DumpRows(ImageContext& image, const TableEntry& table, DumpWriter& writer,
+                  RowBudget& budget, SectionTableCut& table_cut) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
-  list(rows);
+  const ListingResult listed = table.listing.rows(image, rows);
   writer.EndRows();
+  if (listed.section_table.left_out > 0) table_cut = listed.section_table;
+  return listed.failed_translations;
+}
+
+uint64_t DumpExports(ImageContext& image, const TableEntry& table, DumpWriter& writer,
+                     RowBudget& budget) {
+  writer.BeginExports(table);
+  BudgetSink rows(writer, budget);
+  const ListingResult exports = ListExports(image, rows);
+  writer.EndExports(exports.present);
+  return exports.failed_translations;
 }
 
 }  // namespace
@@ -131,20 +145,16 @@ bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view disp
   return false;
 }
 
-uint64_t TranslationImageBase(const HeaderSummary& summary) {
-  return summary.check == SignatureCheck::kOk ? summary.image_base : 0;
-}
-
 int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err) {
   BlockCacheReader file(source);
   const std::u16string name = FromUtf8(display_name);
   int status = kDumpOk;
 
-  const HeaderSummary summary = ReadHeaderSummary(file);
-  if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
   // A file that fails the checks is still listed, as the windows list it.
-  AddressMap map(file, TranslationImageBase(summary));
+  ImageContext image(file);
+  const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
+  if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
   RowBudget budget{options.max_rows, out};
   uint64_t notices = 0;
   SectionTableCut table_cut;
@@ -152,43 +162,26 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
       options.json ? MakeJsonWriter(out) : MakeTextWriter(out);
 
   writer->BeginFile(name);
-  if (options.headers) writer->Headers(summary);
-  // Once the row limit is reached nothing more is listed, so later tables are left out.
-  if (options.sections && !budget.truncated) {
-    writer->BeginSections();
-    BudgetSink rows(*writer, budget);
-    table_cut = ListSections(file, rows).section_table;
-    writer->EndSections();
-  }
-  if (options.imports && !budget.truncated) {
-    notices += DumpImports(file, map, ImportTable::kImports, *writer, budget);
-  }
-  if (options.exports && !budget.truncated) {
-    writer->BeginExports();
-    BudgetSink rows(*writer, budget);
-    const ListingResult exports = ListExports(file, map, rows);
-    notices += exports.failed_translations;
-    writer->EndExports(exports.present);
-  }
-  // The tables that came later follow the four of before, so that those keep their share
-  // of the row limit.
-  if (options.file_header && !budget.truncated) {
-    DumpRows(RowTable::kFileHeader, *writer, budget,
-             [&](RowSink& rows) { ListFileHeader(file, rows); });
-  }
-  if (options.optional_header && !budget.truncated) {
-    DumpRows(RowTable::kOptionalHeader, *writer, budget,
-             [&](RowSink& rows) { ListOptionalHeader(file, rows); });
-  }
-  if (options.directories && !budget.truncated) {
-    DumpRows(RowTable::kDirectories, *writer, budget,
-             [&](RowSink& rows) { ListDataDirectories(file, map, rows); });
-  }
-  if (options.delay_imports && !budget.truncated) {
-    notices += DumpImports(file, map, ImportTable::kDelayImports, *writer, budget);
+  for (const TableEntry& table : Tables()) {
+    // Once the row limit is reached nothing more is listed, so later tables are left out.
+    if (!options.tables.Has(table) || budget.truncated) continue;
+    switch (table.shape) {
+      case TableShape::kSummary:
+        writer->Summary(table, summary);
+        break;
+      case TableShape::kRows:
+        notices += DumpRows(image, table, *writer, budget, table_cut);
+        break;
+      case TableShape::kDescriptors:
+        notices += DumpDescriptors(image, table, *writer, budget);
+        break;
+      case TableShape::kExports:
+        notices += DumpExports(image, table, *writer, budget);
+        break;
+    }
   }
   // Any reader of the section table may have met the end of the file; all read the same.
-  if (table_cut.left_out == 0) table_cut = map.SectionTable();
+  if (table_cut.left_out == 0) table_cut = image.SectionTable();
   writer->EndFile(notices, budget.truncated, table_cut);
   out.flush();
   // Every listing has stopped at its first row after the failure; nothing more is said.

@@ -1,6 +1,5 @@
-// The dump tool's work on one image: the header summary, the section, import and export
-// tables, the headers in full, the data directories and the delay-load table, as text or
-// as one JSON object per line, streamed to an output stream.
+// The dump tool's work on one image: the tables of the registry that the options choose,
+// as text or as one JSON object per line, streamed to an output stream.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +9,18 @@
 #include "base/exit_status.h"
 #include "image/file_reader.h"
 #include "image/header_summary.h"
+#include "listings/table_registry.h"
 
 namespace orv {
 
 inline constexpr uint64_t kDefaultMaxRows = 1000000;
 
 struct DumpOptions {
-  bool headers = true;
-  bool sections = true;
-  bool imports = true;
-  bool exports = true;
-  bool file_header = true;
-  bool optional_header = true;
-  bool directories = true;
-  bool delay_imports = true;
+  TableSet tables = TableSet::Default();
   bool json = false;
-  // Rows printed for one file (sections, descriptors, thunks, exports, then the header
-  // fields, directories, delay-load descriptors and their thunks) before the dump of that
-  // file stops.
+  // Rows printed for one file, table after table in the registry's order (sections,
+  // descriptors, thunks, exports, then the header fields, directories, delay-load
+  // descriptors and their thunks), before the dump of that file stops.
   uint64_t max_rows = kDefaultMaxRows;
 };
 
@@ -41,9 +34,5 @@ int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions
 // signature missing to `err`.
 bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view display_name,
                           std::ostream& err);
-
-// The image base that translations in the file use: the header's, or 0 when the header
-// checks failed, as a file that fails them is still read on.
-uint64_t TranslationImageBase(const HeaderSummary& summary);
 
 }  // namespace orv

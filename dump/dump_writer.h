@@ -1,5 +1,6 @@
-// The calls in which the dump of one file goes out, in the order its tables are
-// defined. The text form and the JSON form are the two writers behind them.
+// The calls in which the dump of one file goes out, table after table in the registry's
+// order. The text form and the JSON form are the two writers behind them; each takes
+// its names of a table (title, key, columns) from the table's entry.
 #pragma once
 
 #include <cstddef>
@@ -10,42 +11,36 @@
 #include "image/header_summary.h"
 #include "listings/export_listing.h"
 #include "listings/row_sink.h"
+#include "listings/table_registry.h"
 
 namespace orv {
-
-enum class ImportTable { kImports, kDelayImports };
-enum class RowTable { kFileHeader, kOptionalHeader, kDirectories };
 
 class DumpWriter {
  public:
   virtual ~DumpWriter() = default;
 
   virtual void BeginFile(CellView name) = 0;
-  virtual void Headers(const HeaderSummary& summary) = 0;
+  virtual void Summary(const TableEntry& table, const HeaderSummary& summary) = 0;
 
-  virtual void BeginSections() = 0;
-  virtual void EndSections() = 0;
+  // A table of rows and nothing else (TableShape::kRows).
+  virtual void BeginRows(const TableEntry& table) = 0;
+  virtual void EndRows() = 0;
 
-  // The descriptor rows, then for each descriptor its thunks, of the import table or of
-  // the delay-load table. A writer that does not write every descriptor again (the text)
-  // is not asked once the row limit is reached.
-  virtual void BeginImports(ImportTable table) = 0;
+  // The descriptor rows, then for each descriptor its thunks (TableShape::kDescriptors).
+  // A writer that does not write every descriptor again (the text) is not asked once the
+  // row limit is reached.
+  virtual void BeginDescriptors(const TableEntry& table) = 0;
   virtual void EndDescriptors() = 0;
   virtual bool WritesEveryDescriptor() const = 0;
   // `wide`: the thunk values of a PE32+ image, 16 digits.
   virtual void BeginThunks(uint64_t index, const CellView* descriptor, size_t count, bool wide) = 0;
   virtual void EndThunks() = 0;
-  virtual void EndImports() = 0;
+  virtual void EndDescriptorTable() = 0;
 
   // The ten fields, then the rows; with `present` false, neither came.
-  virtual void BeginExports() = 0;
+  virtual void BeginExports(const TableEntry& table) = 0;
   virtual void ExportField(ExportField field, CellView text) = 0;
   virtual void EndExports(bool present) = 0;
-
-  // A table of rows and nothing else: the file header, the optional header, the data
-  // directories.
-  virtual void BeginRows(RowTable table) = 0;
-  virtual void EndRows() = 0;
 
   // A row of the table begun last.
   virtual void Row(const CellView* cells, size_t count) = 0;

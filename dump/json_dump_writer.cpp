@@ -19,8 +19,8 @@ class JsonDumpWriter final : public DumpWriter {
     json_.String(name);
   }
 
-  void Headers(const HeaderSummary& summary) override {
-    json_.Key("headers");
+  void Summary(const TableEntry& table, const HeaderSummary& summary) override {
+    json_.Key(table.names.key);
     if (summary.check != SignatureCheck::kOk) {
       json_.Null();
       return;
@@ -37,16 +37,16 @@ class JsonDumpWriter final : public DumpWriter {
     json_.EndObject();
   }
 
-  void BeginSections() override {
-    json_.Key("sections");
+  void BeginRows(const TableEntry& table) override {
+    json_.Key(table.names.key);
     json_.BeginArray();
     rows_ = true;
   }
-  void EndSections() override { json_.EndArray(); }
+  void EndRows() override { json_.EndArray(); }
 
   // Each descriptor's object holds its thunks, so its row is written with them.
-  void BeginImports(ImportTable table) override {
-    json_.Key(table == ImportTable::kImports ? "imports" : "delay_imports");
+  void BeginDescriptors(const TableEntry& table) override {
+    json_.Key(table.names.key);
     json_.BeginArray();
     rows_ = false;
   }
@@ -65,10 +65,10 @@ class JsonDumpWriter final : public DumpWriter {
     json_.EndObject();
     rows_ = false;
   }
-  void EndImports() override { json_.EndArray(); }
+  void EndDescriptorTable() override { json_.EndArray(); }
 
-  void BeginExports() override {
-    json_.Key("exports");
+  void BeginExports(const TableEntry& table) override {
+    json_.Key(table.names.key);
     fields_open_ = false;
     rows_ = false;
     export_rows_ = true;
@@ -93,23 +93,6 @@ class JsonDumpWriter final : public DumpWriter {
     json_.EndArray();
     json_.EndObject();
   }
-
-  void BeginRows(RowTable table) override {
-    switch (table) {
-      case RowTable::kFileHeader:
-        json_.Key("file_header");
-        break;
-      case RowTable::kOptionalHeader:
-        json_.Key("optional_header");
-        break;
-      case RowTable::kDirectories:
-        json_.Key("directories");
-        break;
-    }
-    json_.BeginArray();
-    rows_ = true;
-  }
-  void EndRows() override { json_.EndArray(); }
 
   void Row(const CellView* cells, size_t count) override {
     BeginExportRows();

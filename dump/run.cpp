@@ -18,6 +18,7 @@
 #include "dump/dump.h"
 #include "dump/error_line.h"
 #include "dump/text_table.h"
+#include "dump/usage.h"
 #include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"
@@ -149,11 +150,11 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
              std::ostream& out, std::ostream& err) {
   DumpArguments parsed = ParseDumpArguments(args);
   if (parsed.help) {
-    out << kDumpUsage;
+    out << DumpUsage();
     return kDumpOk;
   }
   if (!parsed.error.empty()) {
-    err << "orvaldin-dump: " << Shown(FromUtf8(parsed.error)) << '\n' << kDumpUsage;
+    err << "orvaldin-dump: " << Shown(FromUtf8(parsed.error)) << '\n' << DumpUsage();
     return kDumpCannotOpen;
   }
   if (parsed.version) {

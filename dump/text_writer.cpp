@@ -1,7 +1,6 @@
 // The dump as aligned text: the windows' column headers over each table, the fields as
 // "label  key  value" lines, and control characters shown as \xNN.
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,34 +8,24 @@
 #include "dump/dump_writer.h"
 #include "dump/text_table.h"
 #include "image/text.h"
-#include "listings/delay_import_listing.h"
-#include "listings/header_listing.h"
 #include "listings/import_listing.h"
-#include "listings/section_listing.h"
 
 namespace orv {
 
 namespace {
 
-template <size_t N>
-std::vector<TextTable::Column> TextColumns(const std::array<ColumnSpec, N>& specs,
-                                           const std::array<size_t, N>& content_widths) {
-  std::vector<TextTable::Column> columns;
-  for (size_t i = 0; i < N; ++i) columns.push_back({specs[i].header, content_widths[i]});
-  return columns;
+// The columns of `columns` at their usual text widths; a PE32+ image's thunk values take
+// sixteen digits.
+std::vector<TextTable::Column> TextColumns(const ColumnSpec* columns, size_t count,
+                                           bool wide_thunks = false) {
+  std::vector<TextTable::Column> text_columns;
+  for (size_t i = 0; i < count; ++i) {
+    const bool wide = wide_thunks && i == static_cast<size_t>(kThunkValueColumn);
+    text_columns.push_back(
+        {columns[i].header, wide ? kWideThunkValueTextWidth : columns[i].text_width});
+  }
+  return text_columns;
 }
-
-// Usual cell widths: hexadecimal numbers take eight digits; the last column is free.
-const std::array<size_t, 6> kSectionWidths = {8, 8, 8, 8, 8, 8};
-const std::array<size_t, 6> kDescriptorWidths = {20, 8, 8, 8, 8, 8};
-const std::array<size_t, 5> kThunkWidths = {8, 8, 8, 4, 0};
-const std::array<size_t, 5> kThunkWidths64 = {8, 8, 16, 4, 0};  // PE32+ thunk values
-const std::array<size_t, 4> kExportWidths = {8, 8, 8, 0};
-const std::array<size_t, 9> kDelayDescriptorWidths = {20, 8, 8, 8, 8, 8, 8, 8, 8};
-// The longest field names: IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP, MajorOperatingSystemVersion.
-const std::array<size_t, 3> kFileHeaderWidths = {34, 8, 0};
-const std::array<size_t, 3> kOptionalHeaderWidths = {27, 16, 0};
-const std::array<size_t, 4> kDirectoryWidths = {8, 8, 8, 0};
 
 // "label  key  value" lines, aligned. A field that the layout does not have (BaseOfData
 // of PE32+) ends its line at the key.
@@ -61,39 +50,34 @@ class TextWriter final : public DumpWriter {
 
   void BeginFile(CellView name) override { out_ << "file: " << Shown(name) << '\n'; }
 
-  void Headers(const HeaderSummary& summary) override {
+  void Summary(const TableEntry& table, const HeaderSummary& summary) override {
     if (summary.check != SignatureCheck::kOk) return;
-    out_ << "\nheaders:\n";
+    out_ << '\n' << table.names.title << ":\n";
     for (size_t i = 0; i < kHeaderFields.size(); ++i)
       WriteFieldLine(out_, kHeaderFields[i].label, kHeaderFields[i].key, summary.texts[i],
                      summary.HasField(i));
   }
 
-  void BeginSections() override { BeginTable("sections", kSectionColumns, kSectionWidths); }
-  void EndSections() override {}
+  void BeginRows(const TableEntry& table) override { BeginTable(table); }
+  void EndRows() override {}
 
-  void BeginImports(ImportTable table) override {
-    delay_ = table == ImportTable::kDelayImports;
-    if (delay_) {
-      BeginTable("delay imports", kDelayImportDescriptorColumns, kDelayDescriptorWidths);
-    } else {
-      BeginTable("imports", kImportDescriptorColumns, kDescriptorWidths);
-    }
+  void BeginDescriptors(const TableEntry& table) override {
+    thunks_title_ = table.listing.thunks_title;
+    BeginTable(table);
   }
   void EndDescriptors() override {}
   bool WritesEveryDescriptor() const override { return false; }
   void BeginThunks(uint64_t index, const CellView* descriptor, size_t, bool wide) override {
-    out_ << (delay_ ? "\ndelay thunks of " : "\nthunks of ") << index << " " << Shown(descriptor[0])
-         << ":\n";
-    table_.emplace(out_, TextColumns(kImportThunkColumns, wide ? kThunkWidths64 : kThunkWidths));
+    out_ << '\n' << thunks_title_ << ' ' << index << ' ' << Shown(descriptor[0]) << ":\n";
+    table_.emplace(out_, TextColumns(kImportThunkColumns.data(), kImportThunkColumns.size(), wide));
     table_->WriteHeader();
   }
   void EndThunks() override {}
-  void EndImports() override {}
+  void EndDescriptorTable() override {}
 
-  void BeginExports() override {
-    out_ << "\nexports:\n";
-    table_.emplace(out_, TextColumns(kExportColumns, kExportWidths));
+  // The export table's header line waits for its fields.
+  void BeginExports(const TableEntry& table) override {
+    BeginTable(table, false);
     export_header_ = false;
   }
   void ExportField(orv::ExportField field, CellView text) override {
@@ -108,21 +92,6 @@ class TextWriter final : public DumpWriter {
     WriteExportHeader();
   }
 
-  void BeginRows(RowTable table) override {
-    switch (table) {
-      case RowTable::kFileHeader:
-        BeginTable("file header", kFileHeaderColumns, kFileHeaderWidths);
-        break;
-      case RowTable::kOptionalHeader:
-        BeginTable("optional header", kOptionalHeaderColumns, kOptionalHeaderWidths);
-        break;
-      case RowTable::kDirectories:
-        BeginTable("directories", kDirectoryColumns, kDirectoryWidths);
-        break;
-    }
-  }
-  void EndRows() override {}
-
   void Row(const CellView* cells, size_t count) override {
     WriteExportHeader();
     table_->WriteRow(cells, count);
@@ -136,12 +105,11 @@ class TextWriter final : public DumpWriter {
   }
 
  private:
-  template <size_t N>
-  void BeginTable(const char* title, const std::array<ColumnSpec, N>& columns,
-                  const std::array<size_t, N>& widths) {
-    out_ << '\n' << title << ":\n";
-    table_.emplace(out_, TextColumns(columns, widths));
-    table_->WriteHeader();
+  // The table's heading and columns, and its header line unless `header` is false.
+  void BeginTable(const TableEntry& table, bool header = true) {
+    out_ << '\n' << table.names.title << ":\n";
+    table_.emplace(out_, TextColumns(table.columns.specs, table.columns.count));
+    if (header) table_->WriteHeader();
   }
   // The export table's header follows its fields: before its first row, or at its end.
   void WriteExportHeader() {
@@ -152,8 +120,8 @@ class TextWriter final : public DumpWriter {
 
   std::ostream& out_;
   std::optional<TextTable> table_;
-  bool export_header_ = true;  // false only between an export table's fields and rows
-  bool delay_ = false;         // the descriptors are those of the delay-load table
+  bool export_header_ = true;      // false only between an export table's fields and rows
+  const char* thunks_title_ = "";  // of the descriptor table begun last
 };
 
 }  // namespace

@@ -25,13 +25,18 @@ const std::array<HeaderField, 16> kHeaderFields = {{
 }};
 
 HeaderSummary ReadHeaderSummary(FileReader& file) {
+  const IMAGE_DOS_HEADER dos = ReadDosHeader(file);
+  // Without "MZ" the NT headers are not read at all.
+  if (dos.e_magic != kDosSignature) return SummarizeHeaders(dos, NtHeaders());
+  return SummarizeHeaders(dos, ReadNtHeaders(file, dos.e_lfanew));
+}
+
+HeaderSummary SummarizeHeaders(const IMAGE_DOS_HEADER& dos, const NtHeaders& nt) {
   HeaderSummary summary;
-  IMAGE_DOS_HEADER dos = ReadDosHeader(file);
   if (dos.e_magic != kDosSignature) {
     summary.check = SignatureCheck::kNoMz;
     return summary;
   }
-  const NtHeaders nt = ReadNtHeaders(file, dos.e_lfanew);
   if (nt.Signature() != kNtSignature) {
     summary.check = SignatureCheck::kNoPe;
     return summary;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "file_reader.h"
+#include "pe_format.h"
 
 namespace orv {
 
@@ -38,5 +39,7 @@ struct HeaderSummary {
 // Reads the DOS header, tests "MZ", reads the NT header block, tests "PE\0\0", and
 // formats the sixteen values at the positions of the layout that Magic chooses.
 HeaderSummary ReadHeaderSummary(FileReader& file);
+// The same of headers already read.
+HeaderSummary SummarizeHeaders(const IMAGE_DOS_HEADER& dos, const NtHeaders& nt);
 
 }  // namespace orv

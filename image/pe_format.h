@@ -25,10 +25,22 @@ inline constexpr uint16_t kDosSignature = 0x5A4D;     // "MZ"
 inline constexpr uint32_t kNtSignature = 0x00004550;  // "PE\0\0"
 inline constexpr uint32_t kOrdinalFlag32 = 0x80000000;
 inline constexpr uint64_t kOrdinalFlag64 = 0x8000000000000000;
+// The data directory entries, by index.
 inline constexpr int kDirectoryExport = 0;
 inline constexpr int kDirectoryImport = 1;
+inline constexpr int kDirectoryResource = 2;
+inline constexpr int kDirectoryException = 3;
 inline constexpr int kDirectorySecurity = 4;  // its address is a file offset, not an RVA
+inline constexpr int kDirectoryBaseRelocation = 5;
+inline constexpr int kDirectoryDebug = 6;
+inline constexpr int kDirectoryArchitecture = 7;
+inline constexpr int kDirectoryGlobalPointer = 8;
+inline constexpr int kDirectoryTls = 9;
+inline constexpr int kDirectoryLoadConfig = 10;
+inline constexpr int kDirectoryBoundImport = 11;
+inline constexpr int kDirectoryIat = 12;
 inline constexpr int kDirectoryDelayImport = 13;
+inline constexpr int kDirectoryComDescriptor = 14;
 inline constexpr int kDataDirectoryCount = 16;
 // Bit 0 of a delay-load descriptor's Attributes: its addresses are RVAs; clear, they are
 // VAs, as the oldest linkers wrote them.

@@ -1,5 +1,6 @@
 #include "listings/delay_import_listing.h"
 
+#include <optional>
 #include <string>
 
 #include "image/layout.h"
@@ -10,15 +11,15 @@
 namespace orv {
 
 const std::array<ColumnSpec, 9> kDelayImportDescriptorColumns = {{
-    {u"DllName", 100},
-    {u"Attributes", 70},
-    {u"DllNameRVA", 80},
-    {u"ModuleHandleRVA", 105},
-    {u"ImportAddressTableRVA", 140},
-    {u"ImportNameTableRVA", 125},
-    {u"BoundImportAddressTableRVA", 170},
-    {u"UnloadInformationTableRVA", 165},
-    {u"TimeDateStamp", 100},
+    {u"DllName", 100, 20},
+    {u"Attributes", 70, 8},
+    {u"DllNameRVA", 80, 8},
+    {u"ModuleHandleRVA", 105, 8},
+    {u"ImportAddressTableRVA", 140, 8},
+    {u"ImportNameTableRVA", 125, 8},
+    {u"BoundImportAddressTableRVA", 170, 8},
+    {u"UnloadInformationTableRVA", 165, 8},
+    {u"TimeDateStamp", 100, 8},
 }};
 
 namespace {
@@ -31,20 +32,12 @@ struct DelayListing {
   ListingResult result;
   FailureCount failures;
   uint32_t directory = 0;
-  ImageFormat format = ImageFormat::kPe32;
 
-  // Not present when entry 13 is absent, or lies past NumberOfRvaAndSizes: the data
-  // directories table shows no such entry then, and no loader reads it.
-  DelayListing(FileReader& file, AddressMap& map) {
-    IMAGE_DOS_HEADER dos;
-    NtHeaders nt;
-    ReadImageHeaders(file, dos, nt);
-    format = nt.format;
-    const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryDelayImport);
-    result.present =
-        nt.NumberOfRvaAndSizes() > uint32_t{kDirectoryDelayImport} && DirectoryPresent(entry);
+  explicit DelayListing(ImageContext& image) {
+    const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryDelayImport);
+    result.present = entry.has_value();
     // The directory entry itself is an RVA, whatever its descriptors hold.
-    if (result.present) directory = failures.TakeNow(map.RvaToOffset(entry.VirtualAddress));
+    if (entry) directory = failures.TakeNow(image.Map().RvaToOffset(entry->VirtualAddress));
   }
   ListingResult Done() {
     result.failed_translations = failures.Total();
@@ -70,13 +63,14 @@ Addressing AddressingOf(const IMAGE_DELAY_IMPORT_DESCRIPTOR& d) {
 
 // The row of the descriptor at `offset`; false, and no row, when it is all zero or the
 // sink refuses the row.
-bool DescriptorRow(FileReader& file, AddressMap& map, uint64_t offset, Shape shape, RowSink& sink,
+bool DescriptorRow(ImageContext& image, uint64_t offset, Shape shape, RowSink& sink,
                    FailureCount& failures, ListingResult& result) {
   IMAGE_DELAY_IMPORT_DESCRIPTOR d{};
-  if (!ReadDescriptor(file, offset, d)) return false;
+  if (!ReadDescriptor(image.File(), offset, d)) return false;
   char16_t buffer[kMaxNarrowString];
-  const uint32_t name_offset = failures.Take(AddressToOffset(map, AddressingOf(d), d.DllNameRVA));
-  const CellView name = ReadNarrowStringAt(file, name_offset, buffer);
+  const uint32_t name_offset =
+      failures.Take(AddressToOffset(image.Map(), AddressingOf(d), d.DllNameRVA));
+  const CellView name = ReadNarrowStringAt(image.File(), name_offset, buffer);
   const HexText attributes = Hex8Text(d.Attributes), name_rva = Hex8Text(d.DllNameRVA),
                 module = Hex8Text(d.ModuleHandleRVA), iat = Hex8Text(d.ImportAddressTableRVA),
                 int_rva = Hex8Text(d.ImportNameTableRVA),
@@ -93,11 +87,11 @@ bool DescriptorRow(FileReader& file, AddressMap& map, uint64_t offset, Shape sha
                        result);
 }
 
-ListingResult ListDescriptors(FileReader& file, AddressMap& map, Shape shape, RowSink& sink) {
-  DelayListing listing(file, map);
+ListingResult ListDescriptors(ImageContext& image, Shape shape, RowSink& sink) {
+  DelayListing listing(image);
   if (listing.result.present) {
-    for (uint64_t index = 0; DescriptorRow(file, map, DescriptorOffset(listing.directory, index),
-                                           shape, sink, listing.failures, listing.result);
+    for (uint64_t index = 0; DescriptorRow(image, DescriptorOffset(listing.directory, index), shape,
+                                           sink, listing.failures, listing.result);
          ++index) {
     }
   }
@@ -106,36 +100,24 @@ ListingResult ListDescriptors(FileReader& file, AddressMap& map, Shape shape, Ro
 
 }  // namespace
 
-ListingResult ListDelayImportDescriptors(FileReader& file, AddressMap& map, RowSink& sink) {
-  return ListDescriptors(file, map, Shape::kDelayColumns, sink);
+ListingResult ListDelayImportDescriptors(ImageContext& image, RowSink& sink) {
+  return ListDescriptors(image, Shape::kDelayColumns, sink);
 }
 
-ListingResult ListDelayImportLibraries(FileReader& file, AddressMap& map, RowSink& sink) {
-  return ListDescriptors(file, map, Shape::kImportColumns, sink);
+ListingResult ListDelayImportLibraries(ImageContext& image, RowSink& sink) {
+  return ListDescriptors(image, Shape::kImportColumns, sink);
 }
 
-ListingResult ListDelayImportDescriptor(FileReader& file, AddressMap& map, uint64_t index,
-                                        RowSink& sink) {
-  DelayListing listing(file, map);
-  if (listing.result.present) {
-    DescriptorRow(file, map, DescriptorOffset(listing.directory, index), Shape::kDelayColumns, sink,
-                  listing.failures, listing.result);
-  }
-  return listing.Done();
-}
-
-ListingResult ListDelayImportThunks(FileReader& file, AddressMap& map, uint64_t index,
-                                    RowSink& sink) {
-  DelayListing listing(file, map);
+ListingResult ListDelayImportThunks(ImageContext& image, uint64_t index, RowSink& sink) {
+  DelayListing listing(image);
   if (!listing.result.present) return listing.Done();
   IMAGE_DELAY_IMPORT_DESCRIPTOR d{};
-  ReadDescriptor(file, DescriptorOffset(listing.directory, index), d);
+  ReadDescriptor(image.File(), DescriptorOffset(listing.directory, index), d);
   if (d.ImportNameTableRVA != 0) {
     const Addressing addressing = AddressingOf(d);
     const uint32_t thunks =
-        listing.failures.TakeNow(AddressToOffset(map, addressing, d.ImportNameTableRVA));
-    ListThunkArray(file, map, listing.format, addressing, thunks, sink, listing.failures,
-                   listing.result);
+        listing.failures.TakeNow(AddressToOffset(image.Map(), addressing, d.ImportNameTableRVA));
+    ListThunkArray(image, addressing, thunks, sink, listing.failures, listing.result);
   }
   return listing.Done();
 }

@@ -6,8 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/address_map.h"
-#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -20,24 +19,19 @@ extern const std::array<ColumnSpec, 9> kDelayImportDescriptorColumns;
 // reads as zero): the library name read at DllNameRVA, then Attributes, DllNameRVA,
 // ModuleHandleRVA, ImportAddressTableRVA, ImportNameTableRVA, BoundImportAddressTableRVA,
 // UnloadInformationTableRVA and TimeDateStamp. A descriptor whose Attributes bit 0 is clear
-// holds VAs, which are translated as VAs. Not present when entry 13 is absent or lies past
-// NumberOfRvaAndSizes (which the import and export listings do not consult).
-ListingResult ListDelayImportDescriptors(FileReader& file, AddressMap& map, RowSink& sink);
-
-// The row of descriptor `index` alone; no row when it is all zero.
-ListingResult ListDelayImportDescriptor(FileReader& file, AddressMap& map, uint64_t index,
-                                        RowSink& sink);
+// holds VAs, which are translated as VAs. Not present when the image's Directory(13) is
+// absent.
+ListingResult ListDelayImportDescriptors(ImageContext& image, RowSink& sink);
 
 // The same descriptors in the import viewer's upper-list shape (kImportDescriptorColumns):
 // the library name followed by kDelayLoadMarkText, ImportNameTableRVA, TimeDateStamp, an
 // empty ForwarderChain, DllNameRVA and ImportAddressTableRVA. Row n is descriptor n, whose
 // thunks ListDelayImportThunks lists.
-ListingResult ListDelayImportLibraries(FileReader& file, AddressMap& map, RowSink& sink);
+ListingResult ListDelayImportLibraries(ImageContext& image, RowSink& sink);
 
 // The thunks of descriptor `index`'s import name table, up to a zero thunk, in the columns
 // of the import thunks; a name entry's address is a VA where the descriptor holds VAs. No
 // row when ImportNameTableRVA is 0. Not present, and no row, when entry 13 is not.
-ListingResult ListDelayImportThunks(FileReader& file, AddressMap& map, uint64_t index,
-                                    RowSink& sink);
+ListingResult ListDelayImportThunks(ImageContext& image, uint64_t index, RowSink& sink);
 
 }  // namespace orv

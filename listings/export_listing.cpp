@@ -1,6 +1,7 @@
 #include "listings/export_listing.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,10 @@ const std::array<ExportFieldInfo, kExportFieldCount> kExportFields = {{
 }};
 
 const std::array<ColumnSpec, 4> kExportColumns = {{
-    {u"序号", 100},
-    {u"RVA", 100},
-    {u"偏移", 100},
-    {u"函数名", 275},
+    {u"序号", 100, 8},
+    {u"RVA", 100, 8},
+    {u"偏移", 100, 8},
+    {u"函数名", 275, 0},
 }};
 
 namespace {
@@ -71,14 +72,14 @@ bool IsForwarder(const IMAGE_DATA_DIRECTORY& directory, uint32_t rva) {
 
 }  // namespace
 
-ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink) {
+ListingResult ListExports(ImageContext& image, ExportSink& sink) {
   ListingResult result;
-  IMAGE_DOS_HEADER dos;
-  NtHeaders nt;
-  ReadImageHeaders(file, dos, nt);
-  const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryExport);
-  result.present = DirectoryPresent(entry);
-  if (!result.present) return result;
+  const std::optional<IMAGE_DATA_DIRECTORY> found = image.Directory(kDirectoryExport);
+  result.present = found.has_value();
+  if (!found) return result;
+  const IMAGE_DATA_DIRECTORY& entry = *found;
+  FileReader& file = image.File();
+  AddressMap& map = image.Map();
 
   FailureCount failures;
   const uint32_t directory = failures.TakeNow(map.RvaToOffset(entry.VirtualAddress));

@@ -4,8 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "image/address_map.h"
-#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -52,6 +51,6 @@ class ExportSink : public RowSink {
 // and the name of each row is that of the lowest name index whose ordinal entry equals
 // the row. An entry whose RVA lies inside the directory's range (RVA <= it < RVA + Size)
 // is a forwarder, whose row has the target as its fifth cell.
-ListingResult ListExports(FileReader& file, AddressMap& map, ExportSink& sink);
+ListingResult ListExports(ImageContext& image, ExportSink& sink);
 
 }  // namespace orv

@@ -11,24 +11,25 @@
 
 namespace orv {
 
-// Each set of widths fits its window's list beside a vertical scroll bar.
+// Each set of widths fits its window's list beside a vertical scroll bar. The longest
+// field names are IMAGE_FILE_REMOVABLE_RUN_FROM_SWAP and MajorOperatingSystemVersion.
 const std::array<ColumnSpec, 3> kFileHeaderColumns = {{
-    {u"字段", 250},
-    {u"值", 70},
-    {u"含义", 165},
+    {u"字段", 250, 34},
+    {u"值", 70, 8},
+    {u"含义", 165, 0},
 }};
 
 const std::array<ColumnSpec, 3> kOptionalHeaderColumns = {{
-    {u"字段", 190},
-    {u"值", 125},
-    {u"含义", 245},
+    {u"字段", 190, 27},
+    {u"值", 125, 16},
+    {u"含义", 245, 0},
 }};
 
 const std::array<ColumnSpec, 4> kDirectoryColumns = {{
-    {u"名称", 90},
-    {u"RVA", 90},
-    {u"大小", 90},
-    {u"所在区段", 120},
+    {u"名称", 90, 8},
+    {u"RVA", 90, 8},
+    {u"大小", 90, 8},
+    {u"所在区段", 120, 0},
 }};
 
 const std::array<const char16_t*, 16> kDirectoryNames = {{
@@ -162,13 +163,6 @@ ListingResult Emit(const std::vector<FieldRow>& fields, RowSink& sink) {
   return result;
 }
 
-NtHeaders ReadHeaders(FileReader& file) {
-  IMAGE_DOS_HEADER dos;
-  NtHeaders nt;
-  ReadImageHeaders(file, dos, nt);
-  return nt;
-}
-
 // The fields from Magic to BaseOfCode, which both layouts share.
 template <typename Optional>
 void LeadingFields(const Optional& o, std::vector<FieldRow>& rows) {
@@ -219,9 +213,8 @@ void TrailingFields(const Optional& o, Format hex, std::vector<FieldRow>& rows) 
 
 }  // namespace
 
-ListingResult ListFileHeader(FileReader& file, RowSink& sink) {
-  const NtHeaders nt = ReadHeaders(file);
-  const IMAGE_FILE_HEADER& f = nt.FileHeader();
+ListingResult ListFileHeader(ImageContext& image, RowSink& sink) {
+  const IMAGE_FILE_HEADER& f = image.Nt().FileHeader();
   std::vector<FieldRow> rows = {
       {u"Machine", Hex4(f.Machine), NameOf(kMachines, f.Machine)},
       {u"NumberOfSections", Hex4(f.NumberOfSections), {}},
@@ -239,8 +232,8 @@ ListingResult ListFileHeader(FileReader& file, RowSink& sink) {
   return Emit(rows, sink);
 }
 
-ListingResult ListOptionalHeader(FileReader& file, RowSink& sink) {
-  const NtHeaders nt = ReadHeaders(file);
+ListingResult ListOptionalHeader(ImageContext& image, RowSink& sink) {
+  const NtHeaders& nt = image.Nt();
   std::vector<FieldRow> rows;
   if (nt.IsPe32Plus()) {
     const IMAGE_OPTIONAL_HEADER64& o = nt.pe32_plus.OptionalHeader;
@@ -259,8 +252,8 @@ ListingResult ListOptionalHeader(FileReader& file, RowSink& sink) {
   return Emit(rows, sink);
 }
 
-ListingResult ListDataDirectories(FileReader& file, AddressMap& map, RowSink& sink) {
-  const NtHeaders nt = ReadHeaders(file);
+ListingResult ListDataDirectories(ImageContext& image, RowSink& sink) {
+  const NtHeaders& nt = image.Nt();
   ListingResult result;
   FailureCount failures;
   // The count is the file's own; only the sixteen entries that the format has are read.
@@ -271,7 +264,7 @@ ListingResult ListDataDirectories(FileReader& file, AddressMap& map, RowSink& si
     std::u16string where;
     if (DirectoryPresent(entry)) {
       where = i == kDirectorySecurity ? std::u16string(kFileOffsetText)
-                                      : map.DescribeLocation(entry.VirtualAddress);
+                                      : image.Map().DescribeLocation(entry.VirtualAddress);
     }
     if (!failures.Emit(sink, std::array<CellView, 4>{kDirectoryNames[i], rva, size, where},
                        result)) {

@@ -6,8 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/address_map.h"
-#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -26,18 +25,18 @@ extern const std::array<const char16_t*, 16> kDirectoryNames;
 // SizeOfOptionalHeader and Characteristics, then one row per Characteristics bit, named,
 // with its mask and whether it is set. Read from whatever file is open: no signature is
 // checked.
-ListingResult ListFileHeader(FileReader& file, RowSink& sink);
+ListingResult ListFileHeader(ImageContext& image, RowSink& sink);
 
 // Every field of the optional header in the format's order, in the layout that Magic
 // chooses: 8-bit fields in two digits, 16-bit in four, 32-bit in eight, the 64-bit ones of
 // PE32+ in sixteen. Meanings: the versions as major.minor (decimal) on the Major row, the
 // subsystem's name, and the names of the DllCharacteristics flags that are set.
-ListingResult ListOptionalHeader(FileReader& file, RowSink& sink);
+ListingResult ListOptionalHeader(ImageContext& image, RowSink& sink);
 
 // One row per data directory entry up to NumberOfRvaAndSizes, at most 16: its name, RVA,
 // Size and where the RVA lies (a section's name, a header region, or "无法定位地址", as the
 // address calculator names it), or "文件偏移" for the Security entry, whose address is a
 // file offset; empty for an absent entry. Row i is entry i.
-ListingResult ListDataDirectories(FileReader& file, AddressMap& map, RowSink& sink);
+ListingResult ListDataDirectories(ImageContext& image, RowSink& sink);
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "listings/import_listing.h"
 
+#include <optional>
+
 #include "image/layout.h"
 #include "image/messages.h"
 #include "image/text.h"
@@ -8,35 +10,29 @@
 namespace orv {
 
 const std::array<ColumnSpec, 6> kImportDescriptorColumns = {{
-    {u"DllName", 100},
-    {u"OriginalFirstThunk", 100},
-    {u"TimeDateStamp", 100},
-    {u"ForwarderChain", 100},
-    {u"Name", 75},
-    {u"FirstThunk", 75},
+    {u"DllName", 100, 20},
+    {u"OriginalFirstThunk", 100, 8},
+    {u"TimeDateStamp", 100, 8},
+    {u"ForwarderChain", 100, 8},
+    {u"Name", 75, 8},
+    {u"FirstThunk", 75, 8},
 }};
 
 const std::array<ColumnSpec, 5> kImportThunkColumns = {{
-    {u"Thunk RVA", 90},
-    {u"Thunk Offset", 90},
-    {u"Thunk Value", 90},
-    {u"Hint", 90},
-    {u"Function", 190},
+    {u"Thunk RVA", 90, 8},
+    {u"Thunk Offset", 90, 8},
+    {u"Thunk Value", 90, 8},
+    {u"Hint", 90, 4},
+    {u"Function", 190, 0},
 }};
 
 namespace {
 
-// The file offset of the import directory, or false when entry 1 is absent; `format`
-// is the layout that decides the size of a thunk.
-bool FindImportDirectory(FileReader& file, AddressMap& map, FailureCount& failures,
-                         uint32_t& offset, ImageFormat& format) {
-  IMAGE_DOS_HEADER dos;
-  NtHeaders nt;
-  ReadImageHeaders(file, dos, nt);
-  format = nt.format;
-  const IMAGE_DATA_DIRECTORY& entry = nt.DataDirectory(kDirectoryImport);
-  if (!DirectoryPresent(entry)) return false;
-  offset = failures.TakeNow(map.RvaToOffset(entry.VirtualAddress));
+// The file offset of the import directory, or false when entry 1 is absent.
+bool FindImportDirectory(ImageContext& image, FailureCount& failures, uint32_t& offset) {
+  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryImport);
+  if (!entry) return false;
+  offset = failures.TakeNow(image.Map().RvaToOffset(entry->VirtualAddress));
   return true;
 }
 
@@ -50,12 +46,13 @@ bool ReadDescriptor(FileReader& file, uint64_t offset, IMAGE_IMPORT_DESCRIPTOR& 
 
 // The row of the descriptor at `offset`; false, and no row, when it is all zero or the
 // sink refuses the row.
-bool DescriptorRow(FileReader& file, AddressMap& map, uint64_t offset, RowSink& sink,
-                   FailureCount& failures, ListingResult& result) {
+bool DescriptorRow(ImageContext& image, uint64_t offset, RowSink& sink, FailureCount& failures,
+                   ListingResult& result) {
   IMAGE_IMPORT_DESCRIPTOR d{};
-  if (!ReadDescriptor(file, offset, d)) return false;
+  if (!ReadDescriptor(image.File(), offset, d)) return false;
   char16_t name[kMaxNarrowString];
-  const CellView dll = ReadNarrowStringAt(file, failures.Take(map.RvaToOffset(d.Name)), name);
+  const CellView dll =
+      ReadNarrowStringAt(image.File(), failures.Take(image.Map().RvaToOffset(d.Name)), name);
   const HexText original = Hex8Text(d.OriginalFirstThunk), stamp = Hex8Text(d.TimeDateStamp),
                 forwarder = Hex8Text(d.ForwarderChain), name_rva = Hex8Text(d.Name),
                 first = Hex8Text(d.FirstThunk);
@@ -69,15 +66,14 @@ uint64_t DescriptorOffset(uint32_t directory, uint64_t index) {
 
 }  // namespace
 
-ListingResult ListImportDescriptors(FileReader& file, AddressMap& map, RowSink& sink) {
+ListingResult ListImportDescriptors(ImageContext& image, RowSink& sink) {
   ListingResult result;
   FailureCount failures;
   uint32_t directory = 0;
-  ImageFormat format = ImageFormat::kPe32;
-  result.present = FindImportDirectory(file, map, failures, directory, format);
+  result.present = FindImportDirectory(image, failures, directory);
   if (result.present) {
     for (uint64_t index = 0;
-         DescriptorRow(file, map, DescriptorOffset(directory, index), sink, failures, result);
+         DescriptorRow(image, DescriptorOffset(directory, index), sink, failures, result);
          ++index) {
     }
   }
@@ -85,35 +81,20 @@ ListingResult ListImportDescriptors(FileReader& file, AddressMap& map, RowSink& 
   return result;
 }
 
-ListingResult ListImportDescriptor(FileReader& file, AddressMap& map, uint64_t index,
-                                   RowSink& sink) {
+ListingResult ListImportThunks(ImageContext& image, uint64_t index, RowSink& sink) {
   ListingResult result;
   FailureCount failures;
   uint32_t directory = 0;
-  ImageFormat format = ImageFormat::kPe32;
-  result.present = FindImportDirectory(file, map, failures, directory, format);
-  if (result.present) {
-    DescriptorRow(file, map, DescriptorOffset(directory, index), sink, failures, result);
-  }
-  result.failed_translations = failures.Total();
-  return result;
-}
-
-ListingResult ListImportThunks(FileReader& file, AddressMap& map, uint64_t index, RowSink& sink) {
-  ListingResult result;
-  FailureCount failures;
-  uint32_t directory = 0;
-  ImageFormat format = ImageFormat::kPe32;
-  result.present = FindImportDirectory(file, map, failures, directory, format);
+  result.present = FindImportDirectory(image, failures, directory);
   if (!result.present) return result;
   IMAGE_IMPORT_DESCRIPTOR d{};
-  ReadDescriptor(file, DescriptorOffset(directory, index), d);
+  ReadDescriptor(image.File(), DescriptorOffset(directory, index), d);
   // Without OriginalFirstThunk the names are read from FirstThunk, as the oldest linkers
   // meant them to be; with neither there is nothing to list.
   const uint32_t names = d.OriginalFirstThunk != 0 ? d.OriginalFirstThunk : d.FirstThunk;
   if (names != 0) {
-    const uint32_t thunks = failures.TakeNow(map.RvaToOffset(names));
-    ListThunkArray(file, map, format, Addressing::kRva, thunks, sink, failures, result);
+    const uint32_t thunks = failures.TakeNow(image.Map().RvaToOffset(names));
+    ListThunkArray(image, Addressing::kRva, thunks, sink, failures, result);
   }
   result.failed_translations = failures.Total();
   return result;

@@ -5,8 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/address_map.h"
-#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -16,19 +15,15 @@ extern const std::array<ColumnSpec, 5> kImportThunkColumns;
 // The Thunk Value column of a PE32+ image, wide enough for its 16 digits.
 inline constexpr int kThunkValueColumn = 2;
 inline constexpr int kWideThunkValueWidth = 125;
+inline constexpr size_t kWideThunkValueTextWidth = 16;
 
 // One row per IMAGE_IMPORT_DESCRIPTOR of data directory entry 1, up to an all-zero one.
 // Not present when entry 1 is absent.
-ListingResult ListImportDescriptors(FileReader& file, AddressMap& map, RowSink& sink);
-
-// The row of descriptor `index` alone, as ListImportDescriptors gives it; no row when the
-// descriptor is all zero.
-ListingResult ListImportDescriptor(FileReader& file, AddressMap& map, uint64_t index,
-                                   RowSink& sink);
+ListingResult ListImportDescriptors(ImageContext& image, RowSink& sink);
 
 // The thunks of descriptor `index` (its OriginalFirstThunk array, or its FirstThunk array
 // when OriginalFirstThunk is 0), up to a zero thunk; no row when both are 0. Not present,
 // and no row, when entry 1 is absent.
-ListingResult ListImportThunks(FileReader& file, AddressMap& map, uint64_t index, RowSink& sink);
+ListingResult ListImportThunks(ImageContext& image, uint64_t index, RowSink& sink);
 
 }  // namespace orv

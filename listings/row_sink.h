@@ -15,7 +15,11 @@ using CellView = std::u16string_view;
 
 struct ColumnSpec {
   const char16_t* header;
-  int width;  // pixels
+  int width;  // pixels, in a window's list
+  // The usual width of a cell in the dump's text, in characters (8 for a hexadecimal
+  // double word); a column is as wide as the larger of this and its header. Lists that
+  // the dump does not print leave it 0.
+  size_t text_width = 0;
 };
 
 class RowSink {

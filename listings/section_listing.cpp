@@ -6,16 +6,16 @@
 namespace orv {
 
 const std::array<ColumnSpec, 6> kSectionColumns = {{
-    {u"名称", 75},
-    {u"VOffset", 75},
-    {u"VSize", 75},
-    {u"ROffset", 75},
-    {u"RSize", 75},
-    {u"标志", 75},
+    {u"名称", 75, 8},
+    {u"VOffset", 75, 8},
+    {u"VSize", 75, 8},
+    {u"ROffset", 75, 8},
+    {u"RSize", 75, 8},
+    {u"标志", 75, 8},
 }};
 
-ListingResult ListSections(FileReader& file, RowSink& sink) {
-  SectionWalk walk(file, FindSectionTable(file));
+ListingResult ListSections(ImageContext& image, RowSink& sink) {
+  SectionWalk walk(image.File(), SectionTableOf(image.Dos(), image.Nt()));
   ListingResult result;
   FailureCount failures;
   IMAGE_SECTION_HEADER header{};

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -13,6 +13,6 @@ extern const std::array<ColumnSpec, 6> kSectionColumns;
 // NumberOfSections headers from the end of the optional header, up to the end of the
 // file: name, VirtualAddress, VirtualSize, PointerToRawData (as written), SizeOfRawData,
 // Characteristics. Says how many headers lay past the end of the file.
-ListingResult ListSections(FileReader& file, RowSink& sink);
+ListingResult ListSections(ImageContext& image, RowSink& sink);
 
 }  // namespace orv

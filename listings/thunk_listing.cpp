@@ -18,9 +18,11 @@ bool ReadDescriptorBytes(FileReader& file, uint64_t offset, uint8_t* bytes, size
   return std::any_of(bytes, bytes + size, [](uint8_t b) { return b != 0; });
 }
 
-void ListThunkArray(FileReader& file, AddressMap& map, ImageFormat format, Addressing addressing,
-                    uint64_t offset, RowSink& sink, FailureCount& failures, ListingResult& result) {
-  const bool wide = format == ImageFormat::kPe32Plus;
+void ListThunkArray(ImageContext& image, Addressing addressing, uint64_t offset, RowSink& sink,
+                    FailureCount& failures, ListingResult& result) {
+  FileReader& file = image.File();
+  AddressMap& map = image.Map();
+  const bool wide = image.Format() == ImageFormat::kPe32Plus;
   const uint32_t size = wide ? 8 : 4;
   const uint64_t ordinal_flag = wide ? kOrdinalFlag64 : kOrdinalFlag32;
   for (uint64_t thunk = offset;; thunk += size) {

@@ -8,7 +8,7 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
-#include "image/pe_format.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -28,7 +28,7 @@ bool ReadDescriptorBytes(FileReader& file, uint64_t offset, uint8_t* bytes, size
 // offset, its value, and the hint and name of the entry it addresses or "序号" and the
 // ordinal. A PE32 thunk is 4 bytes with the ordinal flag in bit 31, a PE32+ thunk 8 bytes
 // with it in bit 63.
-void ListThunkArray(FileReader& file, AddressMap& map, ImageFormat format, Addressing addressing,
-                    uint64_t offset, RowSink& sink, FailureCount& failures, ListingResult& result);
+void ListThunkArray(ImageContext& image, Addressing addressing, uint64_t offset, RowSink& sink,
+                    FailureCount& failures, ListingResult& result);
 
 }  // namespace orv

@@ -16,6 +16,7 @@
 #define IDD_EXPORT_VIEWER 109
 #define IDD_OPTIONAL_HEADER_VIEWER 110
 #define IDD_FILE_HEADER_VIEWER 111
+#define IDD_TABLE_VIEWER 112
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -102,3 +103,5 @@
 #define IDC_DIRECTORY_LIST 1055
 // File header viewer (111), the Detail beside 特征值
 #define IDC_FILE_HEADER_LIST 1056
+// The generic table window (112), for a table of the registry without a window of its own
+#define IDC_TABLE_LIST 1057

@@ -8,11 +8,11 @@
 #include "ui/wide.h"
 
 struct ImageSession::Impl {
-  Impl() : raw(CurrentFile.Get()), cached(raw), map(cached, CurrentImageBase) {}
+  Impl() : raw(CurrentFile.Get()), cached(raw), image(cached, CurrentImageBase) {}
 
   Win32FileReader raw;
   orv::BlockCacheReader cached;
-  orv::AddressMap map;
+  orv::ImageContext image;
 };
 
 ImageSession::ImageSession() : impl_(new Impl) {}
@@ -21,12 +21,12 @@ ImageSession::~ImageSession() {
   delete impl_;
 }
 
-orv::FileReader& ImageSession::File() {
-  return impl_->cached;
+orv::ImageContext& ImageSession::Image() {
+  return impl_->image;
 }
 
 orv::AddressMap& ImageSession::Map() {
-  return impl_->map;
+  return impl_->image.Map();
 }
 
 void ImageSession::ShowOutOfRange(uint64_t count) {
@@ -56,7 +56,7 @@ void ImageSession::ReportReadError() {
 void ImageSession::ReportSectionTableCut(const orv::SectionTableCut& listing_cut) {
   // The listing and the map read the same table: either tells.
   const orv::SectionTableCut& cut =
-      listing_cut.left_out > 0 ? listing_cut : impl_->map.SectionTable();
+      listing_cut.left_out > 0 ? listing_cut : impl_->image.SectionTable();
   if (cut.left_out == 0) return;
   MessageBoxW(MainWindow, ToWide(orv::SectionTableCutText(cut)).c_str(),
               ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);

@@ -1,11 +1,15 @@
 // What one fill of a window (a viewer's opening, one click, one conversion) needs to
-// read the current file: a reader on CurrentFile with a block cache and the address map;
-// and what the window says once the fill is done.
+// read the current file: the image read once through a reader on CurrentFile with a block
+// cache, with its address map; and what the window says once the fill is done.
 #pragma once
+
+#include <utility>
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "ui/list_view.h"
 #include "ui/shared_state.h"
 
 // Construct only while FileIsOpen(). Lives for one fill; reads the file afresh.
@@ -16,7 +20,8 @@ class ImageSession {
   ImageSession(const ImageSession&) = delete;
   ImageSession& operator=(const ImageSession&) = delete;
 
-  orv::FileReader& File();
+  // The headers as they were when the session began; translations with CurrentImageBase.
+  orv::ImageContext& Image();
   orv::AddressMap& Map();
   // Shows the out-of-range notice `count` times, owned by MainWindow.
   static void ShowOutOfRange(uint64_t count);
@@ -36,3 +41,23 @@ class ImageSession {
   struct Impl;
   Impl* impl_;
 };
+
+// One fill of `list` in `session`: the rows that `listing` (ImageContext&, CellTable&) ->
+// ListingResult gives go into a fresh table, which the list shows however the listing
+// ends; then the session reports the listing.
+template <typename Listing>
+void FillList(ImageSession& session, VirtualList& list, Listing&& listing) {
+  orv::ListingResult result;
+  {
+    ListFill fill(list);
+    result = listing(session.Image(), fill.Rows());
+  }
+  session.ReportListing(result);
+}
+
+// The same in a session of its own.
+template <typename Listing>
+void FillList(VirtualList& list, Listing&& listing) {
+  ImageSession session;
+  FillList(session, list, std::forward<Listing>(listing));
+}

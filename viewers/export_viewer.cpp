@@ -1,5 +1,7 @@
 #include "viewers/export_viewer.h"
 
+#include <array>
+
 #include "listings/export_listing.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
@@ -12,66 +14,47 @@ namespace {
 // The viewer's list of functions (1053).
 VirtualList export_list;
 
-int FieldControl(orv::ExportField field) {
-  switch (field) {
-    case orv::ExportField::kOffset:
-      return IDC_EXPORT_OFFSET;
-    case orv::ExportField::kCharacteristics:
-      return IDC_EXPORT_CHARACTERISTICS;
-    case orv::ExportField::kBase:
-      return IDC_EXPORT_BASE;
-    case orv::ExportField::kName:
-      return IDC_EXPORT_NAME;
-    case orv::ExportField::kNameString:
-      return IDC_EXPORT_NAME_STRING;
-    case orv::ExportField::kNumberOfFunctions:
-      return IDC_EXPORT_NUMBER_OF_FUNCTIONS;
-    case orv::ExportField::kNumberOfNames:
-      return IDC_EXPORT_NUMBER_OF_NAMES;
-    case orv::ExportField::kAddressOfFunctions:
-      return IDC_EXPORT_ADDRESS_OF_FUNCTIONS;
-    case orv::ExportField::kAddressOfNames:
-      return IDC_EXPORT_ADDRESS_OF_NAMES;
-    case orv::ExportField::kAddressOfNameOrdinals:
-      return IDC_EXPORT_ADDRESS_OF_NAME_ORDINALS;
-  }
-  return 0;
-}
+// The edit of each field, in the fields' order (orv::ExportField).
+constexpr std::array<int, orv::kExportFieldCount> kFieldControls = {
+    IDC_EXPORT_OFFSET,
+    IDC_EXPORT_CHARACTERISTICS,
+    IDC_EXPORT_BASE,
+    IDC_EXPORT_NAME,
+    IDC_EXPORT_NAME_STRING,
+    IDC_EXPORT_NUMBER_OF_FUNCTIONS,
+    IDC_EXPORT_NUMBER_OF_NAMES,
+    IDC_EXPORT_ADDRESS_OF_FUNCTIONS,
+    IDC_EXPORT_ADDRESS_OF_NAMES,
+    IDC_EXPORT_ADDRESS_OF_NAME_ORDINALS,
+};
 
-// The viewer's edits and its list, as the listing writes them.
+// The viewer's edits and the rows of its list, as the listing writes them.
 class ExportWindow final : public orv::ExportSink {
  public:
-  explicit ExportWindow(HWND window) : window_(window), fill_(export_list) {}
+  ExportWindow(HWND window, orv::CellTable& rows) : window_(window), rows_(rows) {}
 
   void Field(orv::ExportField field, orv::CellView text) override {
-    SetDlgItemTextW(window_, FieldControl(field), ToWide(text).c_str());
+    SetDlgItemTextW(window_, kFieldControls[static_cast<size_t>(field)], ToWide(text).c_str());
   }
-  bool Row(const orv::CellView* cells, size_t count) override {
-    return fill_.Rows().Row(cells, count);
-  }
-  void ExpectRows(uint64_t count) override { fill_.Rows().ExpectRows(count); }
+  bool Row(const orv::CellView* cells, size_t count) override { return rows_.Row(cells, count); }
+  void ExpectRows(uint64_t count) override { rows_.ExpectRows(count); }
 
  private:
   HWND window_;
-  ListFill fill_;
+  orv::CellTable& rows_;
 };
 
 void ListExports(HWND window) {
   if (!FileIsOpen()) return;
-  ImageSession session;
-  orv::ListingResult result;
-  {
-    ExportWindow view(window);
-    result = orv::ListExports(session.File(), session.Map(), view);
-  }
-  session.ReportListing(result);
+  FillList(export_list, [window](orv::ImageContext& image, orv::CellTable& rows) {
+    ExportWindow view(window, rows);
+    return orv::ListExports(image, view);
+  });
 }
 
 INT_PTR OnInitDialog(HWND window) {
   if (!export_list.SetUp(GetDlgItem(window, IDC_EXPORT_LIST), orv::kExportColumns)) return FALSE;
-  for (int edit = IDC_EXPORT_OFFSET; edit <= IDC_EXPORT_ADDRESS_OF_NAMES; ++edit) {
-    SendDlgItemMessageW(window, edit, EM_SETREADONLY, TRUE, 0);
-  }
+  for (int edit : kFieldControls) SendDlgItemMessageW(window, edit, EM_SETREADONLY, TRUE, 0);
   RunFill(window, [window] { ListExports(window); });
   return TRUE;
 }

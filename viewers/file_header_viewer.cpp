@@ -14,13 +14,7 @@ VirtualList field_list;
 
 // Read afresh from the open file at every opening, as every viewer reads.
 void ListHeader() {
-  ImageSession session;
-  orv::ListingResult result;
-  {
-    ListFill fill(field_list);
-    result = orv::ListFileHeader(session.File(), fill.Rows());
-  }
-  session.ReportListing(result);
+  FillList(field_list, orv::ListFileHeader);
 }
 
 INT_PTR OnInitDialog(HWND window) {

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "image/layout.h"
+#include "image/image_context.h"
 #include "image/win32_file_reader.h"
 #include "listings/delay_import_listing.h"
 #include "listings/import_listing.h"
@@ -21,21 +21,17 @@ uint64_t ordinary_libraries = 0;
 
 void ListImportDescriptors() {
   if (!FileIsOpen()) return;
-  ImageSession session;
-  orv::ListingResult result;
-  {
-    ListFill fill(upper_list);
-    result = orv::ListImportDescriptors(session.File(), session.Map(), fill.Rows());
+  FillList(upper_list, [](orv::ImageContext& image, orv::CellTable& rows) {
+    orv::ListingResult result = orv::ListImportDescriptors(image, rows);
     ordinary_libraries = result.rows;
     if (!result.stopped) {
-      const orv::ListingResult delayed =
-          orv::ListDelayImportLibraries(session.File(), session.Map(), fill.Rows());
+      const orv::ListingResult delayed = orv::ListDelayImportLibraries(image, rows);
       result.rows += delayed.rows;
       result.failed_translations += delayed.failed_translations;
       result.stopped = delayed.stopped;
     }
-  }
-  session.ReportListing(result);
+    return result;
+  });
 }
 
 // A PE32+ thunk value has 16 digits: its column widens, and the function names' column
@@ -51,18 +47,13 @@ void FitThunkValueColumn(bool wide) {
 
 void ListImportThunks(uint64_t row) {
   if (!FileIsOpen()) return;
-  ImageSession session;
-  // The image was read at the opening too, but the file may have changed since.
-  FitThunkValueColumn(session.Map().Format() == orv::ImageFormat::kPe32Plus);
-  orv::ListingResult result;
-  {
-    ListFill fill(lower_list);
-    result = row < ordinary_libraries
-                 ? orv::ListImportThunks(session.File(), session.Map(), row, fill.Rows())
-                 : orv::ListDelayImportThunks(session.File(), session.Map(),
-                                              row - ordinary_libraries, fill.Rows());
-  }
-  session.ReportListing(result);
+  FillList(lower_list, [row](orv::ImageContext& image, orv::CellTable& rows) {
+    // The image was read at the opening too, but the file may have changed since.
+    FitThunkValueColumn(image.Format() == orv::ImageFormat::kPe32Plus);
+    return row < ordinary_libraries
+               ? orv::ListImportThunks(image, row, rows)
+               : orv::ListDelayImportThunks(image, row - ordinary_libraries, rows);
+  });
 }
 
 INT_PTR OnInitDialog(HWND window) {
@@ -76,7 +67,7 @@ INT_PTR OnInitDialog(HWND window) {
   // The lower list's columns fit the image's thunks before the window first shows.
   if (FileIsOpen()) {
     Win32FileReader file(CurrentFile.Get());
-    FitThunkValueColumn(orv::FindSectionTable(file).format == orv::ImageFormat::kPe32Plus);
+    FitThunkValueColumn(orv::ImageContext(file, 0).Format() == orv::ImageFormat::kPe32Plus);
   }
   return TRUE;
 }

@@ -4,6 +4,7 @@
 
 #include "image/pe_format.h"
 #include "listings/header_listing.h"
+#include "listings/table_registry.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
@@ -11,6 +12,7 @@
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
 #include "viewers/import_viewer.h"
+#include "viewers/table_viewer.h"
 
 namespace {
 
@@ -21,17 +23,8 @@ VirtualList directory_list;
 // Read afresh from the open file at every opening, as every viewer reads.
 void ListHeader() {
   ImageSession session;
-  orv::ListingResult result;
-  {
-    ListFill fill(field_list);
-    result = orv::ListOptionalHeader(session.File(), fill.Rows());
-  }
-  session.ReportListing(result);
-  {
-    ListFill fill(directory_list);
-    result = orv::ListDataDirectories(session.File(), session.Map(), fill.Rows());
-  }
-  session.ReportListing(result);
+  FillList(session, field_list, orv::ListOptionalHeader);
+  FillList(session, directory_list, orv::ListDataDirectories);
 }
 
 INT_PTR OnInitDialog(HWND window) {
@@ -44,19 +37,38 @@ INT_PTR OnInitDialog(HWND window) {
   return TRUE;
 }
 
-// A double-click on the export or the import directory's row opens that viewer over this
-// window; row i is entry i.
+// The tables that have a window of their own, by the directory entry that holds them.
+struct OwnWindow {
+  int directory;
+  int dialog;
+  DLGPROC procedure;
+};
+constexpr OwnWindow kOwnWindows[] = {
+    {orv::kDirectoryExport, IDD_EXPORT_VIEWER, ExportViewerProc},
+    {orv::kDirectoryImport, IDD_IMPORT_VIEWER, ImportViewerProc},
+};
+
+// Over this window, the window of the table that entry `row` holds: its own, or the
+// generic table window; nothing for an entry that holds no table of the registry.
+void OpenTableOf(HWND window, int row) {
+  for (const OwnWindow& own : kOwnWindows) {
+    if (own.directory == row) {
+      DialogBoxParamW(Instance, MAKEINTRESOURCEW(own.dialog), window, own.procedure, 0);
+      return;
+    }
+  }
+  const orv::TableEntry* table = orv::TableOfDirectory(row);
+  if (table != nullptr && table->window.title != nullptr) ShowTableViewer(window, *table);
+}
+
+// A double-click on a directory's row opens the window of its table; row i is entry i.
 INT_PTR OnNotify(HWND window, const NMHDR& header) {
   if (field_list.OnNotify(header) || directory_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_DBLCLK) || header.idFrom != IDC_DIRECTORY_LIST) {
     return FALSE;
   }
   const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
-  if (row == orv::kDirectoryExport) {
-    DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_EXPORT_VIEWER), window, ExportViewerProc, 0);
-  } else if (row == orv::kDirectoryImport) {
-    DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_IMPORT_VIEWER), window, ImportViewerProc, 0);
-  }
+  if (row >= 0) OpenTableOf(window, row);
   return TRUE;
 }
 

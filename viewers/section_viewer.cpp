@@ -12,13 +12,7 @@ namespace {
 VirtualList section_list;
 
 void ListSections() {
-  ImageSession session;
-  orv::ListingResult result;
-  {
-    ListFill fill(section_list);
-    result = orv::ListSections(session.File(), fill.Rows());
-  }
-  session.ReportListing(result);
+  FillList(section_list, orv::ListSections);
 }
 
 INT_PTR OnInitDialog(HWND window) {

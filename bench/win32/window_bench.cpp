@@ -24,8 +24,8 @@
 
 #include "app/main_window.h"
 #include "app/open_image.h"
-#include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/win32_file_reader.h"
 #include "listings/export_listing.h"
 #include "listings/import_listing.h"
@@ -199,16 +199,16 @@ double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
   QueryPerformanceCounter(&start);
   Win32FileReader raw(CurrentFile.Get());
   orv::BlockCacheReader file(raw);
-  orv::AddressMap map(file, CurrentImageBase);
+  orv::ImageContext image(file, CurrentImageBase);
   RowCounter rows;
   if (viewer.button == IDC_MAIN_SECTIONS) {
-    orv::ListSections(file, rows);
+    orv::ListSections(image, rows);
   } else if (viewer.button == IDC_MAIN_EXPORTS) {
-    orv::ListExports(file, map, rows);
+    orv::ListExports(image, rows);
   } else if (click) {
-    orv::ListImportThunks(file, map, click_row, rows);
+    orv::ListImportThunks(image, static_cast<uint64_t>(click_row), rows);
   } else {
-    orv::ListImportDescriptors(file, map, rows);
+    orv::ListImportDescriptors(image, rows);
   }
   return MillisecondsSince(start);
 }
@@ -217,14 +217,14 @@ double ListingMilliseconds(const Viewer& viewer, bool click, int click_row) {
 int LargestLibraryRow() {
   Win32FileReader raw(CurrentFile.Get());
   orv::BlockCacheReader file(raw);
-  orv::AddressMap map(file, CurrentImageBase);
+  orv::ImageContext image(file, CurrentImageBase);
   RowCounter libraries;
-  orv::ListImportDescriptors(file, map, libraries);
+  orv::ListImportDescriptors(image, libraries);
   int best = 0;
   int most = -1;
   for (int row = 0; row < libraries.rows; ++row) {
     RowCounter thunks;
-    orv::ListImportThunks(file, map, row, thunks);
+    orv::ListImportThunks(image, static_cast<uint64_t>(row), thunks);
     if (thunks.rows > most) {
       most = thunks.rows;
       best = row;

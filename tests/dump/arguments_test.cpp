@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +25,22 @@ std::string Line(const std::vector<std::string>& args) {
   return line;
 }
 
-std::string Tables(const DumpOptions& o) {
+struct TableLetter {
+  const char* key;
+  char letter;
+};
+
+// The letters of the tables chosen among `tables`.
+std::string Chosen(const DumpOptions& o, std::initializer_list<TableLetter> tables) {
   std::string t;
-  if (o.headers) t += 'H';
-  if (o.sections) t += 'S';
-  if (o.imports) t += 'I';
-  if (o.exports) t += 'E';
+  for (const TableLetter& table : tables) {
+    if (o.tables.Has(*TableOfKey(table.key))) t += table.letter;
+  }
   return t;
+}
+
+std::string Tables(const DumpOptions& o) {
+  return Chosen(o, {{"headers", 'H'}, {"sections", 'S'}, {"imports", 'I'}, {"exports", 'E'}});
 }
 
 TEST(DumpArguments, ParsesTablesFlagsAndFiles) {
@@ -67,12 +77,10 @@ TEST(DumpArguments, ParsesTablesFlagsAndFiles) {
 // asks for its own table only.
 TEST(DumpArguments, TheHeaderDirectoryAndDelayLoadTables) {
   auto later = [](const DumpOptions& o) {
-    std::string t;
-    if (o.file_header) t += 'F';
-    if (o.optional_header) t += 'O';
-    if (o.directories) t += 'D';
-    if (o.delay_imports) t += 'L';
-    return t;
+    return Chosen(o, {{"file_header", 'F'},
+                      {"optional_header", 'O'},
+                      {"directories", 'D'},
+                      {"delay_imports", 'L'}});
   };
   const struct {
     std::vector<std::string> args;

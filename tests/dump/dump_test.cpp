@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dump/json_writer.h"
 #include "dump/text_table.h"
+#include "image/image_context.h"
 #include "image/layout.h"
 #include "image/messages.h"
 #include "image/pe_format.h"
 #include "image/text.h"
+#include "listings/table_registry.h"
 #include "tests/dump/json_value.h"
 #include "tests/support/pe_builder.h"
+#include "tests/support/recording_list.h"
 
 namespace orv {
 namespace {
@@ -35,6 +41,23 @@ DumpResult Dump(const std::vector<uint8_t>& bytes, const DumpOptions& options) {
   std::ostringstream out, err;
   int status = DumpImage(reader, "image.dll", options, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The tables dumped by default but those of `keys`.
+TableSet Without(std::initializer_list<std::string_view> keys) {
+  TableSet tables;
+  for (const TableEntry& table : Tables()) {
+    if (table.by_default && std::find(keys.begin(), keys.end(), table.names.key) == keys.end())
+      tables.Add(table);
+  }
+  return tables;
+}
+
+// The tables of `keys` alone.
+TableSet Only(std::initializer_list<std::string_view> keys) {
+  TableSet tables;
+  for (std::string_view key : keys) tables.Add(*TableOfKey(key));
+  return tables;
 }
 
 DumpOptions Json(uint64_t max_rows = kDefaultMaxRows) {
@@ -291,9 +314,7 @@ TEST(DumpSectionTable, ATablePastTheEndOfTheFileIsToldNotTruncated) {
     const bool cut = counted > 4;
     for (bool sections : {true, false}) {
       DumpOptions options = Json();
-      options.headers = options.exports = false;
-      options.sections = sections;
-      options.imports = !sections;
+      options.tables = Without({"headers", "exports", sections ? "imports" : "sections"});
       DumpResult r = Dump(bytes, options);
       const std::string what = std::to_string(counted) + (sections ? " sections" : " imports");
       EXPECT_EQ(r.status, kDumpOk) << what << r.err;
@@ -315,7 +336,7 @@ TEST(DumpSectionTable, ATablePastTheEndOfTheFileIsToldNotTruncated) {
 TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {
   Sample s = MakeSample();
   DumpOptions options = Json();
-  options.headers = options.imports = false;
+  options.tables = Without({"headers", "imports"});
   JsonValue doc = ParseLine(Dump(s.pe.Bytes(), options).out);
   EXPECT_FALSE(doc.Has("headers"));
   EXPECT_FALSE(doc.Has("imports"));
@@ -509,13 +530,39 @@ TEST(DumpNotices, CountTheDelayLoadTablesFailedTranslations) {
   DumpOptions text;
   EXPECT_NE(Dump(s.pe.Bytes(), text).out.find("\nnotices: 2\n"), std::string::npos);
   DumpOptions only = Json(1);
-  only.headers = only.sections = only.imports = only.exports = false;
-  only.file_header = only.optional_header = only.directories = false;
+  only.tables = Only({"delay_imports"});
   JsonValue cut = ParseLine(Dump(s.pe.Bytes(), only).out);
   EXPECT_TRUE(cut["truncated"].boolean);
   EXPECT_EQ(cut["delay_imports"].items.size(), 1u);
   EXPECT_EQ(cut["delay_imports"][0]["thunks"].items.size(), 0u);
   EXPECT_EQ(cut["notices"].number, 1u);
+}
+
+// Each descriptor's object holds the row that the listing of the descriptors gave it, in
+// both tables, and so does every descriptor taken before the row limit cut the thunks.
+TEST(DumpJson, EachDescriptorHoldsItsRowAsListed) {
+  Sample s = MakeSample();
+  // The first library's name lies nowhere: its row says so once, not again with its thunks.
+  s.pe.PutU32(RdataOffset(s.imports.descriptors_rva) + 12, 0x00090000);
+  MemoryReader reader(s.pe.Bytes());
+  ImageContext image(reader);
+  for (const char* key : {"imports", "delay_imports"}) {
+    test::RecordingSink listed;
+    const ListingResult result = TableOfKey(key)->listing.rows(image, listed);
+    ASSERT_GT(result.rows, 0u) << key;
+    for (uint64_t limit : {kDefaultMaxRows, result.rows}) {
+      DumpOptions options = Json(limit);
+      options.tables = Only({key});
+      JsonValue doc = ParseLine(Dump(s.pe.Bytes(), options).out);
+      ASSERT_EQ(doc[key].items.size(), listed.rows.size()) << key;
+      for (size_t i = 0; i < listed.rows.size(); ++i) {
+        std::vector<std::string> row;
+        for (const std::u16string& cell : listed.rows[i]) row.push_back(ToUtf8(cell));
+        EXPECT_EQ(Cells(doc[key][i]["row"]), row) << key << " " << i;
+      }
+      EXPECT_EQ(doc["notices"].number, result.failed_translations) << key << " " << limit;
+    }
+  }
 }
 
 // A forwarder's row: the target in JSON's fifth cell and after the name in both forms.
@@ -773,7 +820,7 @@ TEST(DumpStreaming, WritesRowsWhileTheFileIsStillBeingRead) {
     WatchingReader reader(bytes, out);
     DumpOptions options;
     options.json = json;
-    options.headers = options.sections = options.exports = false;
+    options.tables = Without({"headers", "sections", "exports"});
     EXPECT_EQ(DumpImage(reader, "big", options, out, err), kDumpOk);
     const size_t total = out.str().size();
     EXPECT_GT(total, 200000u * 20);

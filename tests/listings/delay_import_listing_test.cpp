@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/messages.h"
 #include "image/pe_format.h"
 #include "image/text.h"
@@ -45,13 +45,11 @@ PeBuilder TwoSections(bool plus = false) {
 
 struct Listing {
   explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base)
-      : reader(bytes), map(reader, image_base) {}
+      : reader(bytes), image(reader, image_base) {}
 
-  Rows Descriptors() { return Take(ListDelayImportDescriptors(reader, map, last), last); }
-  Rows Libraries() { return Take(ListDelayImportLibraries(reader, map, last), last); }
-  Rows Thunks(uint64_t index) {
-    return Take(ListDelayImportThunks(reader, map, index, last), last);
-  }
+  Rows Descriptors() { return Take(ListDelayImportDescriptors(image, last), last); }
+  Rows Libraries() { return Take(ListDelayImportLibraries(image, last), last); }
+  Rows Thunks(uint64_t index) { return Take(ListDelayImportThunks(image, index, last), last); }
   Rows Take(const ListingResult& result, RecordingSink& sink) {
     present = result.present;
     notices += result.failed_translations;
@@ -62,7 +60,7 @@ struct Listing {
   }
 
   MemoryReader reader;
-  AddressMap map;
+  ImageContext image;
   RecordingSink last;
   bool present = false;
   uint64_t notices = 0;
@@ -205,10 +203,10 @@ TEST(DelayImportListingTest, ARefusedRowEndsTheListingUncounted) {
   for (uint32_t i = 0; i < 3; ++i)
     b.PutU32(FileOffset(layout.descriptors_rva) + 32 * i + 4, 0x9000);
   MemoryReader reader(b.Bytes());
-  AddressMap map(reader, 0x00400000);
+  ImageContext image(reader, 0x00400000);
   for (int64_t limit : {0, 2, 3}) {
     RecordingSink sink(limit);
-    const ListingResult result = ListDelayImportDescriptors(reader, map, sink);
+    const ListingResult result = ListDelayImportDescriptors(image, sink);
     EXPECT_EQ(result.rows, static_cast<uint64_t>(limit));
     EXPECT_EQ(result.failed_translations, static_cast<uint64_t>(limit));
     EXPECT_EQ(result.stopped, limit < 3);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/text.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
@@ -38,8 +38,8 @@ PeBuilder TwoSections() {
 
 struct Listing {
   explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base = kImageBase)
-      : reader(bytes), map(reader, image_base) {
-    result = ListExports(reader, map, view);
+      : reader(bytes), image(reader, image_base) {
+    result = ListExports(image, view);
     notices = result.failed_translations;
     EXPECT_EQ(result.rows, view.rows.size());
   }
@@ -54,7 +54,7 @@ struct Listing {
 
   MemoryReader reader;
   uint64_t notices = 0;
-  AddressMap map;
+  ImageContext image;
   RecordingSink view;
   ListingResult result;
 };

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/text.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
@@ -18,28 +18,25 @@ using test::PeBuilder;
 using test::RecordingSink;
 using Rows = std::vector<std::vector<std::string>>;
 
-template <typename List>
-Rows Listed(const std::vector<uint8_t>& bytes, List list) {
+Rows Listed(const std::vector<uint8_t>& bytes, ListingResult (*list)(ImageContext&, RowSink&),
+            uint64_t image_base = 0x00400000) {
   MemoryReader reader(bytes);
+  ImageContext image(reader, image_base);
   RecordingSink sink;
-  const ListingResult result = list(reader, sink);
+  const ListingResult result = list(image, sink);
   EXPECT_EQ(result.rows, sink.rows.size());
   EXPECT_EQ(result.failed_translations, 0u);
   return sink.Utf8();
 }
 
 Rows FileHeader(const std::vector<uint8_t>& bytes) {
-  return Listed(bytes, [](FileReader& file, RowSink& sink) { return ListFileHeader(file, sink); });
+  return Listed(bytes, ListFileHeader);
 }
 Rows OptionalHeader(const std::vector<uint8_t>& bytes) {
-  return Listed(bytes,
-                [](FileReader& file, RowSink& sink) { return ListOptionalHeader(file, sink); });
+  return Listed(bytes, ListOptionalHeader);
 }
 Rows Directories(const std::vector<uint8_t>& bytes, uint64_t image_base = 0x00400000) {
-  return Listed(bytes, [image_base](FileReader& file, RowSink& sink) {
-    AddressMap map(file, image_base);
-    return ListDataDirectories(file, map, sink);
-  });
+  return Listed(bytes, ListDataDirectories, image_base);
 }
 
 TEST(FileHeaderListing, GivesEveryFieldThenEachCharacteristicsBit) {
@@ -289,12 +286,12 @@ TEST(DataDirectoryListing, RowsFollowNumberOfRvaAndSizesUpToSixteen) {
 TEST(HeaderListings, StopWhereTheSinkStops) {
   PeBuilder b = DirectoryImage(false);
   MemoryReader reader(b.Bytes());
-  AddressMap map(reader, 0x00400000);
+  ImageContext image(reader, 0x00400000);
   for (int64_t limit : {0, 3}) {
     RecordingSink file_header(limit), optional(limit), directories(limit);
-    const ListingResult results[] = {ListFileHeader(reader, file_header),
-                                     ListOptionalHeader(reader, optional),
-                                     ListDataDirectories(reader, map, directories)};
+    const ListingResult results[] = {ListFileHeader(image, file_header),
+                                     ListOptionalHeader(image, optional),
+                                     ListDataDirectories(image, directories)};
     for (const ListingResult& r : results) {
       EXPECT_TRUE(r.stopped);
       EXPECT_EQ(r.rows, static_cast<uint64_t>(limit));

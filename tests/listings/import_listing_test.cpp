@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/pe_format.h"
 #include "image/text.h"
 #include "tests/support/pe_builder.h"
@@ -39,18 +39,18 @@ PeBuilder TwoSections() {
 // Runs listings against the image and adds up their failed translations.
 struct Listing {
   explicit Listing(const std::vector<uint8_t>& bytes, uint64_t image_base = kImageBase)
-      : reader(bytes), map(reader, image_base) {}
+      : reader(bytes), image(reader, image_base) {}
 
   Rows Descriptors() {
     RecordingSink upper;
-    const ListingResult result = ListImportDescriptors(reader, map, upper);
+    const ListingResult result = ListImportDescriptors(image, upper);
     notices += result.failed_translations;
     EXPECT_EQ(result.rows, upper.rows.size());
     return upper.Utf8();
   }
   Rows Thunks(uint64_t index) {
     RecordingSink lower;
-    const ListingResult result = ListImportThunks(reader, map, index, lower);
+    const ListingResult result = ListImportThunks(image, index, lower);
     notices += result.failed_translations;
     EXPECT_EQ(result.rows, lower.rows.size());
     return lower.Utf8();
@@ -58,7 +58,7 @@ struct Listing {
 
   MemoryReader reader;
   uint64_t notices = 0;
-  AddressMap map;
+  ImageContext image;
 };
 
 const std::vector<ImportLibrary> kLibraries = {
@@ -142,7 +142,7 @@ TEST(ImportListingTest, ARefusedRowEndsTheListingUncounted) {
   Listing run(b.Bytes());
   for (int64_t limit : {0, 1, 2, 3}) {
     RecordingSink lower(limit);
-    const ListingResult result = ListImportThunks(run.reader, run.map, 0, lower);
+    const ListingResult result = ListImportThunks(run.image, 0, lower);
     EXPECT_EQ(result.rows, static_cast<uint64_t>(limit)) << limit;
     EXPECT_EQ(result.failed_translations, static_cast<uint64_t>(limit)) << limit;
     EXPECT_EQ(result.stopped, limit < 3) << limit;
@@ -154,27 +154,13 @@ TEST(ImportListingTest, NoImportDirectoryIsNotPresentAndListsNothing) {
   PeBuilder b = TwoSections();
   Listing run(b.Bytes());
   RecordingSink sink;
-  for (const ListingResult& result : {ListImportDescriptors(run.reader, run.map, sink),
-                                      ListImportThunks(run.reader, run.map, 0, sink),
-                                      ListImportDescriptor(run.reader, run.map, 0, sink)}) {
+  for (const ListingResult& result :
+       {ListImportDescriptors(run.image, sink), ListImportThunks(run.image, 0, sink)}) {
     EXPECT_FALSE(result.present);
     EXPECT_EQ(result.rows, 0u);
     EXPECT_EQ(result.failed_translations, 0u);
   }
   EXPECT_TRUE(sink.rows.empty());
-}
-
-// One descriptor alone is the row that the whole listing gives it.
-TEST(ImportListingTest, OneDescriptorAloneIsItsRowOfTheListing) {
-  PeBuilder b = TwoSections();
-  b.LayoutImports(kIdata, 0, kLibraries);
-  Listing run(b.Bytes());
-  const Rows all = run.Descriptors();
-  for (uint64_t index = 0; index < 3; ++index) {
-    RecordingSink one;
-    ListImportDescriptor(run.reader, run.map, index, one);
-    EXPECT_EQ(one.Utf8(), index < all.size() ? Rows{all[index]} : Rows{}) << index;
-  }
 }
 
 // A zero OriginalFirstThunk is RVA 0, which is file offset 0: the DOS header is listed as

@@ -20,7 +20,8 @@ using Rows = std::vector<std::vector<std::string>>;
 
 Rows ListOf(const std::vector<uint8_t>& bytes, RecordingSink& list) {
   MemoryReader reader(bytes);
-  const ListingResult result = ListSections(reader, list);
+  ImageContext image(reader);
+  const ListingResult result = ListSections(image, list);
   EXPECT_EQ(result.rows, list.rows.size());
   EXPECT_EQ(result.failed_translations, 0u) << "sections translate nothing";
   return list.Utf8();
@@ -163,8 +164,9 @@ TEST(SectionListingTest, ListsNumberOfSectionsRowsUpToTheEndOfTheFile) {
   for (const auto& c : cases) {
     const std::vector<uint8_t> bytes = test::LongSectionTable(c.written, c.counted);
     MemoryReader reader(bytes);
+    ImageContext image(reader);
     CountingList list;
-    const ListingResult result = ListSections(reader, list);
+    const ListingResult result = ListSections(image, list);
     EXPECT_EQ(result.section_table.left_out, c.left_out) << c.counted;
     EXPECT_EQ(result.section_table.read, c.rows) << c.counted;
     EXPECT_EQ(list.rows, c.rows) << c.counted;

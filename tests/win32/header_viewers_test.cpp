@@ -1,18 +1,23 @@
 // The two Detail windows through the main window's real buttons: the optional header
-// with the data directories, whose export and import rows open their viewers on a
-// double-click, and the file header with its flags; both read the open file afresh at
-// each opening and open without a file too. And the import viewer's delay-loaded
-// libraries after the ordinary ones.
+// with the data directories, whose rows open the windows of their tables on a
+// double-click (the export and import viewers, or the generic table window), and the file
+// header with its flags; both read the open file afresh at each opening and open without
+// a file too. And the import viewer's delay-loaded libraries after the ordinary ones.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "image/file_reader.h"
+#include "image/image_context.h"
+#include "listings/table_registry.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
+#include "tests/support/recording_list.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 
@@ -104,6 +109,55 @@ TEST_F(HeaderViewerTest, DoubleClickOnTheExportOrImportRowOpensItsViewer) {
     DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 2);
     DoubleClickRow(viewer, IDC_DIRECTORY_LIST, -1);
   });
+}
+
+// Every table of the registry without a window of its own opens, from its directory's
+// row, in the generic table window: its entry's caption and columns, and the rows of its
+// listing.
+TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
+  PeBuilder image;
+  image.AddSection(".idata", 0x800, 0x1000, 0x800, 0x400);
+  image.LayoutDelayImports(
+      0, 0, {{"USER32.dll", {ImportThunk::ByName(2, "MessageBoxW")}}, {"OLE32.dll", {}}},
+      orv::test::DelayAddressing::kRva);
+  image.Resize(0xC00);
+  OpenImage(image.Bytes());
+  int tables = 0;
+  for (const orv::TableEntry& table : orv::Tables()) {
+    if (table.window.title == nullptr) continue;
+    ++tables;
+    orv::MemoryReader reader(image.Bytes());
+    orv::ImageContext context(reader, 0x00400000);
+    orv::test::RecordingSink listed;
+    table.listing.rows(context, listed);
+    Rows expected;
+    for (const std::vector<std::u16string>& row : listed.rows) {
+      expected.emplace_back();
+      for (const std::u16string& cell : row) expected.back().emplace_back(cell.begin(), cell.end());
+    }
+    RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
+      bool seen = false;
+      ExpectDialog([&](HWND child) {
+        seen = true;
+        const std::u16string_view title = table.window.title;
+        EXPECT_EQ(WindowText(child), std::wstring(title.begin(), title.end()));
+        EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
+        HWND list = GetDlgItem(child, IDC_TABLE_LIST);
+        const std::vector<Column> columns = ListColumns(list);
+        ASSERT_EQ(columns.size(), table.columns.count);
+        for (size_t i = 0; i < columns.size(); ++i) {
+          const std::u16string_view header = table.columns.specs[i].header;
+          EXPECT_EQ(columns[i].header, std::wstring(header.begin(), header.end()));
+          EXPECT_EQ(columns[i].width, table.columns.specs[i].width);
+        }
+        EXPECT_EQ(ListRows(list), expected);
+      });
+      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
+      EXPECT_TRUE(seen) << table.names.key;
+    });
+  }
+  EXPECT_GE(tables, 1);
+  EXPECT_TRUE(MessageBoxes().empty());
 }
 
 // The file header of whichever file is open when the window opens.

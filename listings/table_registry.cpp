@@ -1,0 +1,133 @@
+#include "listings/table_registry.h"
+
+#include <iterator>
+
+#include "listings/delay_import_listing.h"
+#include "listings/export_listing.h"
+#include "listings/header_listing.h"
+#include "listings/import_listing.h"
+#include "listings/section_listing.h"
+
+namespace orv {
+
+namespace {
+
+// The order of the dump: the four tables of the first windows, then those that came
+// later, so that the first keep their share of the row limit.
+const TableEntry kTables[] = {
+    {{"--headers", "headers", "headers"},
+     {"--headers the header summary;",
+      "headers (an object of the summary's fields, null when a signature check fails);"},
+     true,
+     TableShape::kSummary,
+     {},
+     {},
+     {}},
+    {{"--sections", "sections", "sections"},
+     {"--sections,", "sections (rows);"},
+     true,
+     TableShape::kRows,
+     ColumnsOf(kSectionColumns),
+     {ListSections},
+     {}},
+    {{"--imports", "imports", "imports"},
+     {"--imports (with every library's functions)",
+      "imports ([{\"row\":[...],\"thunks\":[rows]}]);"},
+     true,
+     TableShape::kDescriptors,
+     ColumnsOf(kImportDescriptorColumns),
+     {ListImportDescriptors, ListImportThunks, "thunks of"},
+     {kDirectoryImport}},
+    {{"--exports", "exports", "exports"},
+     {"and --exports the three tables;",
+      "exports ({\"fields\":{...},\"rows\":[rows]}, null without an export directory; a "
+      "row's fifth cell is a forwarder's target, else null);"},
+     true,
+     TableShape::kExports,
+     ColumnsOf(kExportColumns),
+     {},
+     {kDirectoryExport}},
+    {{"--file-header", "file_header", "file header"},
+     {"--file-header and", "file_header and"},
+     true,
+     TableShape::kRows,
+     ColumnsOf(kFileHeaderColumns),
+     {ListFileHeader},
+     {}},
+    {{"--optional-header", "optional_header", "optional header"},
+     {"--optional-header every field of those headers with its meaning;",
+      "optional_header (rows of field, value, meaning);"},
+     true,
+     TableShape::kRows,
+     ColumnsOf(kOptionalHeaderColumns),
+     {ListOptionalHeader},
+     {}},
+    {{"--directories", "directories", "directories"},
+     {"--directories the data directories;", "directories (rows\nof name, RVA, size, location);"},
+     true,
+     TableShape::kRows,
+     ColumnsOf(kDirectoryColumns),
+     {ListDataDirectories},
+     {}},
+    {{"--delay-imports", "delay_imports", "delay imports"},
+     {"--delay-imports the delay-load table with every library's functions.",
+      "delay_imports (as imports);"},
+     true,
+     TableShape::kDescriptors,
+     ColumnsOf(kDelayImportDescriptorColumns),
+     {ListDelayImportDescriptors, ListDelayImportThunks, "delay thunks of"},
+     {kDirectoryDelayImport, u"延迟导入表"}},
+};
+
+// A set holds a table as one bit.
+static_assert(std::size(kTables) <= 64, "TableSet holds 64 tables");
+
+}  // namespace
+
+TableRange Tables() {
+  return {std::begin(kTables), std::end(kTables)};
+}
+
+const TableEntry* TableOfKey(std::string_view key) {
+  for (const TableEntry& table : Tables()) {
+    if (table.names.key == key) return &table;
+  }
+  return nullptr;
+}
+
+const TableEntry* TableOfOption(std::string_view option) {
+  for (const TableEntry& table : Tables()) {
+    if (table.names.option == option) return &table;
+  }
+  return nullptr;
+}
+
+const TableEntry* TableOfDirectory(int directory) {
+  if (directory == kNoDirectory) return nullptr;
+  for (const TableEntry& table : Tables()) {
+    if (table.window.directory == directory) return &table;
+  }
+  return nullptr;
+}
+
+TableSet TableSet::Default() {
+  TableSet set;
+  for (const TableEntry& table : Tables()) {
+    if (table.by_default) set.Add(table);
+  }
+  return set;
+}
+
+uint64_t TableSet::Bit(const TableEntry& table) {
+  return uint64_t{1} << static_cast<unsigned>(&table - std::begin(kTables));
+}
+
+bool TableSet::Has(const TableEntry& table) const {
+  return (bits_ & Bit(table)) != 0;
+}
+
+void TableSet::Add(const TableEntry& table) {
+  bits_ |= Bit(table);
+}
+
+}  // namespace orv
