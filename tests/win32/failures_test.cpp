@@ -200,7 +200,7 @@ TEST_F(FailureTest, AClickAfterAFailedOneListsAsAlways) {
 }
 
 // Headers that cannot be read are no summary: the open-failure message with the
-// reason, and the fields as they were, as for a file that fails its checks.
+// reason, and the fields emptied, as for a file that fails its checks.
 TEST_F(FailureTest, HeadersThatCannotBeReadGiveTheOpenFailureWithItsReason) {
   OpenImage(SummaryImage());
   ClearMessageBoxes();
@@ -212,7 +212,8 @@ TEST_F(FailureTest, HeadersThatCannotBeReadGiveTheOpenFailureWithItsReason) {
   ASSERT_EQ(MessageBoxes().size(), 1u);
   ExpectBox(MessageBoxes()[0], ReadFailureText(), main_);
   EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
-  EXPECT_EQ(FieldTexts(), SummaryTexts());
+  // No value of the previous image stays under this file's name.
+  EXPECT_EQ(FieldTexts(), std::vector<std::wstring>(16));
 }
 
 // The conversion's fields are set from what was read; the failed read is said once
