@@ -26,11 +26,11 @@ size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 
 BlockCacheReader::BlockCacheReader(FileReader& file) : file_(file), size_(file.Size()) {}
 
-BlockCacheReader::Block* BlockCacheReader::Find(uint64_t start) {
+BlockCacheReader::Block* BlockCacheReader::Find(uint64_t offset, size_t size) {
   // Reads come in runs from one block: the last one found is asked first.
-  if (recent_ != nullptr && recent_->start == start) return recent_;
+  if (recent_ != nullptr && recent_->Holds(offset, size)) return recent_;
   for (Block& block : blocks_) {
-    if (block.start == start) {
+    if (block.Holds(offset, size)) {
       recent_ = &block;
       return &block;
     }
@@ -38,54 +38,42 @@ BlockCacheReader::Block* BlockCacheReader::Find(uint64_t start) {
   return nullptr;
 }
 
-const BlockCacheReader::Block& BlockCacheReader::Fetch(uint64_t start) {
-  Block* block = Find(start);
-  if (block == nullptr) {
-    block = &blocks_[0];
-    for (Block& other : blocks_)
-      if (other.last_use < block->last_use) block = &other;
-    block->bytes.resize(kBlockSize);
-    block->start = start;
-    block->length = file_.ReadAt(start, block->bytes.data(), kBlockSize);
-    recent_ = block;
-  }
-  block->last_use = ++clock_;
-  return *block;
-}
-
 size_t BlockCacheReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
   // Nearly every read is small and wholly inside a block already held: it costs a
   // look-up and a copy.
-  const uint64_t first = offset - offset % kBlockSize;
-  const size_t first_within = static_cast<size_t>(offset - first);
-  if (size <= kBlockSize - first_within) {
-    Block* block = Find(first);
-    if (block != nullptr && first_within < block->length && size <= block->length - first_within) {
-      block->last_use = ++clock_;
-      std::memcpy(out, block->bytes.data() + first_within, size);
-      return size;
-    }
-  }
-  return ReadThroughBlocks(offset, out, size);
+  Block* block = Find(offset, size);
+  if (block == nullptr) return ReadThroughBlocks(offset, out, size);
+  block->last_use = ++clock_;
+  std::memcpy(out, block->bytes.data() + (offset - block->start), size);
+  return size;
 }
 
 size_t BlockCacheReader::ReadThroughBlocks(uint64_t offset, uint8_t* out, size_t size) {
-  // A large read gains nothing from the cache.
+  // A large read gains nothing from the cache, and nothing lies past the end.
   if (size >= kBlockSize) return file_.ReadAt(offset, out, size);
-  size_t delivered = 0;
-  while (delivered < size) {
-    uint64_t position = offset + delivered;
-    if (position < offset || position >= size_) break;
-    uint64_t start = position - position % kBlockSize;
-    const Block& block = Fetch(start);
-    size_t within = static_cast<size_t>(position - start);
-    if (within >= block.length) break;
-    size_t count = std::min(size - delivered, block.length - within);
-    std::memcpy(out + delivered, block.bytes.data() + within, count);
-    delivered += count;
-    if (block.length < kBlockSize) break;
+  if (offset >= size_) return 0;
+  // A read that goes on where a held run ends, or runs past its end, reads ahead; any
+  // other fetches what it asks for.
+  size_t fetch = size;
+  Block* oldest = &blocks_[0];
+  for (Block& block : blocks_) {
+    if (block.last_use < oldest->last_use) oldest = &block;
+    if (block.start != UINT64_MAX && offset >= block.start &&
+        offset - block.start <= block.fetched + kRunGap) {
+      fetch = std::max(fetch, std::min(kBlockSize, 2 * block.fetched));
+    }
   }
-  return delivered;
+  fetch = static_cast<size_t>(std::min<uint64_t>(fetch, size_ - offset));
+  Block& block = *oldest;
+  if (block.bytes.size() < kBlockSize) block.bytes.resize(kBlockSize);
+  block.start = offset;
+  block.fetched = fetch;
+  block.length = file_.ReadAt(offset, block.bytes.data(), fetch);
+  block.last_use = ++clock_;
+  recent_ = &block;
+  const size_t count = std::min(size, block.length);
+  std::memcpy(out, block.bytes.data(), count);
+  return count;
 }
 
 }  // namespace orv

@@ -49,9 +49,13 @@ class MemoryReader final : public FileReader {
   size_t size_;
 };
 
-// Keeps a few recently read blocks of another reader, so that a listing which reads
-// many small neighbouring structures asks the platform for each block once. Lives for
-// one listing only: nothing read survives it.
+// Keeps a few recently read runs of another reader, so that a listing which reads many
+// small neighbouring structures asks the platform for each stretch once. A read that
+// misses fetches what it asks for; one that goes on where a held run ends reads ahead,
+// twice as far as that run held, up to 64 KiB. So a scan of a table soon reads 64 KiB at
+// a time, while reads scattered over the file fetch no more than they ask for: whatever
+// the reads, it fetches at most about three times what they ask, plus one run. Lives
+// for one listing only: nothing read survives it.
 class BlockCacheReader final : public FileReader {
  public:
   explicit BlockCacheReader(FileReader& file);
@@ -62,18 +66,24 @@ class BlockCacheReader final : public FileReader {
   const FileError& ReadError() const override { return file_.ReadError(); }
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kBlockSize = 64 * 1024;  // the longest read-ahead
   static constexpr size_t kBlocks = 8;
+  // A read that begins this close after a held run goes on with it: names a few bytes
+  // apart, aligned entries.
+  static constexpr uint64_t kRunGap = 256;
   struct Block {
     uint64_t start = UINT64_MAX;
-    size_t length = 0;
+    size_t fetched = 0;  // what was asked of the file
+    size_t length = 0;   // what arrived
     uint64_t last_use = 0;
     std::vector<uint8_t> bytes;
+    bool Holds(uint64_t offset, size_t size) const {
+      return offset >= start && offset - start <= length && size <= length - (offset - start);
+    }
   };
-  const Block& Fetch(uint64_t start);
-  Block* Find(uint64_t start);
-  // The reads that miss, cross a block edge or are large; out of line, so that the
-  // common read stays small.
+  Block* Find(uint64_t offset, size_t size);
+  // The reads that miss, and the large ones; out of line, so that the common read stays
+  // small.
   size_t ReadThroughBlocks(uint64_t offset, uint8_t* out, size_t size);
 
   FileReader& file_;
