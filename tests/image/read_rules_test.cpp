@@ -13,6 +13,7 @@
 #include "image/layout.h"
 #include "image/pe_format.h"
 #include "image/text.h"
+#include "tests/support/counting_reader.h"
 #include "tests/support/pe_builder.h"
 
 namespace orv {
@@ -77,6 +78,48 @@ TEST(BlockCacheReaderTest, DeliversWhatTheFileDelivers) {
         << "offset " << offset;
     ASSERT_EQ(a, b) << "offset " << offset;
     offset += size;
+  }
+}
+
+// What the cache asks of the file: a scattered read fetches what it asks for, a scan reads
+// ahead, doubling up to 64 KiB; reads past the end ask for nothing.
+TEST(BlockCacheReaderTest, ReadsAheadOnlyWhereAReadGoesOnFromAHeldRun) {
+  const std::vector<uint8_t> bytes = Sequence(64 * 64 * 1024);
+  MemoryReader plain(bytes);
+  uint8_t out[64];
+  struct Case {
+    const char* what;
+    uint64_t step;  // from one read of 64 bytes to the next
+    uint64_t reads;
+    uint64_t most_reads, most_bytes;  // asked of the file
+  };
+  const Case cases[] = {
+      // Each 64 KiB apart: one fetch of 64 bytes each, where whole blocks would read 64 KiB.
+      {"scattered", 64 * 1024, 64, 64, 64 * 64},
+      // The same read again and again: nothing more.
+      {"the same", 0, 1000, 1, 64},
+      // One after another: 64, 128, … 64 KiB, then 64 KiB at a time.
+      {"a scan", 64, 8 * 1024, 10 + 8, 8 * 64 * 1024 + 64 * 1024},
+      // With gaps of 192 bytes: still a scan.
+      {"a sparse scan", 256, 2 * 1024, 10 + 8, 8 * 64 * 1024 + 64 * 1024},
+      // Past the end of the file.
+      {"past the end", 4096, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    test::CountingReader counted(plain);
+    BlockCacheReader cached(counted);
+    const uint64_t start = c.reads == 100 ? bytes.size() : 0;
+    for (uint64_t i = 0; i < c.reads; ++i) {
+      const uint64_t offset = start + i * c.step;
+      const size_t arrived = cached.ReadAt(offset, out, sizeof out);
+      ASSERT_EQ(arrived, start == 0 ? sizeof out : 0u) << c.what << " " << i;
+      if (arrived > 0) {
+        ASSERT_EQ(out[0], bytes[offset]) << c.what << " " << i;
+      }
+    }
+    EXPECT_LE(counted.Reads(), c.most_reads) << c.what;
+    EXPECT_LE(counted.Bytes(), c.most_bytes) << c.what;
+    EXPECT_GE(counted.Bytes(), start == 0 ? std::min<uint64_t>(c.step, 64) : 0) << c.what;
   }
 }
 
