@@ -29,8 +29,8 @@ struct DumpOptions {
 // has failed, when nothing more is read. However its tables lie, it reads at most 8
 // times the bytes it prints, plus the headers up to the end of the section table and
 // 1 MiB: the export name search's budget and a read-ahead of at most 64 KiB for each
-// run of reads (a row asks for a few small pieces, each fetched as asked through a
-// BlockCacheReader, and prints more than a sixth of what it asks).
+// run of reads; every other read is a small piece that a row prints, fetched as asked
+// through a BlockCacheReader.
 int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err);
 
