@@ -144,7 +144,7 @@ TEST(DumpConvert, APe32PlusImageRefusesAVaWhoseRvaNeedsMoreThan32Bits) {
     const char* rva;  // null: refused
   } cases[] = {
       {"7FF712340000", "00000000"}, {"7FF81233FFFF", "FFFFFFFF"},
-      {"7FF812340000", nullptr},     {"7FF81234000F", nullptr},
+      {"7FF812340000", nullptr},    {"7FF81234000F", nullptr},
       {"12341050", nullptr},        {"7FF71233FFFF", nullptr},
       {"17FF712341050", nullptr},   {"0", nullptr},
   };
