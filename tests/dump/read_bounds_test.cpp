@@ -142,8 +142,8 @@ TEST(DumpNameSearch, StopsAtTheRowsNamedOrItsBudgetAndSaysSo) {
 }
 
 // An image of 768 MiB of which a few hundred KiB are not zeros: the headers, an export
-// table of 65,536 named functions, and their names, 64 KiB apart, 8,192 of them, each
-// named by eight functions. One section maps RVA r to offset r.
+// table of 65,536 named functions, 4,096 delay-load descriptors, and their names, 64 KiB
+// apart, 8,192 of them, each named by eight functions. One section maps RVA r to offset r.
 class FarNamesImage final : public FileReader {
  public:
   static constexpr uint32_t kFunctions = 0x10000;
@@ -151,6 +151,7 @@ class FarNamesImage final : public FileReader {
   static constexpr uint64_t kFirstName = 0x100000;
   static constexpr uint64_t kNameStep = 0x10000;
   static constexpr size_t kNameLength = 8;  // "N" and seven digits
+  static constexpr uint32_t kDescriptors = 0x1000;
 
   FarNamesImage() : pe_(0x1000) {
     pe_.AddSection(".data", 0x30000000, 0x1000, 0x30000000, 0x1000);
@@ -165,8 +166,19 @@ class FarNamesImage final : public FileReader {
     pe_.PutU32(directory + kAddressOfNameOrdinals, ordinals);
     for (uint32_t k = 0; k < kFunctions; ++k) {
       pe_.PutU32(functions + 4 * k, 0x800000 + k);
-      pe_.PutU32(names + 4 * k, static_cast<uint32_t>(kFirstName + kNameStep * (k % kNames)));
+      pe_.PutU32(names + 4 * k, NameRva(k));
       pe_.PutU16(ordinals + 2 * k, static_cast<uint16_t>(k));
+    }
+    // Delay-load descriptors named by the same names, each with one thunk of its own.
+    constexpr uint32_t descriptors = 0xB0000;
+    constexpr uint32_t thunks = descriptors + 32 * (kDescriptors + 1);
+    pe_.SetDirectory(13, descriptors, 32 * (kDescriptors + 1));
+    for (uint32_t k = 0; k < kDescriptors; ++k) {
+      const uint32_t at = descriptors + 32 * k;
+      pe_.PutU32(at, 1);  // RVAs
+      pe_.PutU32(at + 4, NameRva(k));
+      pe_.PutU32(at + 20, thunks + 8 * k);  // ImportNameTableRVA
+      pe_.PutU32(thunks + 8 * k, 0x80000000 | k);
     }
   }
 
@@ -179,6 +191,9 @@ class FarNamesImage final : public FileReader {
   uint64_t Size() override { return 0x30001000; }
 
  private:
+  static uint32_t NameRva(uint32_t k) {
+    return static_cast<uint32_t>(kFirstName + kNameStep * (k % kNames));
+  }
   uint8_t ByteAt(uint64_t offset) const {
     if (offset < pe_.Bytes().size()) return pe_.Bytes()[static_cast<size_t>(offset)];
     if (offset < kFirstName || offset >= kFirstName + kNameStep * kNames) return 0;
@@ -205,6 +220,7 @@ TEST(DumpReadBound, ReadsABoundedMultipleOfWhatItPrints) {
     const Dumped d = DumpCounted(image, options);
     EXPECT_EQ(d.status, kDumpOk) << d.err;
     EXPECT_NE(d.out.find("N0001FFF"), std::string::npos);
+    EXPECT_NE(d.out.find(json ? "[\"N0000FFF\",\"00000001\"" : "\nN0000FFF "), std::string::npos);
     const uint64_t headers = 0x200;
     EXPECT_LE(d.bytes_read, 8 * d.out.size() + headers + (1 << 20)) << (json ? "json" : "text");
     // The names were read: 64 bytes asked for each row.
