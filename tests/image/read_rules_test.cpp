@@ -81,45 +81,56 @@ TEST(BlockCacheReaderTest, DeliversWhatTheFileDelivers) {
   }
 }
 
-// What the cache asks of the file: a scattered read fetches what it asks for, a scan reads
-// ahead, doubling up to 64 KiB; reads past the end ask for nothing.
-TEST(BlockCacheReaderTest, ReadsAheadOnlyWhereAReadGoesOnFromAHeldRun) {
-  const std::vector<uint8_t> bytes = Sequence(64 * 64 * 1024);
+// What the cache asks of the file. While the fetches stay within twice what the reads
+// asked, plus 256 KiB, a miss fetches its whole block of 64 KiB; past that, a scattered
+// read fetches what it asks for, and a scan reads ahead, doubling up to 64 KiB. Reads
+// past the end ask for nothing.
+TEST(BlockCacheReaderTest, FetchesWholeBlocksOnlyWhileTheReadsHaveEarnedThem) {
+  constexpr uint64_t kBlock = 64 * 1024;
+  const std::vector<uint8_t> bytes = Sequence(256 * kBlock);
   MemoryReader plain(bytes);
   uint8_t out[64];
   struct Case {
     const char* what;
-    uint64_t step;  // from one read of 64 bytes to the next
+    bool scattered_first;  // 256 reads 64 KiB apart spend the 256 KiB first
+    uint64_t start, step;  // of the reads of 64 bytes
     uint64_t reads;
-    uint64_t most_reads, most_bytes;  // asked of the file
+    uint64_t most_reads, most_bytes;  // asked of the file, the scattered reads' included
   };
+  // Four blocks, then about what each asks: at most twice, where it goes on from a block.
+  constexpr uint64_t kScattered = 4 * kBlock + 252 * 128;
   const Case cases[] = {
-      // Each 64 KiB apart: one fetch of 64 bytes each, where whole blocks would read 64 KiB.
-      {"scattered", 64 * 1024, 64, 64, 64 * 64},
-      // The same read again and again: nothing more.
-      {"the same", 0, 1000, 1, 64},
-      // One after another: 64, 128, … 64 KiB, then 64 KiB at a time.
-      {"a scan", 64, 8 * 1024, 10 + 8, 8 * 64 * 1024 + 64 * 1024},
+      // Each 64 KiB apart: four whole blocks, then one small fetch each, where whole
+      // blocks would read 16 MiB.
+      {"scattered", false, 0, kBlock, 256, 256, kScattered},
+      // The same read again and again: one block.
+      {"the same", false, 0, 0, 1000, 1, kBlock},
+      // One after another: a block at a time.
+      {"a scan", false, 0, 64, 8 * 1024, 8, 8 * kBlock},
+      // After the scattered ones: 64, 128, … 64 KiB, then 64 KiB at a time.
+      {"a later scan", true, 128 * kBlock + 1, 64, 8 * 1024, 256 + 24, kScattered + 10 * kBlock},
       // With gaps of 192 bytes: still a scan.
-      {"a sparse scan", 256, 2 * 1024, 10 + 8, 8 * 64 * 1024 + 64 * 1024},
+      {"a later sparse scan", true, 128 * kBlock + 1, 256, 2 * 1024, 256 + 24,
+       kScattered + 10 * kBlock},
       // Past the end of the file.
-      {"past the end", 4096, 100, 0, 0},
+      {"past the end", false, bytes.size(), 4096, 100, 0, 0},
   };
   for (const Case& c : cases) {
     test::CountingReader counted(plain);
     BlockCacheReader cached(counted);
-    const uint64_t start = c.reads == 100 ? bytes.size() : 0;
+    for (uint64_t i = 0; c.scattered_first && i < 256; ++i)
+      ASSERT_EQ(cached.ReadAt(i * kBlock, out, sizeof out), sizeof out);
     for (uint64_t i = 0; i < c.reads; ++i) {
-      const uint64_t offset = start + i * c.step;
+      const uint64_t offset = c.start + i * c.step;
       const size_t arrived = cached.ReadAt(offset, out, sizeof out);
-      ASSERT_EQ(arrived, start == 0 ? sizeof out : 0u) << c.what << " " << i;
+      ASSERT_EQ(arrived, offset < bytes.size() ? sizeof out : 0u) << c.what << " " << i;
       if (arrived > 0) {
         ASSERT_EQ(out[0], bytes[offset]) << c.what << " " << i;
       }
     }
     EXPECT_LE(counted.Reads(), c.most_reads) << c.what;
     EXPECT_LE(counted.Bytes(), c.most_bytes) << c.what;
-    EXPECT_GE(counted.Bytes(), start == 0 ? std::min<uint64_t>(c.step, 64) : 0) << c.what;
+    EXPECT_GT(counted.Bytes() + (c.start >= bytes.size() ? 1 : 0), c.most_bytes / 2) << c.what;
   }
 }
 
