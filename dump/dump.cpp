@@ -47,6 +47,9 @@ class BudgetSink final : public ExportSink {
     return true;
   }
   void Field(ExportField field, CellView text) override { writer_.ExportField(field, text); }
+  uint64_t RowsLeft() const override {
+    return budget_.out && !budget_.truncated ? budget_.remaining : 0;
+  }
 
  private:
   DumpWriter& writer_;
@@ -126,12 +129,15 @@ uint64_t DumpRows(ImageContext& image, const TableEntry& table, DumpWriter& writ
   return listed.failed_translations;
 }
 
+// Returns the failed translations; `names_cut` is set when the name search ended at its
+// budget.
 uint64_t DumpExports(ImageContext& image, const TableEntry& table, DumpWriter& writer,
-                     RowBudget& budget) {
+                     RowBudget& budget, bool& names_cut) {
   writer.BeginExports(table);
   BudgetSink rows(writer, budget);
   const ListingResult exports = ListExports(image, rows);
   writer.EndExports(exports.present);
+  names_cut = exports.names_cut;
   return exports.failed_translations;
 }
 
@@ -158,6 +164,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   RowBudget budget{options.max_rows, out};
   uint64_t notices = 0;
   SectionTableCut table_cut;
+  bool names_cut = false;
   const std::unique_ptr<DumpWriter> writer =
       options.json ? MakeJsonWriter(out) : MakeTextWriter(out);
 
@@ -176,19 +183,24 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
         notices += DumpDescriptors(image, table, *writer, budget);
         break;
       case TableShape::kExports:
-        notices += DumpExports(image, table, *writer, budget);
+        notices += DumpExports(image, table, *writer, budget, names_cut);
         break;
     }
   }
   // Any reader of the section table may have met the end of the file; all read the same.
   if (table_cut.left_out == 0) table_cut = image.SectionTable();
-  writer->EndFile(notices, budget.truncated, table_cut);
+  // Names left unsearched make a dump as incomplete as rows left out.
+  writer->EndFile(notices, budget.truncated || names_cut, table_cut);
   out.flush();
   // Every listing has stopped at its first row after the failure; nothing more is said.
   if (!out) return kDumpWriteError;
 
   if (budget.truncated) {
     err << Shown(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
+    status = kDumpTruncated;
+  }
+  if (names_cut) {
+    err << Shown(name) << ": " << ToUtf8(NameSearchCutText()) << '\n';
     status = kDumpTruncated;
   }
   if (table_cut.left_out > 0)

@@ -86,6 +86,8 @@ class TextWriter final : public DumpWriter {
   }
   void EndExports(bool present) override {
     if (!present) {
+      // No header line for a table that is not there, and none later either.
+      export_header_ = true;
       out_ << "  (none)\n";
       return;
     }

@@ -52,10 +52,10 @@ constexpr char kRest[] =
     "A file that cannot be opened is named on stderr with the reason; with --json it\n"
     "  also gets a line {\"file\":\"a.dll\",\"error\":\"No such file or directory\"}.\n"
     "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
-    "not a PE file, 3 truncated: stopped at --max-rows, 4 a conversion value that is not\n"
-    "hexadecimal; the highest of all files. These end the run at once: 5 the output\n"
-    "cannot be written (\"orvaldin-dump: write error: REASON\", nothing for a closed\n"
-    "pipe), 6 out of memory, 7 an internal error.\n";
+    "not a PE file, 3 truncated: stopped at --max-rows or with export names not searched\n"
+    "for, 4 a conversion value that is not hexadecimal; the highest of all files. These\n"
+    "end the run at once: 5 the output cannot be written (\"orvaldin-dump: write error:\n"
+    "REASON\", nothing for a closed pipe), 6 out of memory, 7 an internal error.\n";
 
 // Adds the words of `text`, split at its spaces; a line break in it is a word "\n".
 void AddWords(std::string_view text, std::vector<std::string>& words) {

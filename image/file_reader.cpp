@@ -26,64 +26,95 @@ size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 
 BlockCacheReader::BlockCacheReader(FileReader& file) : file_(file), size_(file.Size()) {}
 
-BlockCacheReader::Block* BlockCacheReader::Find(uint64_t start) {
-  // Reads come in runs from one block: the last one found is asked first.
-  if (recent_ != nullptr && recent_->start == start) return recent_;
-  for (Block& block : blocks_) {
-    if (block.start == start) {
-      recent_ = &block;
-      return &block;
+size_t BlockCacheReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
+  // Nearly every read is small and wholly inside a stretch already held, most often the
+  // one read last: it costs a look-up and a copy.
+  asked_ += size;
+  const uint64_t last = offset + size;
+  if (last < offset) return ReadThroughBlocks(offset, out, size);
+  Block* block = recent_;
+  if (block == nullptr || !block->Holds(offset, last)) {
+    block = nullptr;
+    for (Block& other : blocks_) {
+      if (other.Holds(offset, last)) {
+        block = &other;
+        break;
+      }
     }
+    if (block == nullptr) return ReadThroughBlocks(offset, out, size);
+    Use(*block, size);
   }
+  std::memcpy(out, block->bytes.data() + (offset - block->start), size);
+  return size;
+}
+
+void BlockCacheReader::Settle(size_t pending) {
+  if (recent_ != nullptr) recent_->run += asked_ - pending - settled_;
+  settled_ = asked_ - pending;
+}
+
+void BlockCacheReader::Use(Block& block, size_t pending) {
+  Settle(pending);
+  block.last_use = ++clock_;
+  recent_ = &block;
+}
+
+BlockCacheReader::Block* BlockCacheReader::Holding(uint64_t position) {
+  for (Block& block : blocks_)
+    if (position >= block.start && position < block.end) return &block;
   return nullptr;
 }
 
-const BlockCacheReader::Block& BlockCacheReader::Fetch(uint64_t start) {
-  Block* block = Find(start);
-  if (block == nullptr) {
-    block = &blocks_[0];
-    for (Block& other : blocks_)
-      if (other.last_use < block->last_use) block = &other;
-    block->bytes.resize(kBlockSize);
-    block->start = start;
-    block->length = file_.ReadAt(start, block->bytes.data(), kBlockSize);
-    recent_ = block;
+BlockCacheReader::Block& BlockCacheReader::Fetch(uint64_t position, size_t size) {
+  // A read that goes on where a held stretch ends reads ahead; any other fetches what it
+  // asks for.
+  uint64_t run = 0;
+  Block* oldest = &blocks_[0];
+  for (Block& block : blocks_) {
+    if (block.last_use < oldest->last_use) oldest = &block;
+    if (position >= block.start && position <= block.end + kRunGap) run = std::max(run, block.run);
   }
-  block->last_use = ++clock_;
-  return *block;
-}
-
-size_t BlockCacheReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
-  // Nearly every read is small and wholly inside a block already held: it costs a
-  // look-up and a copy.
-  const uint64_t first = offset - offset % kBlockSize;
-  const size_t first_within = static_cast<size_t>(offset - first);
-  if (size <= kBlockSize - first_within) {
-    Block* block = Find(first);
-    if (block != nullptr && first_within < block->length && size <= block->length - first_within) {
-      block->last_use = ++clock_;
-      std::memcpy(out, block->bytes.data() + first_within, size);
-      return size;
-    }
+  uint64_t start = position;
+  size_t fetch = std::max(size, static_cast<size_t>(std::min<uint64_t>(kBlockSize, 2 * run)));
+  // The whole block around it, while the reads have earned it.
+  if (fetched_ + kBlockSize <= 2 * asked_ + kFreeFetch) {
+    start = position - position % kBlockSize;
+    fetch = kBlockSize;
   }
-  return ReadThroughBlocks(offset, out, size);
+  fetch = static_cast<size_t>(std::min<uint64_t>(fetch, size_ - start));
+  Block& block = *oldest;
+  if (block.bytes.size() < kBlockSize) block.bytes.resize(kBlockSize);
+  block.start = start;
+  block.length = file_.ReadAt(start, block.bytes.data(), fetch);
+  block.end = start + block.length;
+  block.run = run;
+  fetched_ += block.length;
+  return block;
 }
 
 size_t BlockCacheReader::ReadThroughBlocks(uint64_t offset, uint8_t* out, size_t size) {
   // A large read gains nothing from the cache.
-  if (size >= kBlockSize) return file_.ReadAt(offset, out, size);
+  if (size >= kBlockSize) {
+    asked_ -= size;
+    return file_.ReadAt(offset, out, size);
+  }
+  // A run that goes on here counts what it has served.
+  Settle(size);
+  // Piece by piece from the stretches that hold it, or fetch them; nothing lies past the
+  // end of the file.
   size_t delivered = 0;
   while (delivered < size) {
-    uint64_t position = offset + delivered;
+    const uint64_t position = offset + delivered;
     if (position < offset || position >= size_) break;
-    uint64_t start = position - position % kBlockSize;
-    const Block& block = Fetch(start);
-    size_t within = static_cast<size_t>(position - start);
-    if (within >= block.length) break;
-    size_t count = std::min(size - delivered, block.length - within);
-    std::memcpy(out + delivered, block.bytes.data() + within, count);
+    const size_t wanted = size - delivered;
+    Block* block = Holding(position);
+    if (block == nullptr) block = &Fetch(position, wanted);
+    if (block != recent_) Use(*block, wanted);
+    const size_t within = static_cast<size_t>(position - block->start);
+    if (within >= block->length) break;
+    const size_t count = std::min(wanted, block->length - within);
+    std::memcpy(out + delivered, block->bytes.data() + within, count);
     delivered += count;
-    if (block.length < kBlockSize) break;
   }
   return delivered;
 }

@@ -49,9 +49,16 @@ class MemoryReader final : public FileReader {
   size_t size_;
 };
 
-// Keeps a few recently read blocks of another reader, so that a listing which reads
-// many small neighbouring structures asks the platform for each block once. Lives for
-// one listing only: nothing read survives it.
+// Keeps a few recently read stretches of another reader, so that a listing which reads
+// many small neighbouring structures asks the platform for each stretch once. A read that
+// misses fetches the whole 64 KiB block around it while what was fetched stays within
+// twice what the reads asked for, plus 256 KiB: the tables of a real image lie close
+// together, and are read a block at a time. Past that, a read fetches what it asks for,
+// and one that goes on where a held stretch ends reads ahead, twice as far as the reads
+// of its run asked, up to 64 KiB: a scan soon reads 64 KiB at a time again, while reads
+// scattered over a large file fetch no more than they ask. Whatever the reads, it
+// fetches at most about five times what they ask, plus 256 KiB. Lives for one listing
+// only: nothing read survives it.
 class BlockCacheReader final : public FileReader {
  public:
   explicit BlockCacheReader(FileReader& file);
@@ -62,23 +69,43 @@ class BlockCacheReader final : public FileReader {
   const FileError& ReadError() const override { return file_.ReadError(); }
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kBlockSize = 64 * 1024;  // the longest read-ahead
   static constexpr size_t kBlocks = 8;
+  // A read that begins this close after a held stretch goes on with it: names a few
+  // bytes apart, aligned entries.
+  static constexpr uint64_t kRunGap = 256;
+  static constexpr uint64_t kFreeFetch = 256 * 1024;
   struct Block {
     uint64_t start = UINT64_MAX;
-    size_t length = 0;
+    size_t length = 0;  // what arrived
+    uint64_t end = 0;   // start + length
+    uint64_t run = 0;   // what the reads of its run asked, those it went on from included
     uint64_t last_use = 0;
     std::vector<uint8_t> bytes;
+    // Whether it holds the bytes from `offset` up to `last`, which does not wrap.
+    bool Holds(uint64_t offset, uint64_t last) const { return offset >= start && last <= end; }
   };
-  const Block& Fetch(uint64_t start);
-  Block* Find(uint64_t start);
-  // The reads that miss, cross a block edge or are large; out of line, so that the
+  // The reads that no stretch holds whole, and the large ones; out of line, so that the
   // common read stays small.
   size_t ReadThroughBlocks(uint64_t offset, uint8_t* out, size_t size);
+  // The stretch that holds the byte at `position`, if any.
+  Block* Holding(uint64_t position);
+  // Counts in the run of the stretch read last the reads it served, all but the `pending`
+  // bytes of the read now.
+  void Settle(size_t pending);
+  // Makes `block` the stretch read last, once the one before is settled; the `pending`
+  // bytes count in this one's run.
+  void Use(Block& block, size_t pending);
+  // A stretch from `position` on, with the `size` bytes a read asks for there, fetched
+  // into the stretch used least recently.
+  Block& Fetch(uint64_t position, size_t size);
 
   FileReader& file_;
   uint64_t size_;
   uint64_t clock_ = 0;
+  uint64_t asked_ = 0;    // by the reads below kBlockSize
+  uint64_t fetched_ = 0;  // for them
+  uint64_t settled_ = 0;  // asked_ when the reads of recent_ were last added to its run
   Block blocks_[kBlocks];
   Block* recent_ = nullptr;  // the block found last
 };

@@ -28,6 +28,7 @@ class CellTable final : public RowSink {
   bool Row(const CellView* cells, size_t count) override;
   using RowSink::Row;
   void ExpectRows(uint64_t count) override;
+  uint64_t RowsLeft() const override { return row_limit_ - rows_; }
 
   size_t Columns() const { return columns_; }
   uint64_t Rows() const { return rows_; }

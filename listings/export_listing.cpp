@@ -42,23 +42,37 @@ uint64_t EntriesInFile(uint64_t file_size, uint64_t offset, uint64_t entry_size,
   return std::min(count, (file_size - offset + entry_size - 1) / entry_size);
 }
 
+struct FirstNames {
+  std::vector<uint32_t> of_function;  // a name index, or kNoName
+  bool cut = false;                   // the budget ended the search
+};
+
 // For each function index below `functions` (an ordinal entry is 16 bits, so at most
 // 65,536 of them can be named), the lowest name index whose ordinal entry equals it.
-// One pass over the ordinal table, which ends where the file ends: a count read from
-// the file never makes the search run past it, so entries beyond the end name nothing.
-std::vector<uint32_t> FirstNameOfEachFunction(FileReader& file, uint64_t ordinals, uint32_t names,
-                                              uint64_t functions) {
-  std::vector<uint32_t> first(static_cast<size_t>(std::min<uint64_t>(functions, 0x10000)), kNoName);
-  uint64_t entries = EntriesInFile(file.Size(), ordinals, 2, names);
-  std::vector<uint8_t> block(64 * 1024);
-  for (uint64_t j = 0; j < entries;) {
-    size_t count = static_cast<size_t>(std::min<uint64_t>(entries - j, block.size() / 2));
+// One pass over the ordinal table, which ends where the file ends, once every function
+// has its name, or at the budget: a count read from the file never makes the search run
+// past the file, nor read more than the budget, so entries beyond name nothing.
+FirstNames FirstNameOfEachFunction(FileReader& file, uint64_t ordinals, uint32_t names,
+                                   uint64_t functions) {
+  FirstNames first;
+  first.of_function.assign(static_cast<size_t>(std::min<uint64_t>(functions, 0x10000)), kNoName);
+  size_t unnamed = first.of_function.size();
+  const uint64_t entries = EntriesInFile(file.Size(), ordinals, 2, names);
+  const uint64_t searched = std::min(entries, kNameSearchBudget);
+  std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(2 * searched, 64 * 1024)));
+  uint64_t j = 0;
+  while (j < searched && unnamed > 0) {
+    size_t count = static_cast<size_t>(std::min<uint64_t>(searched - j, block.size() / 2));
     ReadZeroFilled(file, ordinals + 2 * j, block.data(), count * 2);
     for (size_t i = 0; i < count; ++i, ++j) {
       uint16_t index = LoadU16(block.data() + 2 * i);
-      if (index < first.size() && first[index] == kNoName) first[index] = static_cast<uint32_t>(j);
+      if (index < first.of_function.size() && first.of_function[index] == kNoName) {
+        first.of_function[index] = static_cast<uint32_t>(j);
+        --unnamed;
+      }
     }
   }
+  first.cut = unnamed > 0 && j < entries;
   return first;
 }
 
@@ -71,6 +85,11 @@ bool IsForwarder(const IMAGE_DATA_DIRECTORY& directory, uint32_t rva) {
 }
 
 }  // namespace
+
+std::u16string NameSearchCutText() {
+  const std::string count = std::to_string(kNameSearchBudget);
+  return u"函数名过多，只在前 " + std::u16string(count.begin(), count.end()) + u" 项中查找函数名";
+}
 
 ListingResult ListExports(ImageContext& image, ExportSink& sink) {
   ListingResult result;
@@ -103,7 +122,7 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
   const uint32_t functions = failures.TakeNow(map.RvaToOffset(e.AddressOfFunctions));
   // A count read from the file never walks past the end of the file.
   const uint64_t rows = EntriesInFile(file.Size(), functions, 4, e.NumberOfFunctions);
-  std::vector<uint32_t> first_name;
+  FirstNames first_name;
   if (rows > 0) sink.ExpectRows(rows);
   // The row count comes from the header, not from a terminator: a read that fails ends
   // the rows, which would otherwise go on as zeros.
@@ -119,8 +138,14 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
     // Every row translates the ordinal table's address, as a search per row would; the
     // search itself is made once.
     const uint32_t ordinals = failures.Take(map.RvaToOffset(e.AddressOfNameOrdinals));
-    if (k == 0) first_name = FirstNameOfEachFunction(file, ordinals, e.NumberOfNames, rows);
-    const uint32_t j = k < first_name.size() ? first_name[static_cast<size_t>(k)] : kNoName;
+    // Only the rows that the sink may take need their names.
+    if (k == 0) {
+      first_name =
+          FirstNameOfEachFunction(file, ordinals, e.NumberOfNames, std::min(rows, sink.RowsLeft()));
+      result.names_cut = first_name.cut;
+    }
+    const std::vector<uint32_t>& names = first_name.of_function;
+    const uint32_t j = k < names.size() ? names[static_cast<size_t>(k)] : kNoName;
     std::array<CellView, kExportRowCells> cells = {
         ordinal, rva_text, offset, kExportedByOrdinalText, {}};
     char16_t name[kMaxNarrowString];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "image/image_context.h"
@@ -46,10 +47,19 @@ class ExportSink : public RowSink {
   virtual void Field(ExportField field, CellView text) = 0;
 };
 
+// The most ordinal entries that the name search reads: four times as many as there are
+// 16-bit ordinals, so that a table that names every function, a few times over, is read to
+// its end. A NumberOfNames of 0xFFFFFFFF would otherwise have it read 8 GiB.
+inline constexpr uint64_t kNameSearchBudget = 4 * 0x10000;
+// The notice of a name search that ended there: "函数名过多，只在前 262144 项中查找函数名".
+std::u16string NameSearchCutText();
+
 // Fields and rows of data directory entry 0; nothing at all, and not present, when it
 // is absent. The rows stop at the last export address table entry that lies in the file,
 // and the name of each row is that of the lowest name index whose ordinal entry equals
-// the row. An entry whose RVA lies inside the directory's range (RVA <= it < RVA + Size)
+// the row, looked for among the first kNameSearchBudget entries of the ordinal table and for
+// the rows that the sink takes only (`names_cut` when that left one unnamed before the
+// table's end). An entry whose RVA lies inside the directory's range (RVA <= it < RVA + Size)
 // is a forwarder, whose row has the target as its fifth cell.
 ListingResult ListExports(ImageContext& image, ExportSink& sink);
 

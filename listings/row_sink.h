@@ -31,6 +31,9 @@ class RowSink {
   // Said before the rows when the listing knows how many there will be at most, so that
   // a table can make room for them at once.
   virtual void ExpectRows(uint64_t /*count*/) {}
+  // How many more rows the sink takes at most, so that a listing prepares no more: the
+  // export listing looks up the names of these rows only.
+  virtual uint64_t RowsLeft() const { return UINT64_MAX; }
 
   template <size_t N>
   bool Row(const std::array<CellView, N>& cells) {
@@ -49,6 +52,9 @@ struct ListingResult {
   uint64_t failed_translations = 0;
   // The sink refused a row.
   bool stopped = false;
+  // The export listing's name search ended at kNameSearchBudget with a listed function
+  // still unnamed: a name further on in the table was not looked for.
+  bool names_cut = false;
   // How much of the section table the listing read (the section listing only): headers
   // past the end of the file are left out.
   SectionTableCut section_table;

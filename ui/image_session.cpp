@@ -4,6 +4,7 @@
 
 #include "image/messages.h"
 #include "image/win32_file_reader.h"
+#include "listings/export_listing.h"
 #include "ui/fill_guard.h"
 #include "ui/wide.h"
 
@@ -44,6 +45,10 @@ void ImageSession::ReportListing(const orv::ListingResult& result) {
     wchar_t text[64];
     swprintf(text, 64, L"表项过多，只列出前 %llu 项", static_cast<unsigned long long>(result.rows));
     MessageBoxW(MainWindow, text, ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
+  }
+  if (result.names_cut) {
+    MessageBoxW(MainWindow, ToWide(orv::NameSearchCutText()).c_str(),
+                ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
   }
   ReportReadError();
   ReportSectionTableCut(result.section_table);

@@ -26,7 +26,8 @@ class ImageSession {
   // Shows the out-of-range notice `count` times, owned by MainWindow.
   static void ShowOutOfRange(uint64_t count);
   // Once a listing's rows show: the out-of-range notice once if any of its translations
-  // failed, the row bound's notice when the window's table was full, then what
+  // failed, the row bound's notice when the window's table was full, the name search's
+  // notice when it ended at its budget, then what
   // ReportReadError and ReportSectionTableCut say.
   void ReportListing(const orv::ListingResult& result);
   // Called once the fill has written what it read: when a read of the file failed in

@@ -38,6 +38,7 @@ class ExportWindow final : public orv::ExportSink {
   }
   bool Row(const orv::CellView* cells, size_t count) override { return rows_.Row(cells, count); }
   void ExpectRows(uint64_t count) override { rows_.ExpectRows(count); }
+  uint64_t RowsLeft() const override { return rows_.RowsLeft(); }
 
  private:
   HWND window_;

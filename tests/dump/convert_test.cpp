@@ -133,6 +133,42 @@ TEST(DumpConvert, APe32ImageRefusesAVaOfMoreThanEightDigits) {
   EXPECT_EQ(Parse(wide.out)["rva"].text, "00001050");
 }
 
+// A PE32+ VA converts only from the image base up to 4 GiB above it: below or beyond, its
+// RVA needs more than 32 bits, and the image refuses it as a PE32 image refuses 16 digits.
+TEST(DumpConvert, APe32PlusImageRefusesAVaWhoseRvaNeedsMoreThan32Bits) {
+  const std::string range =
+      "(a VA of this PE32+ image from its ImageBase 00007FF712340000 to "
+      "00007FF81233FFFF)";
+  const struct {
+    const char* typed;
+    const char* rva;  // null: refused
+  } cases[] = {
+      {"7FF712340000", "00000000"}, {"7FF81233FFFF", "FFFFFFFF"},
+      {"7FF812340000", nullptr},    {"7FF81234000F", nullptr},
+      {"12341050", nullptr},        {"7FF71233FFFF", nullptr},
+      {"17FF712341050", nullptr},   {"0", nullptr},
+  };
+  for (const auto& c : cases) {
+    for (bool json : {false, true}) {
+      Output result =
+          Convert(CaseImageBytes(CaseImage::kPe32Plus), AddressKind::kVa, c.typed, json);
+      if (c.rva != nullptr) {
+        EXPECT_EQ(result.status, kDumpOk) << c.typed << result.err;
+        if (json) {
+          EXPECT_EQ(Parse(result.out)["rva"].text, c.rva) << c.typed;
+        }
+        continue;
+      }
+      const std::string message =
+          std::string("--va ") + c.typed + ": " + ToUtf8(kFormatErrorText) + range;
+      EXPECT_EQ(result.status, kDumpFormatError) << c.typed;
+      EXPECT_EQ(result.err, "image.dll: " + message + "\n") << c.typed;
+      EXPECT_EQ(result.out, json ? R"({"file":"image.dll","error":")" + message + "\"}\n" : "")
+          << c.typed;
+    }
+  }
+}
+
 Output Decode(uint32_t stamp, bool json) {
   std::ostringstream out;
   int status = DecodeStamp(stamp, json, out);

@@ -662,6 +662,27 @@ TEST(DumpText, GivesTheLaterTablesUnderTheirHeadings) {
   EXPECT_EQ(ColumnOf(out, "字段", "含义"), ColumnOf(out, "Machine", "i386"));
 }
 
+// Each table's column header goes out once, whether or not an export table came before it
+// and had rows.
+TEST(DumpText, WritesEachColumnHeaderOnce) {
+  Sample s = MakeSample();
+  DumpOptions options;
+  options.tables = Only({"exports", "file_header", "optional_header"});
+  for (bool exports : {true, false}) {
+    if (!exports) s.pe.SetDirectory(0, 0, 0);
+    const std::string out = Dump(s.pe.Bytes(), options).out;
+    EXPECT_EQ(out.find("\nexports:\n  (none)\n\nfile header:\n") != std::string::npos, !exports)
+        << out;
+    size_t headers = 0;
+    for (size_t at = out.find("\n字段 "); at != std::string::npos; at = out.find("\n字段 ", at + 1))
+      ++headers;
+    EXPECT_EQ(headers, 2u) << out;
+    EXPECT_NE(out.find("字段                                值        含义\nMachine "),
+              std::string::npos)
+        << out;
+  }
+}
+
 TEST(DisplayWidth, CountsWideCharactersTwice) {
   EXPECT_EQ(DisplayWidth(u"VOffset"), 7u);
   EXPECT_EQ(DisplayWidth(u"名称"), 4u);

@@ -13,6 +13,7 @@
 #include "image/layout.h"
 #include "image/pe_format.h"
 #include "image/text.h"
+#include "tests/support/counting_reader.h"
 #include "tests/support/pe_builder.h"
 
 namespace orv {
@@ -77,6 +78,59 @@ TEST(BlockCacheReaderTest, DeliversWhatTheFileDelivers) {
         << "offset " << offset;
     ASSERT_EQ(a, b) << "offset " << offset;
     offset += size;
+  }
+}
+
+// What the cache asks of the file. While the fetches stay within twice what the reads
+// asked, plus 256 KiB, a miss fetches its whole block of 64 KiB; past that, a scattered
+// read fetches what it asks for, and a scan reads ahead, doubling up to 64 KiB. Reads
+// past the end ask for nothing.
+TEST(BlockCacheReaderTest, FetchesWholeBlocksOnlyWhileTheReadsHaveEarnedThem) {
+  constexpr uint64_t kBlock = 64 * 1024;
+  const std::vector<uint8_t> bytes = Sequence(256 * kBlock);
+  MemoryReader plain(bytes);
+  uint8_t out[64];
+  struct Case {
+    const char* what;
+    bool scattered_first;  // 256 reads 64 KiB apart spend the 256 KiB first
+    uint64_t start, step;  // of the reads of 64 bytes
+    uint64_t reads;
+    uint64_t most_reads, most_bytes;  // asked of the file, the scattered reads' included
+  };
+  // Four blocks, then about what each asks: at most twice, where it goes on from a block.
+  constexpr uint64_t kScattered = 4 * kBlock + 252 * 128;
+  const Case cases[] = {
+      // Each 64 KiB apart: four whole blocks, then one small fetch each, where whole
+      // blocks would read 16 MiB.
+      {"scattered", false, 0, kBlock, 256, 256, kScattered},
+      // The same read again and again: one block.
+      {"the same", false, 0, 0, 1000, 1, kBlock},
+      // One after another: a block at a time.
+      {"a scan", false, 0, 64, 8 * 1024, 8, 8 * kBlock},
+      // After the scattered ones: 64, 128, … 64 KiB, then 64 KiB at a time.
+      {"a later scan", true, 128 * kBlock + 1, 64, 8 * 1024, 256 + 24, kScattered + 10 * kBlock},
+      // With gaps of 192 bytes: still a scan.
+      {"a later sparse scan", true, 128 * kBlock + 1, 256, 2 * 1024, 256 + 24,
+       kScattered + 10 * kBlock},
+      // Past the end of the file.
+      {"past the end", false, bytes.size(), 4096, 100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    test::CountingReader counted(plain);
+    BlockCacheReader cached(counted);
+    for (uint64_t i = 0; c.scattered_first && i < 256; ++i)
+      ASSERT_EQ(cached.ReadAt(i * kBlock, out, sizeof out), sizeof out);
+    for (uint64_t i = 0; i < c.reads; ++i) {
+      const uint64_t offset = c.start + i * c.step;
+      const size_t arrived = cached.ReadAt(offset, out, sizeof out);
+      ASSERT_EQ(arrived, offset < bytes.size() ? sizeof out : 0u) << c.what << " " << i;
+      if (arrived > 0) {
+        ASSERT_EQ(out[0], bytes[offset]) << c.what << " " << i;
+      }
+    }
+    EXPECT_LE(counted.Reads(), c.most_reads) << c.what;
+    EXPECT_LE(counted.Bytes(), c.most_bytes) << c.what;
+    EXPECT_GT(counted.Bytes() + (c.start >= bytes.size() ? 1 : 0), c.most_bytes / 2) << c.what;
   }
 }
 

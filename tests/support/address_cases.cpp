@@ -56,10 +56,10 @@ const std::vector<AddressCase>& AddressCases() {
       {k64, kOffset, "2850", "00007FF712344050", "00004050", "00002850", ".data", 0, false},
       {k64, kOffset, "3000", "0000000000000000", "EDCC0000", "00003000", "无法定位地址", 2, false},
       // An RVA needs more than 32 bits, below the base or far above it, even where its
-      // low half would fit: out of range.
-      {k64, kVa, "12341050", "0000000012341050", "00001050", "00000000", "无法定位地址", 1, false},
+      // low half would fit: out of range, and refused by the command line.
+      {k64, kVa, "12341050", "0000000012341050", "00001050", "00000000", "无法定位地址", 1, true},
       {k64, kVa, "17FF712341050", "00017FF712341050", "00001050", "00000000", "无法定位地址", 1,
-       false},
+       true},
       // The last sixteen digits of a VA count, the last eight of an RVA.
       {k64, kVa, "ABCD00007FF712343010", "00007FF712343010", "00003010", "00002010", ".rdata", 0,
        true},

@@ -30,9 +30,10 @@ struct AddressCase {
   const char* offset;
   const char* location;  // UTF-8
   int notices;           // one for each failed translation
-  // Read as the windows read it, where the command line refuses the text or reads
-  // another value: a character other than 0-9 and A-F is the digit 0, and only the last
-  // digits that the address holds count.
+  // Read as the windows read it, where the command line refuses the text or the value
+  // (a PE32+ VA whose RVA needs more than 32 bits) or reads another value: a character
+  // other than 0-9 and A-F is the digit 0, and only the last digits that the address
+  // holds count.
   bool windows_only;
 };
 const std::vector<AddressCase>& AddressCases();

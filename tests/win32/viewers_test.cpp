@@ -389,6 +389,38 @@ TEST_F(ViewerTest, ARowPastTheWindowsBoundEndsTheListingWithOneNotice) {
   EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kWarning);
 }
 
+// A name search that ends at its budget with a row still unnamed says so once, over the
+// rows it shows: NumberOfNames one past the budget, and no name for function 2.
+TEST_F(ViewerTest, ANameSearchCutAtItsBudgetEndsWithOneNotice) {
+  constexpr uint32_t kNames = 262145;
+  PeBuilder image;
+  image.AddSection(".edata", 0x1000, 0x1000, 0x1000, 0x400);
+  const uint32_t directory = image.SectionFileOffset(0, 0);
+  image.PutU32(directory + 16, 1);                           // Base
+  image.PutU32(directory + 20, 2);                           // NumberOfFunctions
+  image.PutU32(directory + 24, kNames);                      // NumberOfNames
+  image.PutU32(directory + 28, image.SectionRva(0, 0x40));   // AddressOfFunctions
+  image.PutU32(directory + 32, image.SectionRva(0, 0x80));   // AddressOfNames
+  image.PutU32(directory + 36, image.SectionRva(0, 0x100));  // AddressOfNameOrdinals
+  image.PutU32(image.SectionFileOffset(0, 0x80), image.SectionRva(0, 0xC0));
+  image.PutString(image.SectionFileOffset(0, 0xC0), "Alpha");
+  image.SetDirectory(0, image.SectionRva(0, 0), 40);
+  // Every ordinal entry is 0: function 1 is named at once, function 2 never.
+  image.Resize(image.SectionFileOffset(0, 0x100) + 2 * kNames);
+  OpenImage(image.Bytes());
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_EXPORTS, [](HWND viewer) {
+    HWND list = GetDlgItem(viewer, IDC_EXPORT_LIST);
+    ASSERT_EQ(ListRowCount(list), 2);
+    EXPECT_EQ(ListCell(list, 0, 3), L"Alpha");
+    EXPECT_EQ(ListCell(list, 1, 3), L"序号导出");
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"函数名过多，只在前 262144 项中查找函数名");
+  EXPECT_EQ(MessageBoxes()[0].caption, L"提示信息");
+  EXPECT_EQ(MessageBoxes()[0].icon, BoxIcon::kWarning);
+}
+
 // ---- Export table viewer ----
 
 TEST_F(ViewerTest, ExportViewerWithNoFileHasEmptyReadOnlyFieldsAndNoRows) {
