@@ -4,6 +4,7 @@
 
 #include "listings/delay_import_listing.h"
 #include "listings/export_listing.h"
+#include "listings/file_hash_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
 #include "listings/section_listing.h"
@@ -77,6 +78,15 @@ const TableEntry kTables[] = {
      ColumnsOf(kDelayImportDescriptorColumns),
      {ListDelayImportDescriptors, ListDelayImportThunks, "delay thunks of"},
      {kDirectoryDelayImport, u"延迟导入表"}},
+    // The fingerprints, none of them by default: each reads the whole file or much of it.
+    {{"--file-hashes", "file_hashes", "file hashes"},
+     {"Not by default: --file-hashes the file's size, MD5, SHA-1 and SHA-256.",
+      "file_hashes (rows of item and value);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListFileHashes},
+     {}},
 };
 
 // A set holds a table as one bit.

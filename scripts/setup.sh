@@ -9,6 +9,8 @@ packages=(
   # native build, tests, fuzzing, benchmarks
   build-essential cmake g++ clang-14 libclang-rt-14-dev clang-format googletest libgtest-dev
   libbenchmark-dev python3 python3-pefile hyperfine time
+  # the digests of the native build, and signing the fingerprint tests' images
+  libssl-dev osslsigncode openssl
   # the Windows builds: 32-bit (PE32) and 64-bit (PE32+)
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
