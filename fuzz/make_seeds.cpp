@@ -278,6 +278,19 @@ int main(int argc, char** argv) {
   }
   ok &= WriteFile(dir, "all_directories.bin", all.Bytes());
 
+  // The fingerprints' odd shapes: e_lfanew not a multiple of 4 (the CheckSum field
+  // straddles two double words), raw data running past the end of the file, and an
+  // overlay of an odd length that the security directory claims.
+  PeBuilder odd(0x600);
+  odd.SetLfanew(0x82);
+  odd.WriteNtDefaults();
+  odd.SetNtU32(orv::test::kNtCheckSum, 0x1234);
+  odd.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0xE0000020);
+  odd.AddSection(".big", 0x200000, 0x2000, 0x10000, 0x5FF, 0xC0000040);
+  odd.Resize(0x6F3);
+  odd.SetDirectory(orv::kDirectorySecurity, 0x600, 0xF3);
+  ok &= WriteFile(dir, "odd_lfanew_overlay.bin", odd.Bytes());
+
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';
   mz_only[1] = 'Z';

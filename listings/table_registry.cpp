@@ -2,11 +2,15 @@
 
 #include <iterator>
 
+#include "listings/checksum_listing.h"
 #include "listings/delay_import_listing.h"
+#include "listings/entropy_listing.h"
 #include "listings/export_listing.h"
 #include "listings/file_hash_listing.h"
 #include "listings/header_listing.h"
+#include "listings/imphash_listing.h"
 #include "listings/import_listing.h"
+#include "listings/overlay_listing.h"
 #include "listings/section_listing.h"
 
 namespace orv {
@@ -80,12 +84,41 @@ const TableEntry kTables[] = {
      {kDirectoryDelayImport, u"延迟导入表"}},
     // The fingerprints, none of them by default: each reads the whole file or much of it.
     {{"--file-hashes", "file_hashes", "file hashes"},
-     {"Not by default: --file-hashes the file's size, MD5, SHA-1 and SHA-256.",
-      "file_hashes (rows of item and value);"},
+     {"Not by default: --file-hashes the file's size, MD5, SHA-1 and SHA-256;",
+      "file_hashes (rows of item and value),"},
      false,
      TableShape::kRows,
      ColumnsOf(kFigureColumns),
      {ListFileHashes},
+     {}},
+    {{"--imphash", "imphash", "imphash"},
+     {"--imphash the import hash;", "imphash,"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListImphash},
+     {}},
+    {{"--checksum", "checksum", "checksum"},
+     {"--checksum the stored and the computed checksum;", "checksum and"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListChecksum},
+     {}},
+    {{"--overlay", "overlay", "overlay"},
+     {"--overlay the bytes past what the headers describe;", "overlay (as file_hashes);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListOverlay},
+     {}},
+    {{"--entropy", "entropy", "entropy"},
+     {"--entropy the entropy and MD5 of each section and of the file.",
+      "entropy (rows of name, start, size, entropy, MD5, flags);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kEntropyColumns),
+     {ListEntropy},
      {}},
 };
 

@@ -2,10 +2,14 @@
 """Checks the fingerprint tables of orvaldin-dump cell by cell against their peers: the
 file hashes against md5sum, sha1sum and sha256sum, and the figures that python3-pefile
 computes (imphash, checksum, overlay, entropy) against pefile, over a folder of images."""
+import concurrent.futures
 import json
+import math
 import os
 import subprocess
 import sys
+
+import pefile
 
 import peers
 
@@ -35,6 +39,56 @@ def hash_rows(paths):
                 ["SHA-256", sha256[p]]] for p in paths}
 
 
+def latin1(raw):
+    return raw.split(b"\0", 1)[0].decode("latin-1")
+
+
+def offset_text(value):
+    return f"{value:08X}" if value <= 0xFFFFFFFF else f"{value:016X}"
+
+
+def entropy_row(name, start, data, flags):
+    entropy = pefile.SectionStructure.entropy_H(None, data)
+    return [name, offset_text(start), offset_text(len(data)), f"{entropy:.3f}",
+            pefile.md5(data).hexdigest(), flags]
+
+
+def pefile_rows(path):
+    """{key: rows} of the figures pefile computes, or None for a file it does not read."""
+    try:
+        pe = pefile.PE(path, fast_load=True)
+    except pefile.PEFormatError:
+        return None
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
+    data = pe.__data__
+    imphash = pe.get_imphash()
+    items = sum(1 for d in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []) for i in d.imports
+                if i.name or i.ordinal)
+    stored = pe.OPTIONAL_HEADER.CheckSum
+    computed = pe.generate_checksum() & 0xFFFFFFFF
+    verdict = "未设置" if stored == 0 else "一致" if stored == computed else "不一致"
+    sections = []
+    for s in pe.sections:
+        flags = " ".join(word for bit, word in ((0x20000000, "可执行"), (0x80000000, "可写"))
+                         if s.Characteristics & bit)
+        row = entropy_row(latin1(s.Name), s.get_PointerToRawData_adj(), s.get_data(), flags)
+        row[3] = f"{s.get_entropy():.3f}"
+        sections.append(row)
+    whole = entropy_row("整个文件", 0, data, "")
+    return {
+        "imphash": [["imphash", imphash], ["项数", str(items)]],
+        "checksum": [["存储值", f"{stored:08X}"], ["计算值", f"{computed:08X}"], ["结果", verdict]],
+        "overlay": pe.get_overlay_data_start_offset(),
+        "entropy": sections + [whole],
+    }
+
+
+def overlay_start(rows):
+    """The offset of the dump's overlay rows, or None."""
+    offset = dict(rows)["偏移"]
+    return None if offset == "无" else int(offset, 16)
+
+
 def dumped(paths, keys):
     """{path: {key: rows}} from one run of the dump over all the files."""
     options = ["--" + key.replace("_", "-") for key in keys]
@@ -52,21 +106,32 @@ def main():
     emulated = len(DUMP) > 1
     names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
     paths = [os.path.join(FOLDER, name) for name in names]
-    want = {"file_hashes": hash_rows(paths)}
-    got = dumped(paths, list(want))
-    problems, cells = [], 0
+    hashes = hash_rows(paths)
+    with concurrent.futures.ProcessPoolExecutor(max_workers=1 if emulated else None) as pool:
+        figures = dict(zip(paths, pool.map(pefile_rows, paths, chunksize=8)))
+    keys = ["file_hashes", "imphash", "checksum", "overlay", "entropy"]
+    got = dumped(paths, keys)
+    problems, cells, images = [], 0, 0
     for path in paths:
+        if path not in got:
+            problems.append(f"{path}: not dumped")
+            continue
+        want = {"file_hashes": hashes[path]}
+        if figures[path] is not None:
+            images += 1
+            want.update(figures[path])
         for key, rows in want.items():
-            if path not in got:
-                problems.append(f"{path}: not dumped")
-                break
             have = got[path].get(key)
-            cells += sum(len(row) for row in rows[path])
-            if have != rows[path]:
-                problems.append(f"{path}: {key} {have!r} against {rows[path]!r}"[:400])
+            if key == "overlay":
+                have, cells = overlay_start(have), cells + 1
+            else:
+                cells += sum(len(row) for row in rows)
+            if have != rows:
+                problems.append(f"{path}: {key} {have!r} against {rows!r}"[:400])
     for problem in problems:
         print(problem)
-    print(f"{len(paths)} images, {cells} cells compared ({', '.join(want)}), "
+    print(f"{len(paths)} files ({images} images pefile reads), {cells} cells compared "
+          f"({', '.join(keys)}), "
           f"{len(problems)} differences")
     return 1 if problems or cells == 0 else 0
 

@@ -1,0 +1,145 @@
+// The imphash, checksum, overlay and entropy tables on images the tests build: the rules
+// that the real images of the peer comparison do not reach.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/digest.h"
+#include "image/file_reader.h"
+#include "image/text.h"
+#include "listings/checksum_listing.h"
+#include "listings/entropy_listing.h"
+#include "listings/imphash_listing.h"
+#include "listings/overlay_listing.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/recording_list.h"
+
+namespace orv {
+namespace {
+
+using test::ImportThunk;
+using test::PeBuilder;
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows Listed(const std::vector<uint8_t>& bytes, ListingResult (*listing)(ImageContext&, RowSink&)) {
+  MemoryReader reader(bytes);
+  ImageContext image(reader);
+  test::RecordingSink sink;
+  listing(image, sink);
+  return sink.Utf8();
+}
+
+std::map<std::string, std::string> Figures(const std::vector<uint8_t>& bytes,
+                                           ListingResult (*listing)(ImageContext&, RowSink&)) {
+  std::map<std::string, std::string> figures;
+  for (const auto& row : Listed(bytes, listing)) figures[row[0]] = row[1];
+  return figures;
+}
+
+std::string Md5Of(const std::string& text) {
+  return ToUtf8(LowerHex(
+      DigestOf(DigestKind::kMd5, reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+}
+
+TEST(ImphashListingTest, LibraryAndFunctionPartsAsTheCommonReaderMakesThem) {
+  PeBuilder b;
+  b.AddSection(".idata", 0x1000, 0x1000, 0x800, 0x400);
+  b.LayoutImports(0, 0,
+                  {{"WS2_32.dll", {ImportThunk::ByOrdinal(3), ImportThunk::ByOrdinal(499)}},
+                   {"OleAut32.DLL", {ImportThunk::ByOrdinal(2), ImportThunk::ByName(0, "Foo")}},
+                   {"Driver.SYS", {ImportThunk::ByName(0, "IoCall")}},
+                   {"My.Control.Ocx", {ImportThunk::ByName(0, "Get")}},
+                   {"tool.exe", {ImportThunk::ByName(0, "Run"), ImportThunk::ByOrdinal(0)}},
+                   {"kernel32.dll", {ImportThunk::ByOrdinal(0x7FFF0012)}},
+                   {"empty.dll", {}}});
+  const std::string items =
+      "ws2_32.closesocket,ws2_32.ord499,oleaut32.sysallocstring,oleaut32.foo,driver.iocall,"
+      "my.control.get,tool.exe.run,kernel32.ord18";
+  EXPECT_EQ(Figures(b.Bytes(), ListImphash),
+            (std::map<std::string, std::string>{{"imphash", Md5Of(items)}, {"项数", "8"}}));
+}
+
+TEST(ImphashListingTest, EmptyWithoutImportsOrWithOnlyEmptyLibraries) {
+  PeBuilder b;
+  b.AddSection(".idata", 0x1000, 0x1000, 0x800, 0x400);
+  EXPECT_EQ(Figures(b.Bytes(), ListImphash)["imphash"], "");
+  b.LayoutImports(0, 0, {{"a.dll", {}}});
+  EXPECT_EQ(Figures(b.Bytes(), ListImphash)["imphash"], "");
+}
+
+TEST(ChecksumListingTest, TheFieldCountsAsZeroWhereverItLies) {
+  for (const uint32_t lfanew : {0x80u, 0x82u, 0x81u}) {
+    PeBuilder b(0x401);  // an odd length: the last byte is padded
+    b.SetLfanew(lfanew);
+    b.WriteNtDefaults();
+    b.PutU8(0x400, 0xAB);
+    const auto before = Figures(b.Bytes(), ListChecksum);
+    EXPECT_EQ(before.at("存储值"), "00000000");
+    EXPECT_EQ(before.at("结果"), "未设置");
+    const uint32_t computed = std::stoul(before.at("计算值"), nullptr, 16);
+    b.SetNtU32(test::kNtCheckSum, computed);
+    EXPECT_EQ(Figures(b.Bytes(), ListChecksum).at("结果"), "一致") << lfanew;
+    b.SetNtU32(test::kNtCheckSum, computed + 1);
+    EXPECT_EQ(Figures(b.Bytes(), ListChecksum).at("结果"), "不一致") << lfanew;
+  }
+}
+
+TEST(ChecksumListingTest, WordsWithTheCarryFoldedPlusTheLength) {
+  // 0xFFFF + 0xFFFF + 0x0002 (the odd byte) is 0x20000, which folds to 2; plus 5 bytes.
+  // The field lies past the end: nothing of it counts.
+  const std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0x02};
+  MemoryReader reader(bytes);
+  EXPECT_EQ(ComputeImageChecksum(reader, 0x100), 7u);
+  // The field over the second word and the odd byte: 0xFFFF + 5.
+  EXPECT_EQ(ComputeImageChecksum(reader, 2), 0xFFFFu + 5u);
+}
+
+TEST(OverlayListingTest, PastTheLastRawDataAndNamedByWhatLiesThere) {
+  PeBuilder b(0x600);
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  EXPECT_EQ(Figures(b.Bytes(), ListOverlay).at("偏移"), "无");
+  b.Resize(0x640);
+  b.PutU8(0x600, 0x4D);
+  auto overlay = Figures(b.Bytes(), ListOverlay);
+  EXPECT_EQ(overlay.at("偏移"), "00000600");
+  EXPECT_EQ(overlay.at("大小"), "64");
+  EXPECT_EQ(overlay.at("前 16 字节"), "4D 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(overlay.at("熵"), "0.116");
+  EXPECT_EQ(overlay.at("类型"), "未知");
+  b.SetDirectory(4, 0x600, 0x40);  // the security directory does not end the image
+  EXPECT_EQ(Figures(b.Bytes(), ListOverlay).at("类型"), "证书表");
+  b.SetDirectory(4, 0, 0);
+  b.SetNtU32(12, 0x600);  // PointerToSymbolTable
+  EXPECT_EQ(Figures(b.Bytes(), ListOverlay).at("类型"), "COFF 符号表");
+  // A directory whose end lies in the file moves the start; one past it does not.
+  b.SetDirectory(6, 0x1100, 0x120);  // at offset 0x500
+  EXPECT_EQ(Figures(b.Bytes(), ListOverlay).at("偏移"), "00000620");
+  b.SetDirectory(6, 0x1100, 0x200);
+  EXPECT_EQ(Figures(b.Bytes(), ListOverlay).at("偏移"), "00000600");
+}
+
+TEST(EntropyListingTest, RawDataRoundedDownCutAtTheEndAndTheWholeFile) {
+  PeBuilder b(0x800);
+  b.SetNtU32(test::kNtFileAlignment, 0x200);
+  for (size_t i = 0; i < 0x200; ++i) b.PutU8(0x400 + i, static_cast<uint8_t>(i & 1));
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x410, 0x60000020);  // starts at 0x400
+  b.AddSection(".data", 0x200, 0x2000, 0x800, 0x600, 0xC0000040);  // cut to 0x200
+  b.AddSection(".bss", 0x2000, 0x3000, 0, 0, 0xC0000080);
+  const Rows rows = Listed(b.Bytes(), ListEntropy);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{".text", "00000400", "00000200", "1.000", rows[0][4],
+                                               "可执行"}));
+  EXPECT_EQ(rows[1][1] + " " + rows[1][2] + " " + rows[1][3] + " " + rows[1][5],
+            "00000600 00000200 0.000 可写");
+  EXPECT_EQ(rows[2], (std::vector<std::string>{".bss", "00000000", "00000000", "0.000",
+                                               "d41d8cd98f00b204e9800998ecf8427e", "可写"}));
+  EXPECT_EQ(rows[3][0] + " " + rows[3][1] + " " + rows[3][2], "整个文件 00000000 00000800");
+  std::string text;
+  for (size_t i = 0; i < 0x200; ++i) text += static_cast<char>(i & 1);
+  EXPECT_EQ(rows[0][4], Md5Of(text));
+}
+
+}  // namespace
+}  // namespace orv
