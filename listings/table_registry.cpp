@@ -11,6 +11,7 @@
 #include "listings/imphash_listing.h"
 #include "listings/import_listing.h"
 #include "listings/overlay_listing.h"
+#include "listings/rich_header_listing.h"
 #include "listings/section_listing.h"
 
 namespace orv {
@@ -113,12 +114,20 @@ const TableEntry kTables[] = {
      {ListOverlay},
      {}},
     {{"--entropy", "entropy", "entropy"},
-     {"--entropy the entropy and MD5 of each section and of the file.",
+     {"--entropy the entropy and MD5 of each section and of the file;",
       "entropy (rows of name, start, size, entropy, MD5, flags);"},
      false,
      TableShape::kRows,
      ColumnsOf(kEntropyColumns),
      {ListEntropy},
+     {}},
+    {{"--rich-header", "rich_header", "rich header"},
+     {"--rich-header the linker's Rich header with its key check and hash.",
+      "rich_header (rows of item, value, product, build, count);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kRichHeaderColumns),
+     {ListRichHeader},
      {}},
 };
 

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Checks the fingerprint tables of orvaldin-dump cell by cell against their peers: the
 file hashes against md5sum, sha1sum and sha256sum, and the figures that python3-pefile
-computes (imphash, checksum, overlay, entropy) against pefile, over a folder of images."""
+computes (imphash, checksum, overlay, entropy, the Rich header's entries, key and hash)
+against pefile, over a folder of images. pefile checks no Rich key: over images that
+MSVC linked, every key must check."""
 import concurrent.futures
 import json
 import math
@@ -75,12 +77,31 @@ def pefile_rows(path):
         row[3] = f"{s.get_entropy():.3f}"
         sections.append(row)
     whole = entropy_row("整个文件", 0, data, "")
+    # What full_load() keeps as RICH_HEADER, and get_rich_header_hash() hashes.
+    rich = pe.parse_rich_header()
     return {
         "imphash": [["imphash", imphash], ["项数", str(items)]],
         "checksum": [["存储值", f"{stored:08X}"], ["计算值", f"{computed:08X}"], ["结果", verdict]],
         "overlay": pe.get_overlay_data_start_offset(),
         "entropy": sections + [whole],
+        "rich_header": None if rich is None else {
+            "密钥": f"{rich['checksum']:08X}",
+            "Rich hash": pefile.md5(rich["clear_data"]).hexdigest(),
+            "entries": [[f"{v[i]:08X}", str(v[i] & 0xFFFF), str(v[i + 1])]
+                        for v in [rich["values"]] for i in range(0, len(v), 2)],
+            "密钥校验": "一致",
+        },
     }
+
+
+def rich_figures(rows):
+    """The dump's Rich rows as pefile_rows gives them: None without a Rich header."""
+    figures = {row[0]: row[1] for row in rows if row[0] != "条目"}
+    if figures["Rich"] == "无":
+        return None
+    return {"密钥": figures["密钥"], "Rich hash": figures["Rich hash"],
+            "entries": [[row[1], row[3], row[4]] for row in rows if row[0] == "条目"],
+            "密钥校验": figures["密钥校验"]}
 
 
 def overlay_start(rows):
@@ -104,12 +125,14 @@ def dumped(paths, keys):
 
 def main():
     emulated = len(DUMP) > 1
-    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    # A folder without the sample's files is small: all of it.
+    sample = [n for n in SAMPLE if os.path.isfile(os.path.join(FOLDER, n))]
+    names = peers.images(FOLDER, CHOSEN, sample, emulated and bool(sample))
     paths = [os.path.join(FOLDER, name) for name in names]
     hashes = hash_rows(paths)
     with concurrent.futures.ProcessPoolExecutor(max_workers=1 if emulated else None) as pool:
         figures = dict(zip(paths, pool.map(pefile_rows, paths, chunksize=8)))
-    keys = ["file_hashes", "imphash", "checksum", "overlay", "entropy"]
+    keys = ["file_hashes", "imphash", "checksum", "overlay", "entropy", "rich_header"]
     got = dumped(paths, keys)
     problems, cells, images = [], 0, 0
     for path in paths:
@@ -124,6 +147,9 @@ def main():
             have = got[path].get(key)
             if key == "overlay":
                 have, cells = overlay_start(have), cells + 1
+            elif key == "rich_header":
+                have = rich_figures(have)
+                cells += 1 if rows is None else 3 + 3 * len(rows["entries"])
             else:
                 cells += sum(len(row) for row in rows)
             if have != rows:
