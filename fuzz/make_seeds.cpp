@@ -310,6 +310,12 @@ int main(int argc, char** argv) {
     ok &= WriteFile(dir, name, stub.Bytes());
   }
 
+  // A certificate table over the headers and past the end of the file, which the
+  // Authenticode forms leave out as far as it lies in the file.
+  PeBuilder over = WholeDll();
+  over.SetDirectory(orv::kDirectorySecurity, 0x40, 0xFFFFFFF0);
+  ok &= WriteFile(dir, "certificate_table_over_headers.bin", over.Bytes());
+
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';
   mz_only[1] = 'Z';

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "listings/authenticode_listing.h"
 #include "listings/checksum_listing.h"
 #include "listings/delay_import_listing.h"
 #include "listings/entropy_listing.h"
@@ -122,12 +123,20 @@ const TableEntry kTables[] = {
      {ListEntropy},
      {}},
     {{"--rich-header", "rich_header", "rich header"},
-     {"--rich-header the linker's Rich header with its key check and hash.",
+     {"--rich-header the linker's Rich header with its key check and hash;",
       "rich_header (rows of item, value, product, build, count);"},
      false,
      TableShape::kRows,
      ColumnsOf(kRichHeaderColumns),
      {ListRichHeader},
+     {}},
+    {{"--authenticode", "authenticode", "authenticode"},
+     {"--authenticode the image's hash as a signature over it holds it.",
+      "authenticode (rows of form, SHA-256, SHA-1);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kAuthenticodeColumns),
+     {ListAuthenticode},
      {}},
 };
 
