@@ -8,6 +8,7 @@
 #include "image/layout.h"
 #include "image/text.h"
 #include "listings/entropy.h"
+#include "listings/offset_text.h"
 
 namespace orv {
 
@@ -24,10 +25,6 @@ namespace {
 
 constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 constexpr uint32_t kWritable = 0x80000000;    // IMAGE_SCN_MEM_WRITE
-
-std::u16string OffsetText(uint64_t offset) {
-  return offset > UINT32_MAX ? Hex16(offset) : Hex8(static_cast<uint32_t>(offset));
-}
 
 // Emits one row of a range of the file: its entropy and MD5 from one reading.
 bool EmitRange(FileReader& file, CellView name, const RawRange& range, CellView flags,

@@ -8,14 +8,11 @@
 #include "image/text.h"
 #include "listings/entropy.h"
 #include "listings/file_hash_listing.h"
+#include "listings/offset_text.h"
 
 namespace orv {
 
 namespace {
-
-std::u16string OffsetText(uint64_t offset) {
-  return offset > UINT32_MAX ? Hex16(offset) : Hex8(static_cast<uint32_t>(offset));
-}
 
 std::u16string BytesText(const uint8_t* bytes, size_t count) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "listings/anomaly_listing.h"
 #include "listings/authenticode_listing.h"
 #include "listings/checksum_listing.h"
 #include "listings/delay_import_listing.h"
@@ -131,12 +132,20 @@ const TableEntry kTables[] = {
      {ListRichHeader},
      {}},
     {{"--authenticode", "authenticode", "authenticode"},
-     {"--authenticode the image's hash as a signature over it holds it.",
+     {"--authenticode the image's hash as a signature over it holds it;",
       "authenticode (rows of form, SHA-256, SHA-1);"},
      false,
      TableShape::kRows,
      ColumnsOf(kAuthenticodeColumns),
      {ListAuthenticode},
+     {}},
+    {{"--anomalies", "anomalies", "anomalies"},
+     {"--anomalies what is unusual about the image, with its numbers.",
+      "anomalies (rows of what and numbers);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kAnomalyColumns),
+     {ListAnomalies},
      {}},
 };
 
