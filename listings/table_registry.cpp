@@ -93,28 +93,32 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kFigureColumns),
      {ListFileHashes},
-     {}},
+     {},
+     true},
     {{"--imphash", "imphash", "imphash"},
      {"--imphash the import hash;", "imphash,"},
      false,
      TableShape::kRows,
      ColumnsOf(kFigureColumns),
      {ListImphash},
-     {}},
+     {},
+     true},
     {{"--checksum", "checksum", "checksum"},
      {"--checksum the stored and the computed checksum;", "checksum and"},
      false,
      TableShape::kRows,
      ColumnsOf(kFigureColumns),
      {ListChecksum},
-     {}},
+     {},
+     true},
     {{"--overlay", "overlay", "overlay"},
      {"--overlay the bytes past what the headers describe;", "overlay (as file_hashes);"},
      false,
      TableShape::kRows,
      ColumnsOf(kFigureColumns),
      {ListOverlay},
-     {}},
+     {},
+     true},
     {{"--entropy", "entropy", "entropy"},
      {"--entropy the entropy and MD5 of each section and of the file;",
       "entropy (rows of name, start, size, entropy, MD5, flags);"},
@@ -122,7 +126,8 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kEntropyColumns),
      {ListEntropy},
-     {}},
+     {},
+     true},
     {{"--rich-header", "rich_header", "rich header"},
      {"--rich-header the linker's Rich header with its key check and hash;",
       "rich_header (rows of item, value, product, build, count);"},
@@ -130,7 +135,8 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kRichHeaderColumns),
      {ListRichHeader},
-     {}},
+     {},
+     true},
     {{"--authenticode", "authenticode", "authenticode"},
      {"--authenticode the image's hash as a signature over it holds it;",
       "authenticode (rows of form, SHA-256, SHA-1);"},
@@ -138,7 +144,8 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kAuthenticodeColumns),
      {ListAuthenticode},
-     {}},
+     {},
+     true},
     {{"--anomalies", "anomalies", "anomalies"},
      {"--anomalies what is unusual about the image, with its numbers.",
       "anomalies (rows of what and numbers);"},
@@ -146,7 +153,8 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kAnomalyColumns),
      {ListAnomalies},
-     {}},
+     {},
+     true},
 };
 
 // A set holds a table as one bit.
@@ -184,6 +192,14 @@ TableSet TableSet::Default() {
   TableSet set;
   for (const TableEntry& table : Tables()) {
     if (table.by_default) set.Add(table);
+  }
+  return set;
+}
+
+TableSet TableSet::Fingerprints() {
+  TableSet set;
+  for (const TableEntry& table : Tables()) {
+    if (table.fingerprint) set.Add(table);
   }
   return set;
 }

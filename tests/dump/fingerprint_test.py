@@ -110,10 +110,10 @@ def overlay_start(rows):
     return None if offset == "无" else int(offset, 16)
 
 
-def dumped(paths, keys):
-    """{path: {key: rows}} from one run of the dump over all the files."""
-    options = ["--" + key.replace("_", "-") for key in keys]
-    p = subprocess.run([*DUMP, "--json", *options, *paths], capture_output=True, timeout=900)
+def dumped(paths):
+    """{path: {key: rows}} from one run of the dump over all the files, --fingerprint."""
+    p = subprocess.run([*DUMP, "--json", "--fingerprint", *paths], capture_output=True,
+                       timeout=900)
     if p.returncode not in (0, 2):
         raise RuntimeError(f"status {p.returncode}: {p.stderr[:300]!r}")
     out = {}
@@ -133,7 +133,7 @@ def main():
     with concurrent.futures.ProcessPoolExecutor(max_workers=1 if emulated else None) as pool:
         figures = dict(zip(paths, pool.map(pefile_rows, paths, chunksize=8)))
     keys = ["file_hashes", "imphash", "checksum", "overlay", "entropy", "rich_header"]
-    got = dumped(paths, keys)
+    got = dumped(paths)
     problems, cells, images = [], 0, 0
     for path in paths:
         if path not in got:
