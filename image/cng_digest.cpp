@@ -68,18 +68,34 @@ void Digest::Update(const uint8_t* data, size_t size) {
   }
 }
 
-DigestValue Digest::Finish() {
+namespace {
+
+DigestValue FinishHash(BCRYPT_HASH_HANDLE hash) {
   DigestValue value;
   DWORD length = 0;
   ULONG written = 0;
-  if (BCryptGetProperty(state_->hash, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
-                        sizeof length, &written, 0) < 0 ||
-      length > value.bytes.size() ||
-      BCryptFinishHash(state_->hash, value.bytes.data(), length, 0) < 0) {
+  if (BCryptGetProperty(hash, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length), sizeof length,
+                        &written, 0) < 0 ||
+      length > value.bytes.size() || BCryptFinishHash(hash, value.bytes.data(), length, 0) < 0) {
     throw std::runtime_error("CNG's digest failed");
   }
   value.size = length;
   return value;
+}
+
+}  // namespace
+
+DigestValue Digest::Peek() const {
+  State copy;
+  if (BCryptDuplicateHash(state_->hash, &copy.hash, nullptr, 0, 0) < 0) {
+    copy.hash = nullptr;
+    throw std::runtime_error("CNG's digest failed");
+  }
+  return FinishHash(copy.hash);
+}
+
+DigestValue Digest::Finish() {
+  return FinishHash(state_->hash);
 }
 
 }  // namespace orv

@@ -26,6 +26,8 @@ class Digest {
   Digest& operator=(const Digest&) = delete;
 
   void Update(const uint8_t* data, size_t size);
+  // The digest of everything fed so far; the object goes on taking bytes.
+  DigestValue Peek() const;
   // The digest of everything fed; the object takes no more bytes afterwards.
   DigestValue Finish();
 

@@ -44,6 +44,21 @@ void Digest::Update(const uint8_t* data, size_t size) {
   }
 }
 
+DigestValue Digest::Peek() const {
+  State copy;
+  copy.context = EVP_MD_CTX_new();
+  if (copy.context == nullptr || EVP_MD_CTX_copy_ex(copy.context, state_->context) != 1) {
+    throw std::runtime_error("OpenSSL's digest failed");
+  }
+  DigestValue value;
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(copy.context, value.bytes.data(), &size) != 1) {
+    throw std::runtime_error("OpenSSL's digest failed");
+  }
+  value.size = size;
+  return value;
+}
+
 DigestValue Digest::Finish() {
   DigestValue value;
   unsigned int size = 0;

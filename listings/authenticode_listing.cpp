@@ -44,6 +44,9 @@ class FormDigests {
     sha256_.Update(zeros, count);
     sha1_.Update(zeros, count);
   }
+  std::array<std::u16string, 2> Peek() const {
+    return {LowerHex(sha256_.Peek()), LowerHex(sha1_.Peek())};
+  }
   std::array<std::u16string, 2> Finish() {
     return {LowerHex(sha256_.Finish()), LowerHex(sha1_.Finish())};
   }
@@ -61,6 +64,29 @@ class FormDigests {
   Digest sha256_{DigestKind::kSha256};
   Digest sha1_{DigestKind::kSha1};
 };
+
+// Whether the document's ranges, within the file, run on from 0 without a gap or an
+// overlap up to bytes that are all excluded: its form is then the linear one, read once.
+bool Contiguous(const std::vector<Range>& document, const std::vector<Range>& excluded,
+                uint64_t size) {
+  uint64_t at = 0;
+  for (const Range& range : document) {
+    const uint64_t start = std::min(range.start, size), end = std::min(range.end, size);
+    if (start == end) continue;
+    if (start != at) return false;
+    at = end;
+  }
+  return at == size || std::any_of(excluded.begin(), excluded.end(), [&](const Range& cut) {
+           return cut.start <= at && cut.end >= size;
+         });
+}
+
+std::array<std::u16string, 2> DocumentDigests(FileReader& file, const std::vector<Range>& excluded,
+                                              const std::vector<Range>& document) {
+  FormDigests digests(file, excluded);
+  for (const Range& range : document) digests.Add(range.start, range.end);
+  return digests.Finish();
+}
 
 }  // namespace
 
@@ -96,35 +122,36 @@ ListingResult ListAuthenticode(ImageContext& image, RowSink& sink) {
     }
   }
 
-  // The document's form: the headers, the sections by PointerToRawData, the rest.
+  // The document's form: the headers, the sections by PointerToRawData, the rest. At
+  // most 65535 section headers, read up to the end of the file.
   const uint32_t headers = nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.SizeOfHeaders
                                            : nt.pe32.OptionalHeader.SizeOfHeaders;
-  FormDigests document(file, merged);
-  document.Add(0, headers);
-  uint64_t hashed = headers;
-  {
-    // At most 65535 headers, read up to the end of the file.
-    std::vector<Range> sections;
-    SectionWalk walk(file, SectionTableOf(image.Dos(), nt));
-    IMAGE_SECTION_HEADER header{};
-    while (walk.NextSectionHeader(header)) {
-      if (header.SizeOfRawData == 0) continue;
-      sections.push_back(
-          {header.PointerToRawData, uint64_t{header.PointerToRawData} + header.SizeOfRawData});
-    }
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](const Range& a, const Range& b) { return a.start < b.start; });
-    for (const Range& section : sections) {
-      document.Add(section.start, section.end);
-      hashed += section.end - section.start;
-    }
+  std::vector<Range> sections;
+  SectionWalk walk(file, SectionTableOf(image.Dos(), nt));
+  IMAGE_SECTION_HEADER header{};
+  while (walk.NextSectionHeader(header)) {
+    if (header.SizeOfRawData == 0) continue;
+    sections.push_back(
+        {header.PointerToRawData, uint64_t{header.PointerToRawData} + header.SizeOfRawData});
   }
-  if (size > hashed + table_size) document.Add(hashed, size - table_size);
-  const std::array<std::u16string, 2> by_document = document.Finish();
+  std::stable_sort(sections.begin(), sections.end(),
+                   [](const Range& a, const Range& b) { return a.start < b.start; });
+  std::vector<Range> document = {{0, headers}};
+  uint64_t hashed = headers;
+  for (const Range& section : sections) {
+    document.push_back(section);
+    hashed += section.end - section.start;
+  }
+  if (size > hashed + table_size) document.push_back({hashed, size - table_size});
 
+  // The linear form, and the padded one from the same reading.
   FormDigests linear(file, merged);
   linear.Add(0, size);
-  const std::array<std::u16string, 2> by_file = linear.Finish();
+  const std::array<std::u16string, 2> by_file = linear.Peek();
+  linear.AddZeros(static_cast<size_t>((8 - size % 8) % 8));
+  const std::array<std::u16string, 2> by_padding = linear.Finish();
+  const std::array<std::u16string, 2> by_document =
+      Contiguous(document, merged, size) ? by_file : DocumentDigests(file, merged, document);
 
   ListingResult result;
   FailureCount failures;
@@ -134,10 +161,6 @@ ListingResult ListAuthenticode(ImageContext& image, RowSink& sink) {
     return result;
   }
   if (!security) {
-    FormDigests padded(file, merged);
-    padded.Add(0, size);
-    padded.AddZeros(static_cast<size_t>((8 - size % 8) % 8));
-    const std::array<std::u16string, 2> by_padding = padded.Finish();
     failures.Emit(sink, std::array<CellView, 3>{u"补齐 8 字节", by_padding[0], by_padding[1]},
                   result);
   }

@@ -26,17 +26,19 @@ namespace {
 constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 constexpr uint32_t kWritable = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 
-// Emits one row of a range of the file: its entropy and MD5 from one reading.
-bool EmitRange(FileReader& file, CellView name, const RawRange& range, CellView flags,
+// Emits one row of a range of the file: its entropy and, with `hashed`, its MD5, from one
+// reading.
+bool EmitRange(FileReader& file, CellView name, const RawRange& range, CellView flags, bool hashed,
                RowSink& sink, FailureCount& failures, ListingResult& result) {
   ByteHistogram histogram;
   Digest md5(DigestKind::kMd5);
   ReadInBlocks(file, range.start, range.size, [&](const uint8_t* data, size_t size) {
     histogram.Add(data, size);
-    md5.Update(data, size);
+    if (hashed) md5.Update(data, size);
   });
   const std::u16string start = OffsetText(range.start), size = OffsetText(range.size),
-                       entropy = EntropyText(histogram.Entropy()), hash = LowerHex(md5.Finish());
+                       entropy = EntropyText(histogram.Entropy()),
+                       hash = hashed ? LowerHex(md5.Finish()) : std::u16string();
   return failures.Emit(sink, std::array<CellView, 6>{name, start, size, entropy, hash, flags},
                        result);
 }
@@ -66,13 +68,14 @@ ListingResult ListEntropy(ImageContext& image, RowSink& sink) {
     if (header.Characteristics & kExecutable) flags = u"可执行";
     if (header.Characteristics & kWritable) flags += flags.empty() ? u"可写" : u" 可写";
     const RawRange range = SectionRawRange(header, place.file_alignment, file.Size());
-    if (!EmitRange(file, name, range, flags, sink, failures, result)) {
+    if (!EmitRange(file, name, range, flags, true, sink, failures, result)) {
       result.section_table = walk.Cut();
       return result;
     }
   }
   result.section_table = walk.Cut();
-  EmitRange(file, u"整个文件", {0, file.Size()}, u"", sink, failures, result);
+  // The file's MD5 is the file hashes' own.
+  EmitRange(file, u"整个文件", {0, file.Size()}, u"", false, sink, failures, result);
   return result;
 }
 

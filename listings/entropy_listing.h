@@ -24,7 +24,8 @@ RawRange SectionRawRange(const IMAGE_SECTION_HEADER& header, uint32_t file_align
 
 // One row per section header: its name, the start and size of its raw data, their
 // entropy in bits per byte to three decimals (0.000 for none), their MD5, and 可执行 / 可写
-// as its flags say; then the whole file, named 整个文件.
+// as its flags say; then the whole file, named 整个文件, without the MD5 that the file
+// hashes give.
 ListingResult ListEntropy(ImageContext& image, RowSink& sink);
 
 }  // namespace orv

@@ -77,6 +77,7 @@ def pefile_rows(path):
         row[3] = f"{s.get_entropy():.3f}"
         sections.append(row)
     whole = entropy_row("整个文件", 0, data, "")
+    whole[4] = ""  # the file hashes give the file's MD5
     # What full_load() keeps as RICH_HEADER, and get_rich_header_hash() hashes.
     rich = pe.parse_rich_header()
     return {

@@ -146,6 +146,7 @@ TEST(EntropyListingTest, RawDataRoundedDownCutAtTheEndAndTheWholeFile) {
   EXPECT_EQ(rows[2], (std::vector<std::string>{".bss", "00000000", "00000000", "0.000",
                                                "d41d8cd98f00b204e9800998ecf8427e", "可写"}));
   EXPECT_EQ(rows[3][0] + " " + rows[3][1] + " " + rows[3][2], "整个文件 00000000 00000800");
+  EXPECT_EQ(rows[3][4], "") << "the file hashes give the file's MD5";
   std::string text;
   for (size_t i = 0; i < 0x200; ++i) text += static_cast<char>(i & 1);
   EXPECT_EQ(rows[0][4], Md5Of(text));
