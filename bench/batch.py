@@ -36,6 +36,19 @@ def run_once(command, list_path):
     return elapsed, p.returncode, int(found.group(1)) / 1024 if found else float("nan")
 
 
+def timed_runs(commands, list_path, runs):
+    """{key: [run_once results]}: every command once to warm the file cache and the
+    programs, then `runs` rounds, the order turned round every other round."""
+    results = {key: [] for key in commands}
+    for command in commands.values():
+        run_once(command, list_path)
+    order = list(commands)
+    for round_ in range(runs):
+        for key in order if round_ % 2 == 0 else reversed(order):
+            results[key].append(run_once(commands[key], list_path))
+    return results
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dump", required=True)
@@ -62,13 +75,7 @@ def main():
         with tempfile.NamedTemporaryFile("wb", suffix=".list", delete=False) as listing:
             listing.write(b"".join(os.fsencode(p) + b"\0" for p in paths))
         try:
-            results = {key: [] for key in commands}
-            for key, command in commands.items():  # warm the file cache and the programs
-                run_once(command, listing.name)
-            order = list(commands)
-            for round_ in range(args.runs):
-                for key in order if round_ % 2 == 0 else reversed(order):
-                    results[key].append(run_once(commands[key], listing.name))
+            results = timed_runs(commands, listing.name, args.runs)
         finally:
             os.unlink(listing.name)
         shown = folder if len(folder) <= 34 else "…" + folder[-33:]

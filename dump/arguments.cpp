@@ -128,6 +128,10 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       result.help = true;
     } else if (const TableEntry* table = TableOfOption(arg)) {
       tables.Add(*table);
+    } else if (arg == "--fingerprint") {
+      for (const TableEntry& fingerprint : Tables()) {
+        if (fingerprint.fingerprint) tables.Add(fingerprint);
+      }
     } else if (arg == "--json") {
       result.options.json = true;
     } else if (TakesValue(args, i, "--max-rows", value, missing)) {

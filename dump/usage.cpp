@@ -111,15 +111,25 @@ std::string MakeUsage() {
   std::vector<std::string> json;
   AddWords(kTablesStart, tables);
   AddWords(kJsonStart, json);
-  size_t by_default = 0;
+  size_t by_default = 0, fingerprints = 0;
+  std::string first_fingerprint, last_fingerprint;
   for (const TableEntry& table : Tables()) {
+    if (table.fingerprint) {
+      if (fingerprints++ == 0) first_fingerprint = table.names.option;
+      last_fingerprint = table.names.option;
+    }
     synopsis.push_back(std::string("[") + table.names.option + "]");
     AddWords(table.help.tables, tables);
     AddWords(table.help.json, json);
     if (table.by_default) ++by_default;
   }
-  for (const char* word : {"[--json]", "[--max-rows N]", "FILE..."}) synopsis.emplace_back(word);
+  for (const char* word : {"[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
+    synopsis.emplace_back(word);
+  }
   AddWords("Without a table option, all " + CountWord(by_default) + ".", tables);
+  AddWords("--fingerprint asks for the " + CountWord(fingerprints) + " fingerprints, " +
+               first_fingerprint + " to " + last_fingerprint + ".",
+           tables);
   AddWords(kJsonEnd, json);
   // The synopsis's lines go on under its first option.
   return Wrap(synopsis, kSynopsisWidth, sizeof kCommand) + kOtherForms +

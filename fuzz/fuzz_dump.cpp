@@ -8,6 +8,7 @@
 
 #include "dump/dump.h"
 #include "image/file_reader.h"
+#include "listings/table_registry.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::DumpOptions options;
     options.json = json != 0;
     options.max_rows = kMaxRows;
+    // The tables that are not dumped by default too.
+    for (const orv::TableEntry& table : orv::Tables()) options.tables.Add(table);
     status[json] = orv::DumpImage(file, "input", options, sink, sink);
   }
   // Both forms walk the same rows, so they must end for the same reason.

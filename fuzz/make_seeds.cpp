@@ -278,6 +278,44 @@ int main(int argc, char** argv) {
   }
   ok &= WriteFile(dir, "all_directories.bin", all.Bytes());
 
+  // The fingerprints' odd shapes: e_lfanew not a multiple of 4 (the CheckSum field
+  // straddles two double words), raw data running past the end of the file, and an
+  // overlay of an odd length that the security directory claims.
+  PeBuilder odd(0x600);
+  odd.SetLfanew(0x82);
+  odd.WriteNtDefaults();
+  odd.SetNtU32(orv::test::kNtCheckSum, 0x1234);
+  odd.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0xE0000020);
+  odd.AddSection(".big", 0x200000, 0x2000, 0x10000, 0x5FF, 0xC0000040);
+  odd.Resize(0x6F3);
+  odd.SetDirectory(orv::kDirectorySecurity, 0x600, 0xF3);
+  ok &= WriteFile(dir, "odd_lfanew_overlay.bin", odd.Bytes());
+
+  // Rich headers gone wrong: no DanS before Rich, and a Rich whose key is e_lfanew's
+  // signature, with entries up to it; and one that decodes, after a longer stub.
+  for (const uint32_t rich : {0xA0u, 0xF8u, 0xFCu}) {
+    PeBuilder stub(0x400);
+    const std::vector<uint8_t> zeros(0x80, 0);
+    stub.PutBytes(0x80, zeros.data(), zeros.size());
+    stub.SetLfanew(0x100);
+    stub.WriteNtDefaults();
+    const uint32_t key = rich == 0xFC ? 0x00004550 : 0x1234ABCD;
+    for (uint32_t at = 0x80; at < rich; at += 4) stub.PutU32(at, 0x00010003 ^ key);
+    if (rich != 0xA0) stub.PutU32(0x80, 0x536E6144 ^ key);
+    stub.PutU32(rich, 0x68636952);
+    if (rich != 0xFC) stub.PutU32(rich + 4, key);
+    const char* name = rich == 0xA0   ? "rich_without_dans.bin"
+                       : rich == 0xF8 ? "rich_header.bin"
+                                      : "rich_into_lfanew.bin";
+    ok &= WriteFile(dir, name, stub.Bytes());
+  }
+
+  // A certificate table over the headers and past the end of the file, which the
+  // Authenticode forms leave out as far as it lies in the file.
+  PeBuilder over = WholeDll();
+  over.SetDirectory(orv::kDirectorySecurity, 0x40, 0xFFFFFFF0);
+  ok &= WriteFile(dir, "certificate_table_over_headers.bin", over.Bytes());
+
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';
   mz_only[1] = 'Z';

@@ -2,10 +2,18 @@
 
 #include <iterator>
 
+#include "listings/anomaly_listing.h"
+#include "listings/authenticode_listing.h"
+#include "listings/checksum_listing.h"
 #include "listings/delay_import_listing.h"
+#include "listings/entropy_listing.h"
 #include "listings/export_listing.h"
+#include "listings/file_hash_listing.h"
 #include "listings/header_listing.h"
+#include "listings/imphash_listing.h"
 #include "listings/import_listing.h"
+#include "listings/overlay_listing.h"
+#include "listings/rich_header_listing.h"
 #include "listings/section_listing.h"
 
 namespace orv {
@@ -77,6 +85,76 @@ const TableEntry kTables[] = {
      ColumnsOf(kDelayImportDescriptorColumns),
      {ListDelayImportDescriptors, ListDelayImportThunks, "delay thunks of"},
      {kDirectoryDelayImport, u"延迟导入表"}},
+    // The fingerprints, none of them by default: each reads the whole file or much of it.
+    {{"--file-hashes", "file_hashes", "file hashes"},
+     {"Not by default: --file-hashes the file's size, MD5, SHA-1 and SHA-256;",
+      "file_hashes (rows of item and value),"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListFileHashes},
+     {},
+     true},
+    {{"--imphash", "imphash", "imphash"},
+     {"--imphash the import hash;", "imphash,"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListImphash},
+     {},
+     true},
+    {{"--checksum", "checksum", "checksum"},
+     {"--checksum the stored and the computed checksum;", "checksum and"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListChecksum},
+     {},
+     true},
+    {{"--overlay", "overlay", "overlay"},
+     {"--overlay the bytes past what the headers describe;", "overlay (as file_hashes);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFigureColumns),
+     {ListOverlay},
+     {},
+     true},
+    {{"--entropy", "entropy", "entropy"},
+     {"--entropy the entropy and MD5 of each section and of the file;",
+      "entropy (rows of name, start, size, entropy, MD5, flags);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kEntropyColumns),
+     {ListEntropy},
+     {},
+     true},
+    {{"--rich-header", "rich_header", "rich header"},
+     {"--rich-header the linker's Rich header with its key check and hash;",
+      "rich_header (rows of item, value, product, build, count);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kRichHeaderColumns),
+     {ListRichHeader},
+     {},
+     true},
+    {{"--authenticode", "authenticode", "authenticode"},
+     {"--authenticode the image's hash as a signature over it holds it;",
+      "authenticode (rows of form, SHA-256, SHA-1);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kAuthenticodeColumns),
+     {ListAuthenticode},
+     {},
+     true},
+    {{"--anomalies", "anomalies", "anomalies"},
+     {"--anomalies what is unusual about the image, with its numbers.",
+      "anomalies (rows of what and numbers);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kAnomalyColumns),
+     {ListAnomalies},
+     {},
+     true},
 };
 
 // A set holds a table as one bit.
@@ -114,6 +192,14 @@ TableSet TableSet::Default() {
   TableSet set;
   for (const TableEntry& table : Tables()) {
     if (table.by_default) set.Add(table);
+  }
+  return set;
+}
+
+TableSet TableSet::Fingerprints() {
+  TableSet set;
+  for (const TableEntry& table : Tables()) {
+    if (table.fingerprint) set.Add(table);
   }
   return set;
 }

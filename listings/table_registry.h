@@ -81,6 +81,8 @@ struct TableEntry {
   TableColumns columns;
   TableListing listing;
   TableWindow window;
+  // One of the fingerprints, which --fingerprint and the fingerprint window show.
+  bool fingerprint = false;
 };
 
 // The entries in the order in which the dump writes them.
@@ -102,6 +104,8 @@ class TableSet {
  public:
   // The tables dumped by default.
   static TableSet Default();
+  // The fingerprints, which --fingerprint asks for.
+  static TableSet Fingerprints();
   bool Has(const TableEntry& table) const;
   void Add(const TableEntry& table);
   bool Empty() const { return bits_ == 0; }

@@ -17,6 +17,7 @@
 #define IDD_OPTIONAL_HEADER_VIEWER 110
 #define IDD_FILE_HEADER_VIEWER 111
 #define IDD_TABLE_VIEWER 112
+#define IDD_FINGERPRINT_VIEWER 113
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -49,6 +50,7 @@
 #define IDC_MAIN_TIME_STAMP 1025
 #define IDC_MAIN_IMPORTS 1026
 #define IDC_MAIN_ABOUT 1027
+#define IDC_MAIN_FINGERPRINTS 1058
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -105,3 +107,15 @@
 #define IDC_FILE_HEADER_LIST 1056
 // The generic table window (112), for a table of the registry without a window of its own
 #define IDC_TABLE_LIST 1057
+
+// The fingerprint window (113): one list per fingerprint table, in the registry's order
+#define IDC_FINGERPRINT_FILE_HASHES 1060
+#define IDC_FINGERPRINT_IMPHASH 1061
+#define IDC_FINGERPRINT_CHECKSUM 1062
+#define IDC_FINGERPRINT_OVERLAY 1063
+#define IDC_FINGERPRINT_ENTROPY 1064
+#define IDC_FINGERPRINT_RICH_HEADER 1065
+#define IDC_FINGERPRINT_AUTHENTICODE 1066
+#define IDC_FINGERPRINT_ANOMALIES 1067
+#define IDC_FINGERPRINT_FIRST IDC_FINGERPRINT_FILE_HASHES
+#define IDC_FINGERPRINT_LAST IDC_FINGERPRINT_ANOMALIES

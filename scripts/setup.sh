@@ -9,6 +9,8 @@ packages=(
   # native build, tests, fuzzing, benchmarks
   build-essential cmake g++ clang-14 libclang-rt-14-dev clang-format googletest libgtest-dev
   libbenchmark-dev python3 python3-pefile hyperfine time
+  # the digests of the native build, and signing the fingerprint tests' images
+  libssl-dev osslsigncode openssl
   # the Windows builds: 32-bit (PE32) and 64-bit (PE32+)
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
@@ -45,8 +47,12 @@ need_locale() { ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; }
 # from Debian's package into the build folder, never installed.
 images64="$root/build/wine64-images"
 need_images() { [ ! -f "$images64/version.dll" ]; }
+# Images that MSVC linked, with a Rich header, for the fingerprint tests: the Windows
+# launchers of Debian's python3-distlib, unpacked into the build folder, never installed.
+msvc_images="$root/build/msvc-images"
+need_msvc_images() { [ ! -f "$msvc_images/t32.exe" ]; }
 
-if [ ${#missing[@]} -eq 0 ] && ! need_locale && ! need_images; then
+if [ ${#missing[@]} -eq 0 ] && ! need_locale && ! need_images && ! need_msvc_images; then
   exit 0
 fi
 
@@ -80,6 +86,20 @@ if need_images; then
   dpkg-deb --fsys-tarfile "$download"/libwine_*_amd64.deb | tar -x -C "$download" "$folder"
   mkdir -p "$images64"
   mv "$download/$folder"/* "$images64"/
+  rm -rf "$download"
+fi
+
+if need_msvc_images; then
+  echo "setup: unpacking the MSVC-linked launchers of python3-distlib into $msvc_images"
+  download=$(mktemp -d)
+  chmod 755 "$download"
+  if ! (cd "$download" && apt-get download -q python3-distlib >/dev/null 2>&1); then
+    $sudo apt-get update -q >/dev/null
+    (cd "$download" && apt-get download -q python3-distlib >/dev/null 2>&1)
+  fi
+  dpkg-deb -x "$download"/python3-distlib_*_all.deb "$download/unpacked"
+  mkdir -p "$msvc_images"
+  mv "$download"/unpacked/usr/lib/python3/dist-packages/distlib/*.exe "$msvc_images"/
   rm -rf "$download"
 fi
 echo "setup: done"

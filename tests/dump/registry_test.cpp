@@ -66,6 +66,22 @@ TEST(TableRegistry, WithNoTableOptionTheDefaultSet) {
   }
 }
 
+// --fingerprint asks for the fingerprint tables, none of which is in the default set, and
+// goes with other table options.
+TEST(TableRegistry, FingerprintChoosesTheFingerprintsAlone) {
+  const DumpArguments parsed = ParseDumpArguments({"--fingerprint", "--sections", "a.dll"});
+  ASSERT_EQ(parsed.error, "");
+  size_t fingerprints = 0;
+  for (const TableEntry& table : Tables()) {
+    const bool section = std::string(table.names.key) == "sections";
+    EXPECT_EQ(parsed.options.tables.Has(table), table.fingerprint || section) << table.names.key;
+    EXPECT_FALSE(table.fingerprint && table.by_default) << table.names.key;
+    EXPECT_EQ(TableSet::Fingerprints().Has(table), table.fingerprint) << table.names.key;
+    if (table.fingerprint) ++fingerprints;
+  }
+  EXPECT_EQ(fingerprints, 8u);
+}
+
 // The synopsis names every option in the registry's order; the sentences hold every
 // entry's words.
 TEST(TableRegistry, TheUsageTextSaysEveryEntry) {

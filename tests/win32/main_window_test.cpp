@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, ShowsTheTemplateTextsWithEveryButtonEnabled) {
   static const Button kButtons[] = {
       {1020, L"确定"},       {1021, L"输出表"},   {1022, L"区段"},   {1023, L"任务管理器"},
       {1024, L"位置计算器"}, {1025, L"时间标志"}, {1026, L"输入表"}, {1027, L"关于作者"},
-      {1017, L"Detail"},     {1018, L"Detail"},   {1019, L"eXe"},
+      {1058, L"文件指纹"},   {1017, L"Detail"},   {1018, L"Detail"}, {1019, L"eXe"},
   };
   for (const Button& button : kButtons) {
     HWND control = GetDlgItem(main_, button.id);
@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChildCase{"Imports", IDC_MAIN_IMPORTS, L"输入表查看器"},
                       ChildCase{"Exports", IDC_MAIN_EXPORTS, L"输出表查看器"},
                       ChildCase{"OptionalHeader", IDC_MAIN_DETAIL_SUBSYSTEM, L"可选头详细信息"},
-                      ChildCase{"FileHeader", IDC_MAIN_DETAIL_CHARACTERISTICS, L"文件头详细信息"}),
+                      ChildCase{"FileHeader", IDC_MAIN_DETAIL_CHARACTERISTICS, L"文件头详细信息"},
+                      ChildCase{"Fingerprints", IDC_MAIN_FINGERPRINTS, L"文件指纹"}),
     ChildName);
 
 class ClosePathTest : public WindowTest, public ::testing::WithParamInterface<bool> {};

@@ -1,0 +1,29 @@
+// Shannon entropy in bits per byte, summed in the order in which the byte values first
+// appear, as the common reader sums it, so that the texts agree to the last decimal.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+class ByteHistogram {
+ public:
+  void Add(const uint8_t* data, size_t size);
+  // 0 for no bytes.
+  double Entropy() const;
+  uint64_t Total() const { return total_; }
+
+ private:
+  std::array<uint64_t, 256> counts_{};
+  std::array<uint8_t, 256> order_{};  // the values in the order they first came
+  size_t distinct_ = 0;
+  uint64_t total_ = 0;
+};
+
+// Three decimals: "7.215".
+std::u16string EntropyText(double entropy);
+
+}  // namespace orv
