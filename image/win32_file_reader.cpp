@@ -1,6 +1,7 @@
 #include "image/win32_file_reader.h"
 
 #include <algorithm>
+#include <string>
 
 decltype(&ReadFile) ReadFromFile = ReadFile;
 
@@ -8,6 +9,23 @@ namespace {
 
 orv::FileError SystemError(DWORD code) {
   return {orv::FileError::Kind::kSystem, SystemErrorText(code)};
+}
+
+bool IsDriveLetter(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// Whether `path` lies in the device namespace, \\.\NAME, as NUL, CON, COM1 and the pipes
+// (\\.\pipe\NAME) do once made whole; \\.\C:\... is a drive's file.
+bool NamesADevice(const wchar_t* path) {
+  const DWORD room = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (room == 0) return false;
+  std::wstring full(room, L'\0');
+  const DWORD length = GetFullPathNameW(path, room, full.data(), nullptr);
+  if (length == 0 || length >= room) return false;
+  full.resize(length);
+  if (full.compare(0, 4, L"\\\\.\\") != 0) return false;
+  return !(full.size() >= 6 && IsDriveLetter(full[4]) && full[5] == L':');
 }
 
 }  // namespace
@@ -53,22 +71,37 @@ size_t Win32FileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error) {
   orv::FileError ignored;
   orv::FileError& why = error != nullptr ? *error : ignored;
+  const orv::FileError not_regular{orv::FileError::Kind::kNotRegularFile, {}};
+  // Told by its name first: opening a pipe takes one of its instances, and a device may
+  // do what the device does on an open.
+  if (NamesADevice(path)) {
+    why = not_regular;
+    return INVALID_HANDLE_VALUE;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+    const DWORD code = GetLastError();
+    // What keeps no attributes is no file on disk: a DOS device answers
+    // ERROR_BAD_DEV_TYPE, and Wine answers ERROR_INVALID_PARAMETER for a FIFO, a socket
+    // or a device node.
+    const bool device = code == ERROR_BAD_DEV_TYPE || code == ERROR_INVALID_PARAMETER;
+    why = device ? not_regular : SystemError(code);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    why = not_regular;
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_ARCHIVE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // A directory fails as "access denied", which would send the user looking for the
-    // wrong cause.
-    const DWORD attributes = GetFileAttributesW(path);
-    const bool directory =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    why = directory ? orv::FileError{orv::FileError::Kind::kNotRegularFile, {}} : SystemError(code);
+    why = SystemError(GetLastError());
     return INVALID_HANDLE_VALUE;
   }
-  // A device (NUL, CON, a pipe) opens too, but is no file on disk.
+  // The name may have been given to something else since.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    why = {orv::FileError::Kind::kNotRegularFile, {}};
+    why = not_regular;
     return INVALID_HANDLE_VALUE;
   }
   why = {};
