@@ -52,6 +52,21 @@ const char* OptionName(Conversion conversion) {
   }
 }
 
+// What went to stdout before a message goes out before it, so that with 2>&1 the two
+// keep the order of their writes, as each worker's streams do. Ties `err` to `out` for
+// its life.
+class TiedStreams {
+ public:
+  TiedStreams(std::ostream& err, std::ostream& out) : err_(err), before_(err.tie(&out)) {}
+  ~TiedStreams() { err_.tie(before_); }
+  TiedStreams(const TiedStreams&) = delete;
+  TiedStreams& operator=(const TiedStreams&) = delete;
+
+ private:
+  std::ostream& err_;
+  std::ostream* const before_;
+};
+
 // What each file of the run gets.
 struct FileRun {
   const DumpArguments& parsed;
@@ -180,12 +195,16 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
   InputSequence inputs(InputsOf(args, parsed), system);
   const size_t workers = Workers(parsed, inputs);
   if (workers > 1) {
+    const auto fewer = [&](size_t running, const std::string& reason) {
+      err << "orvaldin-dump: " << running << " of " << workers
+          << " workers run, no more could be started (" << reason << ")\n";
+    };
     return RunInOrder(
         workers, [&](InputItem& item) { return inputs.Next(item); },
         [&](const InputItem& item, std::ostream& item_out, std::ostream& item_err) {
           return WorkOn(run, item, item_out, item_err);
         },
-        out, err);
+        fewer, out, err);
   }
   int status = kDumpOk;
   InputItem item;
@@ -203,6 +222,7 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
 int RunDump(const std::vector<std::string>& args, BatchSystem& system, ImageFiles& files,
             CheckedOutput& output, std::ostream& err) {
   std::ostream out(&output);
+  const TiedStreams tied(err, out);
   int status = kDumpOk;
   try {
     status = RunFiles(args, system, files, out, err);

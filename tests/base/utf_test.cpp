@@ -37,9 +37,12 @@ TEST(Utf8Test, OverlongFormsSurrogatesAndOtherNonUtf8BecomeReplacementCharacters
     std::u16string wtf8;
   };
   const Case cases[] = {
-      {"t/..\xC0\xAF..\xC0\xAF" "etc", u"t/..\uFFFD\uFFFD..\uFFFD\uFFFDetc",
-       u"t/..\uFFFD\uFFFD..\uFFFD\uFFFDetc"},
-      {"kernel32\xC0\xAE" "dll", u"kernel32\uFFFD\uFFFDdll", u"kernel32\uFFFD\uFFFDdll"},
+      {"t/..\xC0\xAF..\xC0\xAF"
+       "etc",
+       u"t/..\uFFFD\uFFFD..\uFFFD\uFFFDetc", u"t/..\uFFFD\uFFFD..\uFFFD\uFFFDetc"},
+      {"kernel32\xC0\xAE"
+       "dll",
+       u"kernel32\uFFFD\uFFFDdll", u"kernel32\uFFFD\uFFFDdll"},
       {"a\xE0\x80\xAF", u"a\uFFFD\uFFFD\uFFFD", u"a\uFFFD\uFFFD\uFFFD"},
       {"\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"\xC1\xBF", u"\uFFFD\uFFFD", u"\uFFFD\uFFFD"},
@@ -50,8 +53,8 @@ TEST(Utf8Test, OverlongFormsSurrogatesAndOtherNonUtf8BecomeReplacementCharacters
       {"\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, u'\uFFFD'),
        std::u16string{char16_t(0xD83D), u'\uFFFD', u'\uFFFD', u'\uFFFD'}},
       // The smallest code point of each length, and the largest there is, are UTF-8.
-      {"\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
-       u"\u0080\u0800\U00010000\U0010FFFF", u"\u0080\u0800\U00010000\U0010FFFF"},
+      {"\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", u"\u0080\u0800\U00010000\U0010FFFF",
+       u"\u0080\u0800\U00010000\U0010FFFF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FromUtf8(c.bytes), c.utf8) << c.bytes;

@@ -89,8 +89,8 @@ TEST_F(FailureTest, WhatIsNoFileOnDiskIsRefusedWithItsReason) {
   };
   // A pipe of one instance: an open of it, by the reader, would take that instance.
   const wchar_t* const pipe_name = L"\\\\.\\pipe\\orvaldin-failures-test";
-  UniqueHandle pipe(CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096,
-                                     4096, 0, nullptr));
+  UniqueHandle pipe(
+      CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
   ASSERT_TRUE(pipe.Valid());
   const std::vector<Case> cases = {
       {folder, orv::FileError::Kind::kNotRegularFile},
@@ -108,8 +108,8 @@ TEST_F(FailureTest, WhatIsNoFileOnDiskIsRefusedWithItsReason) {
       EXPECT_FALSE(error.system_reason.empty());
     }
   }
-  UniqueHandle client(CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
+  UniqueHandle client(
+      CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   EXPECT_TRUE(client.Valid()) << "the pipe's instance was taken: " << GetLastError();
   const std::wstring image = AddFile(SummaryImage());
   orv::FileError error;
