@@ -88,23 +88,22 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
   const DumpArguments& parsed = run.parsed;
   const std::string& path = item.path;
   const std::string name = run.system.DisplayName(path);
-  FileError open_error;
   FileError read_error;
-  int status = run.files.WithFile(
-      path,
-      [&](FileReader& reader) {
-        if (parsed.batch.pe_only && !PassesChecks(reader)) {
-          read_error = reader.ReadError();
-          return kDumpOk;
-        }
-        const int work_status = parsed.conversion == Conversion::kNone
-                                    ? DumpImage(reader, name, parsed.options, out, err)
-                                    : ConvertInImage(reader, name, KindOf(parsed.conversion),
-                                                     run.address, parsed.options.json, out, err);
-        read_error = reader.ReadError();
-        return work_status;
-      },
-      open_error);
+  const FileWork work = [&](FileReader& reader) {
+    if (parsed.batch.pe_only && !PassesChecks(reader)) {
+      read_error = reader.ReadError();
+      return kDumpOk;
+    }
+    const int work_status = parsed.conversion == Conversion::kNone
+                                ? DumpImage(reader, name, parsed.options, out, err)
+                                : ConvertInImage(reader, name, KindOf(parsed.conversion),
+                                                 run.address, parsed.options.json, out, err);
+    read_error = reader.ReadError();
+    return work_status;
+  };
+  // A path refused before it is opened answers as a file that cannot be opened.
+  FileError open_error = item.error;
+  int status = open_error.Failed() ? kDumpCannotOpen : run.files.WithFile(path, work, open_error);
   out.flush();
   if (!out) return kDumpWriteError;
   // A walk dumps the regular files of a folder; what else the system lists there (a
