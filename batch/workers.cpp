@@ -21,6 +21,7 @@ namespace {
 // The put area of a worker's output stream: as large as the output writes without a
 // copy, and small enough for a thousand workers.
 constexpr size_t kStreamArea = 16 * 1024;
+// Address space kept aside while the workers start (see Start).
 constexpr size_t kStartRoom = 16 * 1024 * 1024;
 // Small writes in a row to one stream (a message, written a part at a time) are held as
 // one piece up to this size.

@@ -6,8 +6,8 @@
 // output. The others hold what their files write, stdout and stderr as one list of
 // pieces in the order written, up to kHeldBytes each and kHeldBudget for the whole run,
 // and then wait until theirs is the head; a worker may run ahead by at most a few files.
-// So memory is bounded by the files in flight and the budget, not by their number, the
-// size of their output or the number of workers.
+// So the output held is bounded by the budget, whatever the number of files, the size of
+// their output or the number of workers.
 #pragma once
 
 #include <cstddef>
