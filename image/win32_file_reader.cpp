@@ -1,7 +1,8 @@
 #include "image/win32_file_reader.h"
 
 #include <algorithm>
-#include <string>
+
+#include "base/win32_path.h"
 
 decltype(&ReadFile) ReadFromFile = ReadFile;
 
@@ -9,23 +10,6 @@ namespace {
 
 orv::FileError SystemError(DWORD code) {
   return {orv::FileError::Kind::kSystem, SystemErrorText(code)};
-}
-
-bool IsDriveLetter(wchar_t c) {
-  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
-}
-
-// Whether `path` lies in the device namespace, \\.\NAME, as NUL, CON, COM1 and the pipes
-// (\\.\pipe\NAME) do once made whole; \\.\C:\... is a drive's file.
-bool NamesADevice(const wchar_t* path) {
-  const DWORD room = GetFullPathNameW(path, 0, nullptr, nullptr);
-  if (room == 0) return false;
-  std::wstring full(room, L'\0');
-  const DWORD length = GetFullPathNameW(path, room, full.data(), nullptr);
-  if (length == 0 || length >= room) return false;
-  full.resize(length);
-  if (full.compare(0, 4, L"\\\\.\\") != 0) return false;
-  return !(full.size() >= 6 && IsDriveLetter(full[4]) && full[5] == L':');
 }
 
 }  // namespace
