@@ -46,6 +46,20 @@ std::string Encode(std::u16string_view text) {
   return out;
 }
 
+// The smallest code point that each length may write: a longer form of a smaller one
+// (an overlong form, such as C0 AF for '/') is no UTF-8.
+constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+
+bool IsHighSurrogate(uint32_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(uint32_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Anything that is not UTF-8 (or with `kWtf8` WTF-8) becomes U+FFFD, a byte at a time,
+// so that no other spelling of a text decodes to it: a name that reads "../" is "../".
 template <bool kWtf8>
 std::u16string Decode(std::string_view text) {
   std::u16string out;
@@ -65,7 +79,11 @@ std::u16string Decode(std::string_view text) {
       if ((next & 0xC0) != 0x80) ok = false;
       c = (c << 6) | (next & 0x3F);
     }
-    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF && !kWtf8)) {
+    const bool surrogate = IsHighSurrogate(c) || IsLowSurrogate(c);
+    // WTF-8 writes only an unpaired surrogate on its own: a pair written as two is not
+    // WTF-8, and would decode to the pair that its four-byte form decodes to.
+    const bool split_pair = IsLowSurrogate(c) && !out.empty() && IsHighSurrogate(out.back());
+    if (!ok || c < kSmallest[extra] || c > 0x10FFFF || (surrogate && (!kWtf8 || split_pair))) {
       out += u'\uFFFD';
       ++i;
       continue;

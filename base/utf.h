@@ -9,9 +9,11 @@ namespace orv {
 
 // UTF-16 to UTF-8, for the dump tool and tests; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
-// UTF-8 to UTF-16; invalid sequences become U+FFFD.
+// UTF-8 to UTF-16; every byte that is not part of UTF-8 (a broken or cut sequence, an
+// overlong form, an encoded surrogate, a code point past U+10FFFF) becomes U+FFFD.
 std::u16string FromUtf8(std::string_view text);
-// The same with unpaired surrogates kept (WTF-8), for a Windows name held as bytes.
+// The same with unpaired surrogates kept (WTF-8), for a Windows name held as bytes; a
+// pair written as two surrogates keeps the first and makes the second U+FFFD.
 std::string ToWtf8(std::u16string_view text);
 std::u16string FromWtf8(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "inputs.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace orv {
@@ -10,6 +11,8 @@ namespace {
 constexpr size_t kListChunk = 64 * 1024;
 // Far beyond any path a system takes; a longer entry means the list is no list.
 constexpr size_t kMaxListedPath = 1024 * 1024;
+// What a text editor may write at the start of a list in UTF-8; it names nothing.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -19,6 +22,7 @@ struct InputSequence::List {
   std::string held;  // read, not yet handed out from `start` on
   size_t start = 0;
   size_t searched = 0;  // no separator in held[start, searched)
+  bool begun = false;   // a byte order mark has been looked for
   bool ended = false;
 };
 
@@ -56,11 +60,18 @@ bool InputSequence::Enter(const std::string& folder, InputItem& item) {
 }
 
 bool InputSequence::Start(const std::string& path, InputItem& item) {
-  // A folder named as an input is walked even when the name is a link to it.
-  if (inputs_.walk && system_.IsFolder(path)) return Enter(path, item);
   item.kind = InputItem::Kind::kFile;
   item.path = path;
+  item.error = {};
   item.walked = false;
+  // A line of a list may hold a NUL, which no path holds: the system would take the part
+  // before it for the path.
+  if (path.find('\0') != std::string::npos) {
+    item.error = {FileError::Kind::kSystem, u"a NUL byte in the entry"};
+    return true;
+  }
+  // A folder named as an input is walked even when the name is a link to it.
+  if (inputs_.walk && system_.IsFolder(path)) return Enter(path, item);
   return true;
 }
 
@@ -68,9 +79,15 @@ bool InputSequence::NextListed(std::string& path, InputItem& item) {
   List& list = *list_;
   const char separator = inputs_.null_separated ? '\0' : '\n';
   for (;;) {
-    const size_t end = list.held.find(separator, list.searched);
+    if (!list.begun && (list.held.size() >= kByteOrderMark.size() || list.ended)) {
+      list.begun = true;
+      if (!inputs_.null_separated &&
+          list.held.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+        list.start = list.searched = kByteOrderMark.size();
+    }
+    const size_t end = list.begun ? list.held.find(separator, list.searched) : std::string::npos;
     // The last path of a list may lack its separator.
-    if (end != std::string::npos || (list.ended && list.start < list.held.size())) {
+    if (list.begun && (end != std::string::npos || (list.ended && list.start < list.held.size()))) {
       const size_t stop = end == std::string::npos ? list.held.size() : end;
       path.assign(list.held, list.start, stop - list.start);
       list.start = list.searched = std::min(stop + 1, list.held.size());
@@ -127,6 +144,7 @@ bool InputSequence::Next(InputItem& item) {
       }
       item.kind = InputItem::Kind::kFile;
       item.path = path;
+      item.error = {};
       item.walked = true;
       return true;
     }

@@ -31,8 +31,10 @@ struct Inputs {
 struct InputItem {
   enum class Kind { kFile, kUnreadFolder, kUnreadList };
   Kind kind = Kind::kFile;
-  std::string path;     // of the file, or of what could not be read as it is shown
-  FileError error;      // why it could not be read
+  std::string path;  // of the file, or of what could not be read as it is shown
+  // Why it could not be read; for a file, why it is refused without being opened (a
+  // listed path that holds a NUL byte).
+  FileError error;
   bool walked = false;  // a file found in a folder, not named
   bool IsFile() const { return kind == Kind::kFile; }
 };

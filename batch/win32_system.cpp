@@ -10,6 +10,7 @@
 #include "base/utf.h"
 #include "base/win32_error.h"
 #include "base/win32_handle.h"
+#include "base/win32_path.h"
 
 namespace orv {
 
@@ -90,7 +91,9 @@ std::wstring Wtf8ToWide(std::string_view text) {
 }
 
 bool Win32System::IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Wtf8ToWide(path).c_str());
+  const std::wstring wide = Wtf8ToWide(path);
+  if (NamesADevice(wide.c_str())) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 

@@ -7,8 +7,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,55 +18,71 @@ namespace orv {
 
 namespace {
 
-// The put area of a worker's output stream, the same size as the output's own.
-constexpr size_t kStreamArea = 64 * 1024;
+// The put area of a worker's output stream: as large as the output writes without a
+// copy, and small enough for a thousand workers.
+constexpr size_t kStreamArea = 16 * 1024;
+// Address space kept aside while the workers start (see Start).
+constexpr size_t kStartRoom = 16 * 1024 * 1024;
+// Small writes in a row to one stream (a message, written a part at a time) are held as
+// one piece up to this size.
+constexpr size_t kJoinedPiece = 4096;
+
+// What a held file wrote to one stream, between its writes to the other.
+struct Piece {
+  bool to_err = false;
+  std::string bytes;
+};
+using Pieces = std::vector<Piece>;
 
 // One item in flight.
 struct Slot {
   bool head = false;  // its output goes straight out; set once, by the one who hands on
   bool done = false;
-  std::string out;  // held while it is not the head
-  std::string err;
+  Pieces held;  // while it is not the head, in the order written
+  size_t held_bytes = 0;
   // Seen by its own worker only: it has taken over the output.
   bool writing = false;
 };
 
 class OrderedRun {
  public:
-  OrderedRun(size_t workers, const NextInput& next, const InputWork& work, std::ostream& out,
-             std::ostream& err)
-      : workers_(workers),
-        window_(workers * kFilesPerWorker),
-        next_(next),
-        work_(work),
-        out_(out),
-        err_(err) {}
+  OrderedRun(size_t workers, const NextInput& next, const InputWork& work,
+             const FewerWorkers& fewer, std::ostream& out, std::ostream& err)
+      : asked_(workers), next_(next), work_(work), fewer_(fewer), out_(out), err_(err) {}
 
   int Run();
   // For a slot's streams: writes or holds `size` bytes; false once the run has stopped.
   bool Write(Slot& slot, bool to_err, const char* data, size_t size);
 
  private:
-  void Work();
+  using Area = std::unique_ptr<char[]>;
+  // Starts the other workers, each with its stream area; returns how many run in all.
+  size_t Start(std::vector<std::thread>& threads, std::string& reason);
+  void Work(char* area);
   Slot* Take(InputItem& item);
   void Complete(Slot& slot, int status);
   void Stop(std::exception_ptr failure);
   // Only the holder of the output calls these.
   bool WriteOut(const char* data, size_t size);
   bool WriteErr(const char* data, size_t size);
-  bool WriteHeld(std::string& out, std::string& err);
+  // Writes `pieces` out, and then gives their bytes back to the budget.
+  bool WriteHeld(Pieces& pieces, size_t bytes);
 
-  const size_t workers_;
-  const size_t window_;
+  const size_t asked_;
   const NextInput& next_;
   const InputWork& work_;
+  const FewerWorkers& fewer_;
   std::ostream& out_;
   std::ostream& err_;
+  Area start_room_;
 
   std::mutex take_mutex_;  // one taker at a time, so that items are queued in their order
   std::mutex mutex_;       // guards everything below
   std::condition_variable changed_;
+  bool started_ = false;                     // every worker that could be started has been
+  size_t window_ = 0;                        // the files in flight at most
   std::deque<std::unique_ptr<Slot>> slots_;  // in flight, in order; the front is the head
+  size_t held_bytes_ = 0;                    // held by all of them
   std::atomic<bool> stopped_{false};
   std::exception_ptr failure_;
   int status_ = 0;
@@ -116,28 +134,59 @@ class SlotBuffer final : public std::streambuf {
   const bool to_err_;
 };
 
+size_t OrderedRun::Start(std::vector<std::thread>& threads, std::string& reason) {
+  // Address space kept aside while the threads start, and given back once they have: a
+  // start that fails for want of it has taken the rest, and the work needs some.
+  start_room_.reset(new (std::nothrow) char[kStartRoom]);
+  for (size_t i = 1; i < asked_; ++i) {
+    try {
+      Area area(new char[kStreamArea]);
+      threads.emplace_back([this, owned = std::move(area)] { Work(owned.get()); });
+    } catch (const std::system_error& failure) {
+      reason = failure.code().message();
+      break;
+    } catch (const std::bad_alloc&) {
+      reason = "out of memory";
+      break;
+    }
+  }
+  start_room_.reset();
+  return threads.size() + 1;
+}
+
 int OrderedRun::Run() {
+  Area area(new char[kStreamArea]);
   std::vector<std::thread> threads;
+  std::string reason;
+  const size_t running = Start(threads, reason);
+  // The workers wait for this: nothing is written before the word on their number.
   try {
-    for (size_t i = 1; i < workers_; ++i) threads.emplace_back([this] { Work(); });
+    if (running < asked_) fewer_(running, reason);
   } catch (...) {
     Stop(std::current_exception());
   }
-  Work();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    window_ = running * kFilesPerWorker;
+    started_ = true;
+  }
+  changed_.notify_all();
+  Work(area.get());
   for (std::thread& thread : threads) thread.join();
   if (failure_) std::rethrow_exception(failure_);
   return status_;
 }
 
-void OrderedRun::Work() {
+void OrderedRun::Work(char* area) {
   try {
-    const std::unique_ptr<char[]> area(new char[kStreamArea]);
     InputItem item;
     while (Slot* slot = Take(item)) {
-      SlotBuffer out_buffer(*this, *slot, false, area.get(), kStreamArea);
+      SlotBuffer out_buffer(*this, *slot, false, area, kStreamArea);
       SlotBuffer err_buffer(*this, *slot, true, nullptr, 0);
       std::ostream out(&out_buffer);
       std::ostream err(&err_buffer);
+      // What the item wrote to stdout goes before what it writes to stderr, held or not.
+      err.tie(&out);
       const int status = work_(item, out, err);
       out.flush();
       err.flush();
@@ -152,7 +201,7 @@ Slot* OrderedRun::Take(InputItem& item) {
   std::lock_guard<std::mutex> taking(take_mutex_);
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return stopped_ || slots_.size() < window_; });
+    changed_.wait(lock, [this] { return stopped_ || (started_ && slots_.size() < window_); });
     if (stopped_) return nullptr;
   }
   // Outside the lock: reading a list or a folder may take a while, and only this
@@ -174,17 +223,26 @@ bool OrderedRun::Write(Slot& slot, bool to_err, const char* data, size_t size) {
     for (;;) {
       if (stopped_) return false;
       if (slot.head) break;
-      std::string& held = to_err ? slot.err : slot.out;
-      if (slot.out.size() + slot.err.size() + size <= kHeldBytes) {
-        held.append(data, size);
+      if (slot.held_bytes + size <= kHeldBytes && held_bytes_ + size <= kHeldBudget) {
+        Pieces& held = slot.held;
+        if (!held.empty() && held.back().to_err == to_err &&
+            held.back().bytes.size() + size <= kJoinedPiece)
+          held.back().bytes.append(data, size);
+        else
+          held.push_back({to_err, std::string(data, size)});
+        slot.held_bytes += size;
+        held_bytes_ += size;
         return true;
       }
       changed_.wait(lock);
     }
+    Pieces held = std::move(slot.held);
+    const size_t bytes = slot.held_bytes;
+    slot.held_bytes = 0;
     lock.unlock();
     slot.writing = true;
     // No one else touches a head's held output.
-    if (!WriteHeld(slot.out, slot.err)) return false;
+    if (!WriteHeld(held, bytes)) return false;
   }
   return to_err ? WriteErr(data, size) : WriteOut(data, size);
 }
@@ -199,11 +257,12 @@ void OrderedRun::Complete(Slot& slot, int status) {
   // they are done, and then hands the output on.
   for (;;) {
     Slot& head = *slots_.front();
-    if (!head.out.empty() || !head.err.empty()) {
-      std::string out = std::move(head.out);
-      std::string err = std::move(head.err);
+    if (!head.held.empty()) {
+      Pieces held = std::move(head.held);
+      const size_t bytes = head.held_bytes;
+      head.held_bytes = 0;
       lock.unlock();
-      WriteHeld(out, err);
+      WriteHeld(held, bytes);
       lock.lock();
     }
     slots_.pop_front();
@@ -243,19 +302,29 @@ bool OrderedRun::WriteErr(const char* data, size_t size) {
   return true;
 }
 
-bool OrderedRun::WriteHeld(std::string& out, std::string& err) {
-  const bool written = (err.empty() || WriteErr(err.data(), err.size())) &&
-                       (out.empty() || WriteOut(out.data(), out.size()));
-  std::string().swap(out);
-  std::string().swap(err);
+bool OrderedRun::WriteHeld(Pieces& pieces, size_t bytes) {
+  bool written = true;
+  for (const Piece& piece : pieces) {
+    const char* data = piece.bytes.data();
+    written =
+        piece.to_err ? WriteErr(data, piece.bytes.size()) : WriteOut(data, piece.bytes.size());
+    if (!written) break;
+  }
+  Pieces().swap(pieces);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_bytes_ -= bytes;
+  }
+  // Workers that wait for room in the budget may go on.
+  changed_.notify_all();
   return written;
 }
 
 }  // namespace
 
-int RunInOrder(size_t workers, const NextInput& next, const InputWork& work, std::ostream& out,
-               std::ostream& err) {
-  OrderedRun run(workers, next, work, out, err);
+int RunInOrder(size_t workers, const NextInput& next, const InputWork& work,
+               const FewerWorkers& fewer, std::ostream& out, std::ostream& err) {
+  OrderedRun run(workers, next, work, fewer, out, err);
   return run.Run();
 }
 

@@ -1,21 +1,27 @@
 // Several files worked on at once, with the output of each written in the order of the
-// files: exactly the bytes that one worker would write, on stdout and on stderr.
+// files: exactly the bytes that one worker would write, on stdout and on stderr, and in
+// the same interleaving of the two when they go to one file (2>&1).
 //
 // The worker of the first file not yet written out (the head) writes straight to the
-// output. The others hold what their files write, up to kHeldBytes each, and then wait
-// until theirs is the head; a worker may run ahead by at most a few files. So memory is
-// bounded by the files in flight, not by their number or the size of their output.
+// output. The others hold what their files write, stdout and stderr as one list of
+// pieces in the order written, up to kHeldBytes each and kHeldBudget for the whole run,
+// and then wait until theirs is the head; a worker may run ahead by at most a few files.
+// So the output held is bounded by the budget, whatever the number of files, the size of
+// their output or the number of workers.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "batch/inputs.h"
 
 namespace orv {
 
+// What one file may hold, and what all of them may hold together, whatever the workers.
 inline constexpr size_t kHeldBytes = 1024 * 1024;
+inline constexpr size_t kHeldBudget = 64 * 1024 * 1024;
 // Files in flight (taken and not yet written out) for each worker.
 inline constexpr size_t kFilesPerWorker = 4;
 
@@ -24,11 +30,16 @@ using NextInput = std::function<bool(InputItem& item)>;
 // The work on one item, writing to `out` and `err`; returns its exit status.
 using InputWork = std::function<int(const InputItem& item, std::ostream& out, std::ostream& err)>;
 
-// Runs `work` on every item with `workers` workers (this thread one of them) and returns
-// the highest status. The first write to `out` that fails stops the run: nothing more
-// is taken or written. The first exception of a worker stops it too, and is thrown here
-// once every worker has ended.
-int RunInOrder(size_t workers, const NextInput& next, const InputWork& work, std::ostream& out,
-               std::ostream& err);
+// Told, before any item is taken, that fewer workers could be started than asked for:
+// how many run (this thread among them, so at least one), and why no more.
+using FewerWorkers = std::function<void(size_t running, const std::string& reason)>;
+
+// Runs `work` on every item with `workers` workers (this thread one of them, and as many
+// more as the system starts) and returns the highest status. Each item's `err` flushes
+// its `out` first, so that the two keep the order of their writes. The first write to
+// `out` that fails stops the run: nothing more is taken or written. The first exception
+// of a worker stops it too, and is thrown here once every worker has ended.
+int RunInOrder(size_t workers, const NextInput& next, const InputWork& work,
+               const FewerWorkers& fewer, std::ostream& out, std::ostream& err);
 
 }  // namespace orv

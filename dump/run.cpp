@@ -53,6 +53,21 @@ const char* OptionName(Conversion conversion) {
   }
 }
 
+// What went to stdout before a message goes out before it, so that with 2>&1 the two
+// keep the order of their writes, as each worker's streams do. Ties `err` to `out` for
+// its life.
+class TiedStreams {
+ public:
+  TiedStreams(std::ostream& err, std::ostream& out) : err_(err), before_(err.tie(&out)) {}
+  ~TiedStreams() { err_.tie(before_); }
+  TiedStreams(const TiedStreams&) = delete;
+  TiedStreams& operator=(const TiedStreams&) = delete;
+
+ private:
+  std::ostream& err_;
+  std::ostream* const before_;
+};
+
 // What each file of the run gets.
 struct FileRun {
   const DumpArguments& parsed;
@@ -74,23 +89,22 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
   const DumpArguments& parsed = run.parsed;
   const std::string& path = item.path;
   const std::string name = run.system.DisplayName(path);
-  FileError open_error;
   FileError read_error;
-  int status = run.files.WithFile(
-      path,
-      [&](FileReader& reader) {
-        if (parsed.batch.pe_only && !PassesChecks(reader)) {
-          read_error = reader.ReadError();
-          return kDumpOk;
-        }
-        const int work_status = parsed.conversion == Conversion::kNone
-                                    ? DumpImage(reader, name, parsed.options, out, err)
-                                    : ConvertInImage(reader, name, KindOf(parsed.conversion),
-                                                     run.address, parsed.options.json, out, err);
-        read_error = reader.ReadError();
-        return work_status;
-      },
-      open_error);
+  const FileWork work = [&](FileReader& reader) {
+    if (parsed.batch.pe_only && !PassesChecks(reader)) {
+      read_error = reader.ReadError();
+      return kDumpOk;
+    }
+    const int work_status = parsed.conversion == Conversion::kNone
+                                ? DumpImage(reader, name, parsed.options, out, err)
+                                : ConvertInImage(reader, name, KindOf(parsed.conversion),
+                                                 run.address, parsed.options.json, out, err);
+    read_error = reader.ReadError();
+    return work_status;
+  };
+  // A path refused before it is opened answers as a file that cannot be opened.
+  FileError open_error = item.error;
+  int status = open_error.Failed() ? kDumpCannotOpen : run.files.WithFile(path, work, open_error);
   out.flush();
   if (!out) return kDumpWriteError;
   // A walk dumps the regular files of a folder; what else the system lists there (a
@@ -181,12 +195,16 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
   InputSequence inputs(InputsOf(args, parsed), system);
   const size_t workers = Workers(parsed, inputs);
   if (workers > 1) {
+    const auto fewer = [&](size_t running, const std::string& reason) {
+      err << "orvaldin-dump: " << running << " of " << workers
+          << " workers run, no more could be started (" << reason << ")\n";
+    };
     return RunInOrder(
         workers, [&](InputItem& item) { return inputs.Next(item); },
         [&](const InputItem& item, std::ostream& item_out, std::ostream& item_err) {
           return WorkOn(run, item, item_out, item_err);
         },
-        out, err);
+        fewer, out, err);
   }
   int status = kDumpOk;
   InputItem item;
@@ -204,6 +222,7 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
 int RunDump(const std::vector<std::string>& args, BatchSystem& system, ImageFiles& files,
             CheckedOutput& output, std::ostream& err) {
   std::ostream out(&output);
+  const TiedStreams tied(err, out);
   int status = kDumpOk;
   try {
     status = RunFiles(args, system, files, out, err);

@@ -14,6 +14,17 @@ bool IsControl(char16_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
+// The line and paragraph separators (U+2028, U+2029) and the bidirectional embeddings,
+// overrides (U+202A..U+202E) and isolates (U+2066..U+2069): each can make a terminal
+// show what follows it elsewhere, or in another order.
+bool IsLayoutControl(char16_t c) {
+  return (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool IsEscaped(char16_t c) {
+  return IsControl(c) || IsLayoutControl(c);
+}
+
 bool IsWide(uint32_t c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
          (c >= 0x3041 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
@@ -26,18 +37,18 @@ bool IsWide(uint32_t c) {
 
 std::u16string EscapeControls(std::u16string_view text) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
-  // Nearly every text holds no control character: copied whole.
-  if (std::none_of(text.begin(), text.end(), IsControl)) return std::u16string(text);
+  // Nearly every text holds no such character: copied whole.
+  if (std::none_of(text.begin(), text.end(), IsEscaped)) return std::u16string(text);
   std::u16string out;
   out.reserve(text.size());
   for (char16_t c : text) {
-    if (IsControl(c)) {
-      out += u"\\x";
-      out += kDigits[(c >> 4) & 0xF];
-      out += kDigits[c & 0xF];
-    } else {
+    if (!IsEscaped(c)) {
       out += c;
+      continue;
     }
+    const bool wide = IsLayoutControl(c);
+    out += wide ? u"\\u" : u"\\x";
+    for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
   }
   return out;
 }

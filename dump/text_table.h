@@ -9,8 +9,10 @@
 
 namespace orv {
 
-// Control characters (U+0000..U+001F, U+007F..U+009F) as \xNN, so that a crafted name
-// cannot drive the terminal; everything else as it is.
+// Control characters (U+0000..U+001F, U+007F..U+009F) as \xNN, and the separators and
+// bidirectional controls that reorder a line (U+2028..U+202E, U+2066..U+2069) as \uNNNN,
+// so that a crafted name cannot drive the terminal or disguise itself; everything else as
+// it is.
 std::u16string EscapeControls(std::u16string_view text);
 // A text as the dump shows it on a terminal: escaped so, in UTF-8.
 std::string Shown(std::u16string_view text);

@@ -24,11 +24,16 @@ PosixFileReader::~PosixFileReader() {
 }
 
 FileError PosixFileReader::Open(const std::string& path) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer, perhaps for ever; on a
-  // regular file the flag changes nothing.
+  // Told by its name first: opening a FIFO would release a writer waiting on it, and
+  // opening a device may do what the device does on an open.
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return SystemError(errno);
+  if (!S_ISREG(info.st_mode)) return {FileError::Kind::kNotRegularFile, {}};
+  // The name may have been given to something else since: O_NONBLOCK keeps an open of a
+  // FIFO from waiting for a writer, and the open file is told again. On a regular file
+  // the flag changes nothing.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return SystemError(errno);
-  struct stat info {};
   if (fstat(fd, &info) != 0) {
     const int code = errno;
     close(fd);

@@ -15,8 +15,8 @@ class PosixFileReader final : public FileReader {
   PosixFileReader& operator=(const PosixFileReader&) = delete;
 
   // Opens an existing regular file for reading only. Anything else (a FIFO, a device, a
-  // directory, a socket) is refused at once, without waiting for a writer or reading a
-  // byte. Returns why the file cannot be opened; nothing when it is open.
+  // directory, a socket) is refused at once by what its name leads to, without being
+  // opened. Returns why the file cannot be opened; nothing when it is open.
   FileError Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/win32_path.h"
+
 decltype(&ReadFile) ReadFromFile = ReadFile;
 
 namespace {
@@ -53,22 +55,37 @@ size_t Win32FileReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error) {
   orv::FileError ignored;
   orv::FileError& why = error != nullptr ? *error : ignored;
+  const orv::FileError not_regular{orv::FileError::Kind::kNotRegularFile, {}};
+  // Told by its name first: opening a pipe takes one of its instances, and a device may
+  // do what the device does on an open.
+  if (NamesADevice(path)) {
+    why = not_regular;
+    return INVALID_HANDLE_VALUE;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) {
+    const DWORD code = GetLastError();
+    // What keeps no attributes is no file on disk: a DOS device answers
+    // ERROR_BAD_DEV_TYPE, and Wine answers ERROR_INVALID_PARAMETER for a FIFO, a socket
+    // or a device node.
+    const bool device = code == ERROR_BAD_DEV_TYPE || code == ERROR_INVALID_PARAMETER;
+    why = device ? not_regular : SystemError(code);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    why = not_regular;
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_ARCHIVE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    const DWORD code = GetLastError();
-    // A directory fails as "access denied", which would send the user looking for the
-    // wrong cause.
-    const DWORD attributes = GetFileAttributesW(path);
-    const bool directory =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    why = directory ? orv::FileError{orv::FileError::Kind::kNotRegularFile, {}} : SystemError(code);
+    why = SystemError(GetLastError());
     return INVALID_HANDLE_VALUE;
   }
-  // A device (NUL, CON, a pipe) opens too, but is no file on disk.
+  // The name may have been given to something else since.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     CloseHandle(file);
-    why = {orv::FileError::Kind::kNotRegularFile, {}};
+    why = not_regular;
     return INVALID_HANDLE_VALUE;
   }
   why = {};

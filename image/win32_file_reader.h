@@ -34,6 +34,6 @@ class Win32FileReader final : public orv::FileReader {
 extern decltype(&ReadFile) ReadFromFile;
 
 // Opens an existing file on disk for reading only, letting others read and write it. A
-// directory or a device is refused. When the result is INVALID_HANDLE_VALUE, `error`
-// (if given) says why.
+// directory, a pipe or a device is refused by its name and attributes, without being
+// opened. When the result is INVALID_HANDLE_VALUE, `error` (if given) says why.
 HANDLE OpenFileForReading(const wchar_t* path, orv::FileError* error = nullptr);

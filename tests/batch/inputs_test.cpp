@@ -87,11 +87,13 @@ Paths Items(MemorySystem& system, const Inputs& inputs) {
   Paths items;
   InputItem item;
   while (sequence.Next(item)) {
-    if (item.IsFile()) {
+    if (item.IsFile() && !item.error.Failed()) {
       items.push_back(item.path);
       continue;
     }
-    const char* what = item.kind == InputItem::Kind::kUnreadList ? "list" : "folder";
+    const char* what = item.IsFile()                               ? "file"
+                       : item.kind == InputItem::Kind::kUnreadList ? "list"
+                                                                   : "folder";
     items.push_back("! " + std::string(what) + " " + item.path + " (" +
                     ToUtf8(item.error.system_reason) + ")");
   }
@@ -117,6 +119,39 @@ TEST(InputSequence, ListsSplitOnTheirSeparatorAcrossPieces) {
       {"NUL, CR kept", std::string("a\r\0b", 4), true, true, {"a\r", "b"}},
       {"any byte", std::string("\xff\x01\xe6\xa0\xb7\0", 6), true, false, {"\xff\x01\xe6\xa0\xb7"}},
       {"empty", "", false, false, {}},
+      // A byte order mark at the start names nothing (a list from a text editor); elsewhere,
+      // or in a NUL-separated list, it is part of a name.
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "a.dll\n\xEF\xBB\xBF"
+       "b\n",
+       false,
+       false,
+       {"a.dll",
+        "\xEF\xBB\xBF"
+        "b"}},
+      {"byte order mark, CR LF",
+       "\xEF\xBB\xBF"
+       "a.dll\r\n",
+       false,
+       true,
+       {"a.dll"}},
+      {"byte order mark alone", "\xEF\xBB\xBF", false, false, {}},
+      {"byte order mark cut", "\xEF\xBB", false, false, {"\xEF\xBB"}},
+      {"byte order mark, NUL",
+       std::string("\xEF\xBB\xBF"
+                   "a\0",
+                   5),
+       true,
+       false,
+       {"\xEF\xBB\xBF"
+        "a"}},
+      // A line with a NUL is refused whole: the system would open the part before it.
+      {"NUL in a line",
+       std::string("a.exe\0junk\nb\n", 13),
+       false,
+       false,
+       {"! file " + std::string("a.exe\0junk", 10) + " (a NUL byte in the entry)", "b"}},
   };
   for (const Case& c : cases) {
     MemorySystem system;

@@ -146,6 +146,51 @@ class Tree(unittest.TestCase):
             self.assertIn(missing_list + ": cannot read the file list (", err)
             self.assertEqual(status, 1)
 
+    def test_a_byte_order_mark_at_the_start_of_a_list_names_nothing(self):
+        # As Notepad's "UTF-8 with BOM" and PowerShell's Out-File -Encoding UTF8 write.
+        end = b"\r\n" if WINDOWS else b"\n"
+        listed = [self.root + "/A.dll", self.root + "/名字.dll"]
+        text = b"\xef\xbb\xbf" + end.join(p.encode() for p in listed) + end
+        status, out, err = run("--json", "--headers", "--files-from", "-", stdin=text)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(names(out), listed)
+
+    def test_a_listed_line_with_a_nul_is_refused_whole(self):
+        # The part before the NUL is a file, and the part before the NUL of the second a
+        # folder that -r would walk: neither is dumped.
+        text = b"%s\0junk\n%s\0\n%s\n" % (self.root.encode() + b"/A.dll", self.root.encode(),
+                                           self.root.encode() + b"/b.dll")
+        status, out, err = run("--json", "--headers", "-r", "--files-from", "-", stdin=text)
+        refused = [self.root + "/A.dll\0junk", self.root + "\0"]
+        reason = "a NUL byte in the entry"
+        self.assertEqual(lines(out)[:2], [{"file": name, "error": reason} for name in refused])
+        self.assertEqual(names(out)[2:], [self.root + "/b.dll"])
+        self.assertEqual(err, "".join("%s: %s(%s)\n" % (name.replace("\0", "\\x00"), CANNOT_OPEN,
+                                                         reason) for name in refused))
+        self.assertEqual(status, 1)
+
+    def test_a_name_is_shown_as_what_was_opened_and_cannot_reorder_the_line(self):
+        # An overlong "/" must not make sub/../A.dll of the name, neither in what is shown
+        # nor (on Windows, where a list is UTF-8) in what is opened.
+        overlong = self.root.encode() + b"/sub\xc0\xaf..\xc0\xaf" + b"A.dll"
+        status, out, err = run("--json", "--headers", "--files-from", "-", stdin=overlong)
+        shown = self.root + "/sub\ufffd\ufffd..\ufffd\ufffdA.dll"
+        self.assertEqual(list(lines(out)[0]), ["file", "error"])
+        self.assertEqual(names(out), [shown])
+        self.assertTrue(err.startswith(shown + ": " + CANNOT_OPEN), err)
+        self.assertEqual(status, 1)
+        # A right-to-left override would show "evil\u202Elld.exe" as "evilexe.dll".
+        with tempfile.TemporaryDirectory() as tmp:
+            evil = os.path.join(tmp, "evil\u202Elld.exe")
+            with open(evil, "w") as f:
+                f.write("no image\n")
+            status, out, err = run("--headers", evil)
+            escaped = os.path.join(tmp, "evil\\u202Elld.exe")
+            self.assertTrue(out.decode("utf-8").startswith("file: %s\n" % escaped), out[:200])
+            self.assertTrue(err.startswith(escaped + ": "), err)
+            self.assertNotIn("\u202E", out.decode("utf-8") + err)
+            self.assertEqual(json.loads(run("--json", "--headers", evil)[1])["file"], evil)
+
     @unittest.skipUnless(ROOT_NATIVELY, "needs root natively, to run the dump as the user "
                          "nobody over a folder and a file that nobody may read; root reads "
                          "everything, and Wine's prefix is root's")
@@ -199,6 +244,22 @@ class Workers(unittest.TestCase):
                     self.assertEqual(digest(["-j", jobs, *args]), one, (jobs, args))
                 # The default: one worker per processor.
                 self.assertEqual(digest(args), one, args)
+
+
+    def test_both_streams_into_one_file_interleave_as_with_one_worker(self):
+        # Each file's message after its rows comes after them, held or not.
+        files = [os.path.join(FOLDER, name) for name in ("version.dll", "kernel32.dll",
+                                                         "missing.dll", "user32.dll")]
+        merged = {}
+        for jobs in ("1", "3", "8"):
+            for form in ([], ["--json"]):
+                p = subprocess.run([*DUMP, "-j", jobs, *form, "--max-rows", "3", "--sections",
+                                    *files], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   timeout=300)
+                merged.setdefault(tuple(form), set()).add((p.returncode, p.stdout))
+        for form, outcomes in merged.items():
+            self.assertEqual(len(outcomes), 1, form)
+            self.assertIn(b"kernel32.dll: stopped after 3 rows", next(iter(outcomes))[1], form)
 
 
 class StrictValues(unittest.TestCase):

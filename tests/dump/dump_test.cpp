@@ -611,6 +611,23 @@ TEST(DumpText, EscapesControlCharactersInNames) {
   EXPECT_EQ(doc["imports"][1]["row"][0].text, "\x07\xC2\x85\xC3\xA9z");
 }
 
+// The separators and bidirectional controls, which would reorder or break the line a
+// terminal shows, are escaped too; their neighbours are not.
+TEST(DumpText, EscapesWhatReordersALine) {
+  const struct {
+    std::u16string text;
+    std::string shown;
+  } cases[] = {
+      {u"evil\u202Eexe.dll", "evil\\u202Eexe.dll"},
+      {u"\u202A\u202B\u202C\u202D", "\\u202A\\u202B\\u202C\\u202D"},
+      {u"a\u2066b\u2067c\u2068d\u2069", "a\\u2066b\\u2067c\\u2068d\\u2069"},
+      {u"line\u2028para\u2029", "line\\u2028para\\u2029"},
+      {u"\x1B\u202E", "\\x1B\\u202E"},
+      {u"\u2027\u202F\u2065\u206A\u200F", "\u2027\u202F\u2065\u206A\u200F"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shown(c.text), c.shown);
+}
+
 // The display column at which `needle` starts in the first line that contains it.
 size_t ColumnOf(const std::string& text, const std::string& line_start, const std::string& needle) {
   size_t line = text.find("\n" + line_start);

@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 # failures_test.py SYSTEM SAMPLE COMMAND...: SYSTEM is the build's CMAKE_SYSTEM_NAME;
@@ -71,28 +72,40 @@ class Output(unittest.TestCase):
                              "%s, SIGPIPE ignored: %s, try %d" % (args[:2], ignored, attempt))
 
 
+def wait_until_blocked_in_open(process):
+    """Waits until `process` waits in its open of a FIFO for a reader (where /proc tells),
+    so that an open by the dump would release it."""
+    for _ in range(100):
+        try:
+            with open("/proc/%d/wchan" % process.pid) as f:
+                if f.read() == "wait_for_partner":
+                    return
+        except OSError:
+            break
+        time.sleep(0.05)
+    time.sleep(0.5)
+
+
 class NotRegularFiles(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory()
-        cls.refused = [cls.tmp.name, "/dev/zero"]
+        # A FIFO and a socket, which Wine shows as files too.
+        fifo = os.path.join(cls.tmp.name, "fifo")
+        os.mkfifo(fifo)
+        cls.socket_path = os.path.join(cls.tmp.name, "socket")
+        cls.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        cls.socket.bind(cls.socket_path)
+        cls.refused = [cls.tmp.name, "/dev/zero", fifo, cls.socket_path]
         if WINDOWS:
-            cls.refused.append("NUL")
-        else:
-            fifo = os.path.join(cls.tmp.name, "fifo")
-            os.mkfifo(fifo)
-            cls.refused.append(fifo)
-            cls.socket_path = os.path.join(cls.tmp.name, "socket")
-            cls.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            cls.socket.bind(cls.socket_path)
+            cls.refused += ["NUL", "CON", r"\\.\pipe\orvaldin-none"]
 
     @classmethod
     def tearDownClass(cls):
-        if not WINDOWS:
-            cls.socket.close()
+        cls.socket.close()
         cls.tmp.cleanup()
 
-    def test_a_fifo_a_device_and_a_directory_are_refused_at_once(self):
+    def test_a_fifo_a_device_a_socket_and_a_directory_are_refused_at_once(self):
         for path in self.refused:
             # A FIFO with no writer would block an open that waits for one: the bound
             # catches that hang.
@@ -101,18 +114,41 @@ class NotRegularFiles(unittest.TestCase):
             self.assertEqual(err, "%s: %s(not a regular file)\n" % (path, CANNOT_OPEN))
             self.assertTrue(out.startswith("file: " + SAMPLE), path)
 
+    def test_a_fifo_is_never_opened_so_its_waiting_writer_still_waits(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            walked = os.path.join(tmp, "walked")
+            os.mkdir(walked)
+            fifo = os.path.join(walked, "fifo")
+            os.mkfifo(fifo)
+            listing = os.path.join(tmp, "list.txt")
+            with open(listing, "w") as f:
+                f.write(fifo + "\n")
+            # Opening the FIFO for reading would release the writer's open, and closing
+            # it again would end the writer with SIGPIPE before it has written a byte.
+            writer = subprocess.Popen(["sh", "-c", 'printf data > "$0"', fifo])
+            try:
+                wait_until_blocked_in_open(writer)
+                refused = "%s: %s(not a regular file)\n" % (fifo, CANNOT_OPEN)
+                for args, answer in ((["--headers", fifo], refused),
+                                     (["--headers", "--files-from", listing], refused),
+                                     (["--headers", "-r", walked], "")):
+                    status, out, err = run(*args, timeout=START_BOUND)
+                    self.assertEqual((status, err), (1 if answer else 0, answer), args)
+                    self.assertIsNone(writer.poll(), "%s released the writer" % args)
+                with open(fifo, "rb") as f:
+                    self.assertEqual(f.read(), b"data")
+                self.assertEqual(writer.wait(timeout=10), 0)
+            finally:
+                writer.kill()
+                writer.wait()
+
     def test_other_failures_give_the_systems_reason(self):
-        paths = [os.path.join(self.tmp.name, "missing.dll")]
-        if not WINDOWS:
-            paths.append(self.socket_path)  # opening a socket fails with ENXIO
-        for path in paths:
-            status, out, err = run(path, timeout=START_BOUND)
-            self.assertEqual((status, out), (1, ""), path)
-            self.assertRegex(err, "^" + re.escape(path + ": " + CANNOT_OPEN + "(") + r"[^\n]+\)\n$")
-            self.assertNotIn("not a regular file", err)
-        if not WINDOWS:
-            self.assertEqual(run(paths[0])[2],
-                             paths[0] + ": " + CANNOT_OPEN + "(No such file or directory)\n")
+        path = os.path.join(self.tmp.name, "missing.dll")
+        status, out, err = run(path, timeout=START_BOUND)
+        self.assertEqual((status, out), (1, ""))
+        reason = "No such file or directory" if not WINDOWS else r"[^\n]+"
+        self.assertRegex(err, "^" + re.escape(path + ": " + CANNOT_OPEN + "(") + reason + r"\)\n$")
+        self.assertNotIn("not a regular file", err)
 
 
 @unittest.skipUnless(WINDOWS, "a flag of 32-bit Windows programs")

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""Peak memory of the real program on the longest section table there is: NumberOfSections
+"""Peak memory of the real program. On the longest section table there is: NumberOfSections
 65,535, followed by 48 MiB of bytes that are never all zero and are no headers, in a
 large sparse file. Every reader reads the 65,535 headers and nothing after them, says
 nothing of a cut table, and stays far below the memory that a header per 40 bytes of the
-file would take.
+file would take. And with a thousand workers behind a reader that stalls, or workers that
+the system will not start.
 
-memory_test.py SIZE_MIB LIMIT_MB COMMAND...: the file is SIZE_MIB MiB, sparse after its
-first 48 MiB; LIMIT_MB is the peak allowed.
+memory_test.py SYSTEM SIZE_MIB LIMIT_MB COMMAND...: SYSTEM is the build's CMAKE_SYSTEM_NAME;
+the file is SIZE_MIB MiB, sparse after its first 48 MiB; LIMIT_MB is the peak allowed.
 Peak memory is the maximum resident set that /usr/bin/time -v reports."""
 import hashlib
 import json
@@ -16,38 +17,45 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
-SIZE_MIB, LIMIT_MB, DUMP = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+SYSTEM, SIZE_MIB, LIMIT_MB, DUMP = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
 del sys.argv[1:]
+WINDOWS = SYSTEM == "Windows"
 CUT = "区段表超出文件末尾"
 HEADERS = 65535
 MAX_RSS = re.compile(rb"Maximum resident set size \(kbytes\): (\d+)")
 
 
-def endless_image(path):
-    """MZ, e_lfanew 0x80, "PE\\0\\0", NumberOfSections 65,535, Magic 0x10B, the import
-    directory at RVA 0x160 among the zeros of the headers, then 48 MiB of headers that
-    are never all zero."""
+def section_table_image(path, count, written, size=0):
+    """MZ, e_lfanew 0x80, "PE\\0\\0", NumberOfSections `count`, Magic 0x10B, the import
+    directory at RVA 0x160 among the zeros of the headers, then `written` headers that are
+    never all zero; sparse up to `size` bytes."""
     head = bytearray(0x178)
     head[0:2] = b"MZ"
     struct.pack_into("<I", head, 60, 0x80)
     head[0x80:0x84] = b"PE\0\0"
-    struct.pack_into("<HH", head, 0x84, 0x014C, 0xFFFF)
+    struct.pack_into("<HH", head, 0x84, 0x014C, count)
     struct.pack_into("<H", head, 0x80 + 20, 224)
     struct.pack_into("<H", head, 0x80 + 24, 0x010B)
     struct.pack_into("<I", head, 0x80 + 52, 0x00400000)
     struct.pack_into("<I", head, 0x80 + 116, 16)
     struct.pack_into("<II", head, 0x80 + 128, 0x160, 40)
     # Each header: a name, VirtualAddress climbing by 0x1000 and 0x200 bytes of raw data.
-    headers = 48 * 1024 * 1024 // 40
-    table = bytearray(b"\x01" * 40 * headers)
-    for i in range(0, headers, 4096):
+    table = bytearray(b"\x01" * 40 * written)
+    for i in range(0, written, 4096):
         struct.pack_into("<I", table, 40 * i + 12, (0x1000 * (i + 1)) & 0xFFFFFFFF)
     with open(path, "wb") as f:
         f.write(head)
         f.write(table)
-        f.truncate(SIZE_MIB * 1024 * 1024)
+        if size:
+            f.truncate(size)
+
+
+def endless_image(path):
+    """65,535 headers counted, then 48 MiB of headers, in a file of SIZE_MIB MiB."""
+    section_table_image(path, HEADERS, 48 * 1024 * 1024 // 40, SIZE_MIB * 1024 * 1024)
 
 
 def peak(*args):
@@ -105,12 +113,14 @@ class EndlessSectionTable(unittest.TestCase):
         self.assertLess(many[3], LIMIT_MB)
 
 
-def peak_and_digest(*args):
+def peak_and_digest(*args, stall=0):
     """(status, SHA-256 and length of the output, peak RSS in MB): the output read as it
-    comes, so that the test itself holds none of it."""
+    comes, after `stall` seconds of reading nothing, so that the test itself holds none
+    of it."""
     digest, length = hashlib.sha256(), 0
     with subprocess.Popen(["/usr/bin/time", "-v", *DUMP, *args], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE) as p:
+        time.sleep(stall)
         while chunk := p.stdout.read(1 << 20):
             digest.update(chunk)
             length += len(chunk)
@@ -119,6 +129,63 @@ def peak_and_digest(*args):
     found = MAX_RSS.search(err)
     assert found, err[-500:]
     return status, digest.hexdigest(), length, int(found.group(1)) / 1024
+
+
+class ManyWorkers(unittest.TestCase):
+    """The most workers the command line takes: one budget of held output for the whole
+    run, whatever their number; and the workers that the system will not start."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        # 10,000 headers: a dump of over 1 MiB, more than one file may hold.
+        cls.image = os.path.join(cls.tmp.name, "wide.bin")
+        section_table_image(cls.image, 10000, 10000)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_a_thousand_workers_behind_a_reader_that_stalls_hold_one_budget(self):
+        """800 files in flight could hold 1 MiB each: 800 MiB natively, and more than a
+        32-bit process has room for beside a thousand threads."""
+        files = 800
+        listing = os.path.join(self.tmp.name, "wide.list")
+        with open(listing, "w") as f:
+            f.write((self.image + "\n") * files)
+        args = ["--json", "--sections"]
+        one = subprocess.run([*DUMP, *args, self.image], capture_output=True, timeout=120)
+        self.assertEqual((one.returncode, one.stderr), (0, b""))
+        self.assertGreater(len(one.stdout), 1024 * 1024)
+        expected = hashlib.sha256()
+        for _ in range(files):
+            expected.update(one.stdout)
+        # What -j 16 writes, as the files' order says.
+        got = peak_and_digest("-j", "1024", *args, "--files-from", listing, stall=5)
+        print(f"-j 1024, {files} files behind a stalled reader: peak {got[3]:.0f} MB")
+        self.assertEqual(got[:3], (0, expected.hexdigest(), files * len(one.stdout)))
+        if not WINDOWS:
+            self.assertLess(got[3], 400)
+
+    @unittest.skipIf(WINDOWS, "ulimit would limit the emulator, not the program")
+    def test_workers_that_cannot_be_started_leave_the_run_to_those_that_did(self):
+        text = os.path.join(self.tmp.name, "notes.txt")
+        with open(text, "w") as f:
+            f.write("no image\n")
+        args = ["--json", "--sections", "--max-rows", "5000", *[self.image, text] * 40]
+        one = subprocess.run([*DUMP, "-j", "1", *args], capture_output=True, timeout=120)
+        self.assertEqual(one.returncode, 3)
+        # 100 MB of address space holds the stacks of a few workers, not of 64.
+        limited = subprocess.run(["bash", "-c", 'ulimit -s 8192 -v 100000 && exec "$@"', "bash",
+                                  *DUMP, "-j", "64", *args], capture_output=True, timeout=120)
+        err = limited.stderr.decode("utf-8")
+        said = re.match(r"orvaldin-dump: (\d+) of 64 workers run, no more could be started "
+                        r"\([^)\n]+\)\n", err)
+        self.assertTrue(said, err[:300])
+        self.assertTrue(1 <= int(said.group(1)) < 64, said.group(0))
+        self.assertEqual(err[said.end():], one.stderr.decode("utf-8"))
+        self.assertEqual(limited.returncode, one.returncode)
+        self.assertTrue(limited.stdout == one.stdout, "the output of -j 1")
 
 
 if __name__ == "__main__":

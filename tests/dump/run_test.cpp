@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dump/dump.h"
@@ -340,6 +341,63 @@ TEST(RunDump, ParallelRunsWriteWhatOneWorkerWrites) {
       EXPECT_EQ(many.status, one.status) << shown << jobs;
       EXPECT_TRUE(many.out == one.out) << shown << jobs;
       EXPECT_EQ(many.err, one.err) << shown << jobs;
+    }
+  }
+}
+
+// Standard error into the file of standard output, unbuffered, as 2>&1 makes it.
+class MergedErr final : public std::streambuf {
+ public:
+  explicit MergedErr(Sink& sink) : sink_(sink) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    sink_.bytes += ch;
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    sink_.bytes.append(data, static_cast<size_t>(size));
+    return size;
+  }
+
+ private:
+  Sink& sink_;
+};
+
+// Both streams into one file: what a file writes to stderr after its rows (the row
+// limit's message, an error line's reason) comes after them, held or not, for any
+// number of workers.
+TEST(RunDump, ParallelRunsInterleaveTheTwoStreamsAsOneWorkerDoes) {
+  const std::pair<Args, std::string> runs[] = {
+      {{"--max-rows", "100", "small.dll", "long.dll", "missing.dll", "long.dll", "small.dll"},
+       "\nlong.dll: stopped after 100 rows"},
+      {{"--json", "--max-rows=15000", "long.dll", "missing.dll", "long.dll", "small.dll",
+        "long.dll", "missing.dll"},
+       "\nlong.dll: stopped after 15000 rows"},
+      {{"--rva", "1000", "long.dll", "missing.dll", "small.dll"}, "\nmissing.dll: "},
+  };
+  for (const auto& [args, message] : runs) {
+    std::string one;
+    for (int jobs : {1, 2, 3, 8}) {
+      Sink sink;
+      MergedErr merged(sink);
+      std::ostream err(&merged);
+      FakeSystem system(Failure::kNone, 0);
+      Args with_jobs = {"-j", std::to_string(jobs)};
+      with_jobs.insert(with_jobs.end(), args.begin(), args.end());
+      {
+        CheckedOutput output(
+            [&sink](const char* data, size_t size) { return sink.Write(data, size); });
+        EXPECT_GT(RunDump(with_jobs, system, system, output, err), kDumpOk);
+      }
+      if (jobs == 1) {
+        one = sink.bytes;
+        ASSERT_NE(one.find(message), std::string::npos) << one.substr(0, 200);
+        continue;
+      }
+      EXPECT_TRUE(sink.bytes == one) << ::testing::PrintToString(args) << jobs;
     }
   }
 }

@@ -87,9 +87,16 @@ TEST_F(FailureTest, WhatIsNoFileOnDiskIsRefusedWithItsReason) {
     std::wstring path;
     orv::FileError::Kind kind;
   };
+  // A pipe of one instance: an open of it, by the reader, would take that instance.
+  const wchar_t* const pipe_name = L"\\\\.\\pipe\\orvaldin-failures-test";
+  UniqueHandle pipe(
+      CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
+  ASSERT_TRUE(pipe.Valid());
   const std::vector<Case> cases = {
       {folder, orv::FileError::Kind::kNotRegularFile},
       {L"NUL", orv::FileError::Kind::kNotRegularFile},
+      {L"con", orv::FileError::Kind::kNotRegularFile},
+      {pipe_name, orv::FileError::Kind::kNotRegularFile},
       {std::wstring(folder) + L"orvaldin-missing.dll", orv::FileError::Kind::kSystem},
   };
   for (const Case& c : cases) {
@@ -101,6 +108,9 @@ TEST_F(FailureTest, WhatIsNoFileOnDiskIsRefusedWithItsReason) {
       EXPECT_FALSE(error.system_reason.empty());
     }
   }
+  UniqueHandle client(
+      CreateFileW(pipe_name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(client.Valid()) << "the pipe's instance was taken: " << GetLastError();
   const std::wstring image = AddFile(SummaryImage());
   orv::FileError error;
   UniqueHandle file(OpenFileForReading(image.c_str(), &error));
