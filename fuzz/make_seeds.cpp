@@ -9,6 +9,7 @@
 
 #include "image/pe_format.h"
 #include "tests/support/pe_builder.h"
+#include "tests/support/resource_builder.h"
 
 namespace {
 
@@ -184,6 +185,36 @@ std::vector<uint8_t> EndlessSectionTable() {
 
 }  // namespace
 
+// A DLL with a resource tree of three types, a named one among them; `damage` says how
+// its tree is broken.
+enum class ResourceDamage { kNone, kSelfLoop, kEntriesPastTree, kNamePastTree };
+PeBuilder ResourceDll(ResourceDamage damage) {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
+  pe.Resize(0x600);
+  const orv::test::ResourceLayout layout =
+      orv::test::LayoutResources(pe, 0, 0,
+                                 {{16, 1, 0x0804, {0x5C, 0, 0x34, 0}},
+                                  {u"WINE_REGISTRY", u"NAME", 0, {1, 2, 3}},
+                                  {24, 1, 0x0409, {'<', '?', 'x'}}});
+  const uint32_t first_entry = layout.directories[0] + 16;
+  switch (damage) {
+    case ResourceDamage::kNone:
+      break;
+    case ResourceDamage::kSelfLoop:
+      pe.PutU32(first_entry + 4, 0x80000000u);
+      break;
+    case ResourceDamage::kEntriesPastTree:
+      pe.PutU16(layout.directories[1] + 14, 0xFFFF);
+      break;
+    case ResourceDamage::kNamePastTree:
+      pe.PutU16(layout.root_offset + (pe.Bytes()[first_entry] | pe.Bytes()[first_entry + 1] << 8),
+                0xFFFF);
+      break;
+  }
+  return pe;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTPUT_FOLDER\n");
@@ -196,6 +227,13 @@ int main(int argc, char** argv) {
   ok &= WriteFile(dir, "whole_dll.bin", dll.Bytes());
 
   ok &= WriteFile(dir, "pe32plus_dll.bin", WholeDll(true).Bytes());
+
+  ok &= WriteFile(dir, "resources_dll.bin", ResourceDll(ResourceDamage::kNone).Bytes());
+  ok &= WriteFile(dir, "resource_self_loop.bin", ResourceDll(ResourceDamage::kSelfLoop).Bytes());
+  ok &= WriteFile(dir, "resource_entries_past_tree.bin",
+                  ResourceDll(ResourceDamage::kEntriesPastTree).Bytes());
+  ok &= WriteFile(dir, "resource_name_past_tree.bin",
+                  ResourceDll(ResourceDamage::kNamePastTree).Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

@@ -6,6 +6,7 @@
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
+#include "listings/resource_listing.h"
 #include "listings/section_listing.h"
 
 namespace orv {
@@ -77,6 +78,14 @@ const TableEntry kTables[] = {
      ColumnsOf(kDelayImportDescriptorColumns),
      {ListDelayImportDescriptors, ListDelayImportThunks, "delay thunks of"},
      {kDirectoryDelayImport, u"延迟导入表"}},
+    {{"--resources", "resources", "resources"},
+     {"--resources the resource tree, one row per data entry (not by default);",
+      "resources (rows of type, name, language, data RVA, offset, size, code page, section);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kResourceColumns),
+     {ListResources},
+     {kDirectoryResource, u"资源"}},
 };
 
 // A set holds a table as one bit.

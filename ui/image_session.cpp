@@ -4,6 +4,7 @@
 
 #include "image/messages.h"
 #include "image/win32_file_reader.h"
+#include "listings/format_notice.h"
 #include "ui/fill_guard.h"
 #include "ui/wide.h"
 
@@ -45,6 +46,9 @@ void ImageSession::ReportListing(const orv::ListingResult& result) {
     swprintf(text, 64, L"表项过多，只列出前 %llu 项", static_cast<unsigned long long>(result.rows));
     MessageBoxW(MainWindow, text, ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
   }
+  for (const char16_t* text : orv::FormatNoticeTexts(result.notices))
+    MessageBoxW(MainWindow, ToWide(text).c_str(), ToWide(orv::kNoticeCaption).c_str(),
+                MB_ICONWARNING | MB_OK);
   ReportReadError();
   ReportSectionTableCut(result.section_table);
 }

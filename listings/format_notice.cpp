@@ -1,0 +1,30 @@
+#include "listings/format_notice.h"
+
+namespace orv {
+
+const char16_t* FormatNoticeText(uint32_t notice) {
+  switch (notice) {
+    case kNoticeResourceLoop:
+      return u"资源目录项指回已列出的目录，该目录只列出一次";
+    case kNoticeResourceDepth:
+      return u"资源目录超过三层，第三层以下的目录未列出";
+    case kNoticeResourceEntriesCut:
+      return u"资源目录的项数超出目录范围或文件末尾，只列出范围内的项";
+    case kNoticeResourceNameCut:
+      return u"资源名称超出目录范围或文件末尾，超出部分以 0 填充";
+    case kNoticeResourceDataPastEnd:
+      return u"资源数据超出文件末尾，超出部分以 0 填充";
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices) {
+  std::vector<const char16_t*> texts;
+  for (uint32_t bit = 0; bit < kFormatNoticeCount; ++bit) {
+    if ((notices & (1u << bit)) != 0) texts.push_back(FormatNoticeText(1u << bit));
+  }
+  return texts;
+}
+
+}  // namespace orv

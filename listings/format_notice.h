@@ -1,0 +1,24 @@
+// What a listing met in the file's own structures that the user should hear of: each kind
+// is said once, after the rows, by the windows in a notice and by the dump on stderr.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace orv {
+
+enum FormatNotice : uint32_t {
+  kNoticeResourceLoop = 1u << 0,         // an entry pointed back to a walked directory
+  kNoticeResourceDepth = 1u << 1,        // a directory below the third level
+  kNoticeResourceEntriesCut = 1u << 2,   // entries counted past the directory or the file
+  kNoticeResourceNameCut = 1u << 3,      // a name longer than its data
+  kNoticeResourceDataPastEnd = 1u << 4,  // a data entry or its bytes past the end of the file
+};
+inline constexpr uint32_t kFormatNoticeCount = 5;
+
+// The text of one notice bit; null for a bit that is none.
+const char16_t* FormatNoticeText(uint32_t notice);
+// The texts of the bits set in `notices`, in the order of the bits.
+std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices);
+
+}  // namespace orv

@@ -1,0 +1,62 @@
+// The resource directory (data directory entry 2) as the loader reads it: types, then
+// names, then languages, each level a directory of named and numbered entries, and under
+// the third a data entry with the RVA, size and code page of the resource's bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "image/image_context.h"
+#include "listings/row_sink.h"
+
+namespace orv {
+
+inline constexpr uint32_t kResourceCursor = 1;
+inline constexpr uint32_t kResourceIcon = 3;
+inline constexpr uint32_t kResourceString = 6;
+inline constexpr uint32_t kResourceGroupCursor = 12;
+inline constexpr uint32_t kResourceGroupIcon = 14;
+inline constexpr uint32_t kResourceVersion = 16;
+inline constexpr uint32_t kResourceManifest = 24;
+
+// One level's key: a number, or a name in UTF-16.
+struct ResourceKey {
+  bool named = false;
+  uint32_t id = 0;
+  std::u16string name;
+  bool Is(uint32_t number) const { return !named && id == number; }
+};
+
+// A data entry under its three keys. An entry that sits in the type or the name level
+// (no directory under it) has the levels below unset.
+struct ResourceEntry {
+  std::array<const ResourceKey*, 3> keys{};
+  uint32_t data_rva = 0;  // OffsetToData: the RVA of the bytes
+  uint32_t size = 0;
+  uint32_t code_page = 0;
+};
+
+class ResourceVisitor {
+ public:
+  virtual ~ResourceVisitor() = default;
+  // False ends the walk.
+  virtual bool Entry(const ResourceEntry& entry) = 0;
+};
+
+// Walks the tree in file order and hands every data entry to `visitor`. Each directory
+// is walked once: an entry that points to a directory already walked (a loop, or a
+// directory shared by two entries) is left out, with kNoticeResourceLoop. Entries lie
+// inside the directory's Size and the file; a directory below the third level is not
+// walked. The result says `present`, the failed translation of the tree's RVA and the
+// notices; the caller counts its rows.
+ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor);
+
+// The standard name of a type id (1 "CURSOR" ... 24 "MANIFEST"); null for none.
+const char16_t* ResourceTypeName(uint32_t id);
+// A key's text: its name, a type's standard name (at level 0), else its number.
+std::u16string ResourceKeyText(const ResourceKey& key, int level);
+// A LANGID's text: four hexadecimal digits, then its locale name when it has one.
+std::u16string ResourceLanguageText(uint32_t language);
+
+}  // namespace orv

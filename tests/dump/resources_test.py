@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Checks the dump's resource table against two independent readers: python3-pefile's
+DIRECTORY_ENTRY_RESOURCE (ids, names, languages, data RVA, offset, size, code page and
+section) and llvm-readobj's --coff-resources (the same keys, RVA, size and code page).
+The locale names of the languages are checked against Python's own table of them."""
+import json
+import locale
+import os
+import re
+import subprocess
+import sys
+
+import pefile
+
+import peers
+
+# resources_test.py READOBJ FOLDER[:FILE,FILE...] COMMAND...
+READOBJ = sys.argv[1]
+FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[2])
+DUMP = sys.argv[3:]
+SAMPLE = ["shell32.dll", "comctl32.dll", "user32.dll", "comdlg32.dll", "version.dll",
+          "notepad.exe", "msi.dll", "oleaut32.dll"]
+TYPES = {1: "CURSOR", 2: "BITMAP", 3: "ICON", 4: "MENU", 5: "DIALOG", 6: "STRING",
+         7: "FONTDIR", 8: "FONT", 9: "ACCELERATOR", 10: "RCDATA", 11: "MESSAGETABLE",
+         12: "GROUP_CURSOR", 14: "GROUP_ICON", 16: "VERSION", 17: "DLGINCLUDE",
+         19: "PLUGPLAY", 20: "VXD", 21: "ANICURSOR", 22: "ANIICON", 23: "HTML", 24: "MANIFEST"}
+
+
+def key(named, ident, level):
+    """A key's cell: its name, a standard type's name, else its number."""
+    if named is not None:
+        return named
+    if level == 0 and ident in TYPES:
+        return TYPES[ident]
+    return str(ident)
+
+
+def language_id(cell):
+    """The LANGID of a language cell, whose locale name is checked on its own."""
+    return cell.split(" ", 1)[0]
+
+
+def pefile_rows(pe):
+    rows = []
+    root = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for t in root.entries if root else []:
+        for n in t.directory.entries:
+            for lang in n.directory.entries:
+                d = lang.data.struct
+                cells = [key(str(t.name) if t.name else None, t.id, 0),
+                         key(str(n.name) if n.name else None, n.id, 1),
+                         f"{lang.id:04X}", f"{d.OffsetToData:08X}",
+                         f"{peers.file_offset(pe, d.OffsetToData):08X}", f"{d.Size:08X}",
+                         str(d.CodePage), peers.location(pe, d.OffsetToData)]
+                rows.append(cells)
+    return rows
+
+
+# "Type: BITMAP (ID 2) [", "Type: ID 40 [", "Name: (ID 38) [", "Name: COMDLG32_CLASSES_R_RES [".
+READOBJ_KEY = re.compile(r"^\s*(Type|Name|Language): (?:.*?\(?ID (\d+)\)?|(.*)) \[$")
+
+
+def readobj_rows(path):
+    """Type, name, language, RVA, size and code page of each entry, from the text."""
+    p = subprocess.run([READOBJ, "--coff-resources", path], capture_output=True, text=True,
+                       timeout=120, errors="replace")
+    rows, keys = [], {}
+    levels = {"Type": 0, "Name": 1, "Language": 2}
+    for line in p.stdout.splitlines():
+        m = READOBJ_KEY.match(line)
+        if m:
+            level = levels[m.group(1)]
+            if m.group(2) is None:
+                keys[level] = m.group(3)
+            elif level == 2:
+                keys[level] = f"{int(m.group(2)):04X}"
+            else:
+                keys[level] = key(None, int(m.group(2)), level)
+            continue
+        field = line.strip().split(": ", 1)
+        if field[0] == "DataRVA":
+            rows.append([keys[0], keys[1], keys[2], f"{int(field[1], 16):08X}"])
+        elif field[0] == "DataSize":
+            rows[-1].append(f"{int(field[1]):08X}")
+        elif field[0] == "Codepage":
+            rows[-1].append(field[1])
+    return rows
+
+
+def locale_problems(name, rows):
+    """A language cell's locale name, where Python's table names the LANGID."""
+    problems = []
+    for row in rows:
+        ident, _, shown = row[2].partition(" ")
+        known = locale.windows_locale.get(int(ident, 16))
+        if known and known.replace("_", "-") != shown and int(ident, 16) != 0x0004:
+            problems.append(f"{name}: language {row[2]} against {known}")
+    return problems
+
+
+def compare(name):
+    path = os.path.join(FOLDER, name)
+    try:
+        pe = pefile.PE(path, fast_load=True)
+        pe.parse_data_directories(
+            directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    except pefile.PEFormatError:
+        return [], (0, 0)
+    p = subprocess.run([*DUMP, "--json", "--resources", path], capture_output=True,
+                       timeout=120)
+    if p.returncode != 0:
+        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0)
+    got = json.loads(p.stdout)["resources"]
+    problems = locale_problems(name, got)
+    plain = [[r[0], r[1], language_id(r[2])] + r[3:] for r in got]
+    want = pefile_rows(pe)
+    if plain != want:
+        problems.append(f"{name}: pefile differs {first_difference(plain, want)}")
+    theirs = readobj_rows(path)
+    ours = [r[:4] + r[5:7] for r in plain]
+    if ours != theirs:
+        problems.append(f"{name}: llvm-readobj differs {first_difference(ours, theirs)}")
+    return problems, (len(want), len(want) * 8 + len(theirs) * 6)
+
+
+def first_difference(got, want):
+    for i, (a, b) in enumerate(zip(got, want)):
+        if a != b:
+            return f"at {i}: {a!r} against {b!r}"
+    return f"{len(got)} against {len(want)} rows"
+
+
+def main():
+    emulated = len(DUMP) > 1
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    problems, counts = peers.run(compare, sample, emulated)
+    rows = sum(c[0] for c in counts)
+    cells = sum(c[1] for c in counts)
+    print(f"{len(sample)} images, {rows} resources, {cells} cells compared, "
+          f"{len(problems)} problems")
+    return 1 if problems or rows == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
