@@ -187,19 +187,56 @@ std::vector<uint8_t> EndlessSectionTable() {
 
 // A DLL with a resource tree of three types, a named one among them; `damage` says how
 // its tree is broken.
-enum class ResourceDamage { kNone, kSelfLoop, kEntriesPastTree, kNamePastTree };
+enum class ResourceDamage {
+  kNone,
+  kSelfLoop,
+  kEntriesPastTree,
+  kNamePastTree,
+  kVersionValuePastBlock,
+  kVersionChildOfLengthZero,
+};
+
+// A VS_VERSION_INFO block with a child "StringFileInfo"; the child's wLength and the root's
+// wValueLength as given.
+std::vector<uint8_t> VersionInformation(uint16_t child_length, uint16_t value_length) {
+  std::vector<uint8_t> bytes;
+  auto u16 = [&](uint32_t v) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto key = [&](const char* text) {
+    for (const char* c = text; *c != 0; ++c) u16(static_cast<uint8_t>(*c));
+    u16(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+  };
+  u16(0);  // the root's wLength, below
+  u16(value_length);
+  u16(0);
+  key("VS_VERSION_INFO");
+  u16(child_length);
+  u16(0);
+  u16(1);
+  key("StringFileInfo");
+  bytes[0] = static_cast<uint8_t>(bytes.size());
+  return bytes;
+}
+
 PeBuilder ResourceDll(ResourceDamage damage) {
   PeBuilder pe;
   pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
   pe.Resize(0x600);
+  const uint16_t child_length = damage == ResourceDamage::kVersionChildOfLengthZero ? 0 : 36;
+  const uint16_t value_length = damage == ResourceDamage::kVersionValuePastBlock ? 0xFFFF : 0;
   const orv::test::ResourceLayout layout =
       orv::test::LayoutResources(pe, 0, 0,
-                                 {{16, 1, 0x0804, {0x5C, 0, 0x34, 0}},
+                                 {{16, 1, 0x0804, VersionInformation(child_length, value_length)},
                                   {u"WINE_REGISTRY", u"NAME", 0, {1, 2, 3}},
                                   {24, 1, 0x0409, {'<', '?', 'x'}}});
   const uint32_t first_entry = layout.directories[0] + 16;
   switch (damage) {
     case ResourceDamage::kNone:
+    case ResourceDamage::kVersionValuePastBlock:
+    case ResourceDamage::kVersionChildOfLengthZero:
       break;
     case ResourceDamage::kSelfLoop:
       pe.PutU32(first_entry + 4, 0x80000000u);
@@ -234,6 +271,10 @@ int main(int argc, char** argv) {
                   ResourceDll(ResourceDamage::kEntriesPastTree).Bytes());
   ok &= WriteFile(dir, "resource_name_past_tree.bin",
                   ResourceDll(ResourceDamage::kNamePastTree).Bytes());
+  ok &= WriteFile(dir, "version_value_past_block.bin",
+                  ResourceDll(ResourceDamage::kVersionValuePastBlock).Bytes());
+  ok &= WriteFile(dir, "version_child_of_length_zero.bin",
+                  ResourceDll(ResourceDamage::kVersionChildOfLengthZero).Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

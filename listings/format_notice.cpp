@@ -14,6 +14,10 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"资源名称超出目录范围或文件末尾，超出部分以 0 填充";
     case kNoticeResourceDataPastEnd:
       return u"资源数据超出文件末尾，超出部分以 0 填充";
+    case kNoticeVersionBlockCut:
+      return u"版本信息的块长度为 0 或超出上一级块，该块之后的内容未列出";
+    case kNoticeVersionValueCut:
+      return u"版本信息的值超出所在的块，已截断到块的末尾";
     default:
       return nullptr;
   }

@@ -13,8 +13,10 @@ enum FormatNotice : uint32_t {
   kNoticeResourceEntriesCut = 1u << 2,   // entries counted past the directory or the file
   kNoticeResourceNameCut = 1u << 3,      // a name longer than its data
   kNoticeResourceDataPastEnd = 1u << 4,  // a data entry or its bytes past the end of the file
+  kNoticeVersionBlockCut = 1u << 5,      // a version block of wLength 0 or past its parent
+  kNoticeVersionValueCut = 1u << 6,      // a version value longer than its block
 };
-inline constexpr uint32_t kFormatNoticeCount = 5;
+inline constexpr uint32_t kFormatNoticeCount = 7;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

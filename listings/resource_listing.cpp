@@ -21,10 +21,10 @@ const std::array<ColumnSpec, 8> kResourceColumns = {{
 
 namespace {
 
-class ResourceRows final : public ResourceVisitor {
+class ResourceRows final : public ResourceRowVisitor {
  public:
-  ResourceRows(ImageContext& image, RowSink& sink, ListingResult& result)
-      : image_(image), sink_(sink), result_(result), file_size_(image.File().Size()) {}
+  ResourceRows(ImageContext& image, RowSink& sink)
+      : image_(image), sink_(sink), file_size_(image.File().Size()) {}
 
   bool Entry(const ResourceEntry& entry) override {
     for (size_t k = 0; k < 3; ++k) {
@@ -36,38 +36,28 @@ class ResourceRows final : public ResourceVisitor {
         keys_[k] = ResourceKeyText(*entry.keys[k], static_cast<int>(k));
     }
     const uint32_t offset = failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
-    if (uint64_t{offset} + entry.size > file_size_) result_.notices |= kNoticeResourceDataPastEnd;
+    if (uint64_t{offset} + entry.size > file_size_) rows_.notices |= kNoticeResourceDataPastEnd;
     const std::u16string section = image_.Map().DescribeLocation(entry.data_rva);
     const HexText rva = Hex8Text(entry.data_rva), at = Hex8Text(offset),
                   size = Hex8Text(entry.size);
     const std::u16string code_page = Decimal(entry.code_page);
     const std::array<CellView, 8> cells = {keys_[0], keys_[1], keys_[2],  rva,
                                            at,       size,     code_page, section};
-    return failures_.Emit(sink_, cells, result_);
+    return Emit(sink_, cells.data(), cells.size());
   }
-
-  uint64_t Failures() const { return failures_.Total(); }
 
  private:
   ImageContext& image_;
   RowSink& sink_;
-  ListingResult& result_;
   uint64_t file_size_;
-  FailureCount failures_;
   std::u16string keys_[3];
 };
 
 }  // namespace
 
 ListingResult ListResources(ImageContext& image, RowSink& sink) {
-  ListingResult rows;
-  ResourceRows visitor(image, sink, rows);
-  ListingResult walk = WalkResources(image, visitor);
-  walk.rows = rows.rows;
-  walk.failed_translations += visitor.Failures();
-  walk.notices |= rows.notices;
-  walk.stopped = walk.stopped || rows.stopped;
-  return walk;
+  ResourceRows rows(image, sink);
+  return rows.Walk(image);
 }
 
 }  // namespace orv

@@ -141,6 +141,26 @@ ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor) {
   return result;
 }
 
+ListingResult ResourceRowVisitor::Walk(ImageContext& image) {
+  ListingResult walk = WalkResources(image, *this);
+  walk.rows = rows_.rows;
+  walk.failed_translations += failures_.Total();
+  walk.notices |= rows_.notices;
+  walk.stopped = walk.stopped || rows_.stopped;
+  return walk;
+}
+
+uint32_t ResourceRowVisitor::ReadData(ImageContext& image, const ResourceEntry& entry, size_t limit,
+                                      std::vector<uint8_t>& bytes) {
+  const uint32_t offset = failures_.Take(image.Map().RvaToOffset(entry.data_rva));
+  const size_t size = std::min<size_t>(entry.size, limit);
+  if (uint64_t{offset} + entry.size > image.File().Size())
+    rows_.notices |= kNoticeResourceDataPastEnd;
+  bytes.assign(size, 0);
+  ReadZeroFilled(image.File(), offset, bytes.data(), size);
+  return offset;
+}
+
 const char16_t* ResourceTypeName(uint32_t id) {
   return id < std::size(kTypeNames) ? kTypeNames[id] : nullptr;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
@@ -51,6 +52,26 @@ class ResourceVisitor {
 // walked. The result says `present`, the failed translation of the tree's RVA and the
 // notices; the caller counts its rows.
 ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor);
+
+// A visitor that lists rows of the entries it visits: Walk runs the walk and joins what
+// the rows found to what the walk found.
+class ResourceRowVisitor : public ResourceVisitor {
+ public:
+  ListingResult Walk(ImageContext& image);
+
+ protected:
+  // The first `limit` bytes of the entry's data (zero past the end of the file, which
+  // gives kNoticeResourceDataPastEnd) into `bytes`; returns the data's file offset.
+  uint32_t ReadData(ImageContext& image, const ResourceEntry& entry, size_t limit,
+                    std::vector<uint8_t>& bytes);
+  // Counts the row's failed translations and hands its cells to `sink`.
+  bool Emit(RowSink& sink, const CellView* cells, size_t count) {
+    return failures_.Emit(sink, cells, count, rows_);
+  }
+
+  ListingResult rows_;
+  FailureCount failures_;
+};
 
 // The standard name of a type id (1 "CURSOR" ... 24 "MANIFEST"); null for none.
 const char16_t* ResourceTypeName(uint32_t id);

@@ -8,6 +8,7 @@
 #include "listings/import_listing.h"
 #include "listings/resource_listing.h"
 #include "listings/section_listing.h"
+#include "listings/version_listing.h"
 
 namespace orv {
 
@@ -86,6 +87,15 @@ const TableEntry kTables[] = {
      ColumnsOf(kResourceColumns),
      {ListResources},
      {kDirectoryResource, u"资源"}},
+    {{"--version-info", "version_info", "version info"},
+     {"--version-info the version information: VS_FIXEDFILEINFO, every StringFileInfo string and "
+      "the Translation (not by default);",
+      "version_info (rows of resource, block, key, value);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kVersionColumns),
+     {ListVersionInfo},
+     {}},
 };
 
 // A set holds a table as one bit.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks the dump's resource table against two independent readers: python3-pefile's
 DIRECTORY_ENTRY_RESOURCE (ids, names, languages, data RVA, offset, size, code page and
-section) and llvm-readobj's --coff-resources (the same keys, RVA, size and code page).
-The locale names of the languages are checked against Python's own table of them."""
+section) and llvm-readobj's --coff-resources (the same keys, RVA, size and code page);
+and the version information against pefile's VS_FIXEDFILEINFO, StringTable and
+VarFileInfo. The locale names of the languages are checked against Python's own table."""
 import json
 import locale
 import os
@@ -98,19 +99,75 @@ def locale_problems(name, rows):
     return problems
 
 
+def version_rows(pe):
+    """(block, key, value) of the first VERSION resource: the fixed fields pefile has by
+    number, every StringTable entry, and the last Translation pair, which pefile keeps."""
+    fixed = getattr(pe, "VS_FIXEDFILEINFO", None)
+    rows = []
+    if fixed:
+        f = fixed[0]
+        version = lambda hi, lo: f"{hi >> 16}.{hi & 0xFFFF}.{lo >> 16}.{lo & 0xFFFF}"
+        rows += [("VS_FIXEDFILEINFO", "FileVersion", version(f.FileVersionMS, f.FileVersionLS)),
+                 ("VS_FIXEDFILEINFO", "ProductVersion",
+                  version(f.ProductVersionMS, f.ProductVersionLS)),
+                 ("VS_FIXEDFILEINFO", "FileFlagsMask", f"{f.FileFlagsMask:08X}"),
+                 ("VS_FIXEDFILEINFO", "FileFlags", f"{f.FileFlags:08X}"),
+                 ("VS_FIXEDFILEINFO", "FileOS", f"{f.FileOS:08X}"),
+                 ("VS_FIXEDFILEINFO", "FileType", f"{f.FileType:08X}"),
+                 ("VS_FIXEDFILEINFO", "FileSubtype", f"{f.FileSubtype:08X}"),
+                 ("VS_FIXEDFILEINFO", "FileDate", f"{f.FileDateMS:08X}{f.FileDateLS:08X}")]
+    infos = getattr(pe, "FileInfo", None)
+    for info in infos[0] if infos else []:
+        for table in getattr(info, "StringTable", []):
+            block = "StringFileInfo " + table.LangID.decode("utf-8", "replace")
+            rows += [(block, k.decode("utf-8", "replace"), v.decode("utf-8", "replace"))
+                     for k, v in table.entries.items()]
+        for var in getattr(info, "Var", []):
+            for k, v in var.entry.items():
+                language, code_page = (int(x, 16) for x in v.split())
+                rows.append(("VarFileInfo", k.decode(), f"{language:04X} {code_page:04X}"))
+    return rows
+
+
+def dumped_version_rows(doc):
+    """The dump's rows of the first VERSION resource, as version_rows has them: the names
+    of the fixed fields' values left out, and of the Translations the last."""
+    rows = [r for r in doc if r[0] == doc[0][0]] if doc else []
+    out = []
+    for _, block, k, v in rows:
+        if block == "VS_FIXEDFILEINFO" and k != "FileVersion" and k != "ProductVersion":
+            v = v.split(" ", 1)[0]
+        if block == "VarFileInfo":
+            parts = v.split(" ")
+            v = f"{parts[0]} {parts[-1]}"
+        out.append((block, k, v))
+    translations = [r for r in out if r[0] == "VarFileInfo"]
+    return [r for r in out if r[0] != "VarFileInfo"] + translations[-1:]
+
+
 def compare(name):
     path = os.path.join(FOLDER, name)
     try:
         pe = pefile.PE(path, fast_load=True)
         pe.parse_data_directories(
             directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+        # FileInfo and VS_FIXEDFILEINFO come with the full parse of the resources.
+        if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+            for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+                if entry.id == 16:
+                    for n in entry.directory.entries:
+                        for lang in n.directory.entries:
+                            pe.parse_version_information(lang.data.struct)
+                            break
+                        break
     except pefile.PEFormatError:
-        return [], (0, 0)
-    p = subprocess.run([*DUMP, "--json", "--resources", path], capture_output=True,
-                       timeout=120)
+        return [], (0, 0, 0)
+    p = subprocess.run([*DUMP, "--json", "--resources", "--version-info", path],
+                       capture_output=True, timeout=120)
     if p.returncode != 0:
-        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0)
-    got = json.loads(p.stdout)["resources"]
+        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0, 0)
+    doc = json.loads(p.stdout)
+    got = doc["resources"]
     problems = locale_problems(name, got)
     plain = [[r[0], r[1], language_id(r[2])] + r[3:] for r in got]
     want = pefile_rows(pe)
@@ -120,7 +177,12 @@ def compare(name):
     ours = [r[:4] + r[5:7] for r in plain]
     if ours != theirs:
         problems.append(f"{name}: llvm-readobj differs {first_difference(ours, theirs)}")
-    return problems, (len(want), len(want) * 8 + len(theirs) * 6)
+    versions, want_versions = dumped_version_rows(doc["version_info"]), version_rows(pe)
+    if versions != want_versions:
+        problems.append(f"{name}: version information differs "
+                        f"{first_difference(versions, want_versions)}")
+    return problems, (len(want), len(want) * 8 + len(theirs) * 6 + len(want_versions) * 3,
+                      len(want_versions))
 
 
 def first_difference(got, want):
@@ -136,8 +198,9 @@ def main():
     problems, counts = peers.run(compare, sample, emulated)
     rows = sum(c[0] for c in counts)
     cells = sum(c[1] for c in counts)
-    print(f"{len(sample)} images, {rows} resources, {cells} cells compared, "
-          f"{len(problems)} problems")
+    versions = sum(c[2] for c in counts)
+    print(f"{len(sample)} images, {rows} resources and {versions} version rows, {cells} cells "
+          f"compared, {len(problems)} problems")
     return 1 if problems or rows == 0 else 0
 
 
