@@ -194,6 +194,7 @@ enum class ResourceDamage {
   kNamePastTree,
   kVersionValuePastBlock,
   kVersionChildOfLengthZero,
+  kManifestOddUtf16,
 };
 
 // A VS_VERSION_INFO block with a child "StringFileInfo"; the child's wLength and the root's
@@ -227,16 +228,19 @@ PeBuilder ResourceDll(ResourceDamage damage) {
   pe.Resize(0x600);
   const uint16_t child_length = damage == ResourceDamage::kVersionChildOfLengthZero ? 0 : 36;
   const uint16_t value_length = damage == ResourceDamage::kVersionValuePastBlock ? 0xFFFF : 0;
-  const orv::test::ResourceLayout layout =
-      orv::test::LayoutResources(pe, 0, 0,
-                                 {{16, 1, 0x0804, VersionInformation(child_length, value_length)},
-                                  {u"WINE_REGISTRY", u"NAME", 0, {1, 2, 3}},
-                                  {24, 1, 0x0409, {'<', '?', 'x'}}});
+  const orv::test::ResourceLayout layout = orv::test::LayoutResources(
+      pe, 0, 0,
+      {{16, 1, 0x0804, VersionInformation(child_length, value_length)},
+       {u"WINE_REGISTRY", u"NAME", 0, {1, 2, 3}},
+       {24, 1, 0x0409,
+        damage == ResourceDamage::kManifestOddUtf16 ? std::vector<uint8_t>{0xFF, 0xFE, '<', 0, '?'}
+                                                    : std::vector<uint8_t>{'<', '?', 'x'}}});
   const uint32_t first_entry = layout.directories[0] + 16;
   switch (damage) {
     case ResourceDamage::kNone:
     case ResourceDamage::kVersionValuePastBlock:
     case ResourceDamage::kVersionChildOfLengthZero:
+    case ResourceDamage::kManifestOddUtf16:
       break;
     case ResourceDamage::kSelfLoop:
       pe.PutU32(first_entry + 4, 0x80000000u);
@@ -275,6 +279,8 @@ int main(int argc, char** argv) {
                   ResourceDll(ResourceDamage::kVersionValuePastBlock).Bytes());
   ok &= WriteFile(dir, "version_child_of_length_zero.bin",
                   ResourceDll(ResourceDamage::kVersionChildOfLengthZero).Bytes());
+  ok &= WriteFile(dir, "manifest_odd_utf16.bin",
+                  ResourceDll(ResourceDamage::kManifestOddUtf16).Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

@@ -18,6 +18,8 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"版本信息的块长度为 0 或超出上一级块，该块之后的内容未列出";
     case kNoticeVersionValueCut:
       return u"版本信息的值超出所在的块，已截断到块的末尾";
+    case kNoticeManifestCut:
+      return u"清单超过 1 MiB，只列出前 1 MiB";
     default:
       return nullptr;
   }

@@ -15,8 +15,9 @@ enum FormatNotice : uint32_t {
   kNoticeResourceDataPastEnd = 1u << 4,  // a data entry or its bytes past the end of the file
   kNoticeVersionBlockCut = 1u << 5,      // a version block of wLength 0 or past its parent
   kNoticeVersionValueCut = 1u << 6,      // a version value longer than its block
+  kNoticeManifestCut = 1u << 7,          // a manifest longer than the part that is read
 };
-inline constexpr uint32_t kFormatNoticeCount = 7;
+inline constexpr uint32_t kFormatNoticeCount = 8;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

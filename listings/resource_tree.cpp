@@ -173,6 +173,13 @@ std::u16string ResourceKeyText(const ResourceKey& key, int level) {
   return Decimal(key.id);
 }
 
+std::u16string ResourcePathText(const ResourceEntry& entry) {
+  std::u16string text = entry.keys[1] ? ResourceKeyText(*entry.keys[1], 1) : std::u16string();
+  if (const ResourceKey* language = entry.keys[2])
+    text += u'/' + (language->named ? language->name : Hex4(language->id));
+  return text;
+}
+
 std::u16string ResourceLanguageText(uint32_t language) {
   std::u16string text = Hex4(language);
   if (language <= 0xFFFF) {

@@ -77,6 +77,8 @@ class ResourceRowVisitor : public ResourceVisitor {
 const char16_t* ResourceTypeName(uint32_t id);
 // A key's text: its name, a type's standard name (at level 0), else its number.
 std::u16string ResourceKeyText(const ResourceKey& key, int level);
+// An entry's name and language, "1/0409", as the listings of one type's entries show it.
+std::u16string ResourcePathText(const ResourceEntry& entry);
 // A LANGID's text: four hexadecimal digits, then its locale name when it has one.
 std::u16string ResourceLanguageText(uint32_t language);
 

@@ -6,6 +6,7 @@
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
+#include "listings/manifest_listing.h"
 #include "listings/resource_listing.h"
 #include "listings/section_listing.h"
 #include "listings/version_listing.h"
@@ -95,6 +96,14 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kVersionColumns),
      {ListVersionInfo},
+     {}},
+    {{"--manifest", "manifest", "manifest"},
+     {"--manifest the manifest's encoding, requested execution level and text (not by default);",
+      "manifest (rows of resource, key, value);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kManifestColumns),
+     {ListManifests},
      {}},
 };
 

@@ -118,9 +118,7 @@ class VersionRows final : public ResourceRowVisitor {
 
   bool Entry(const ResourceEntry& entry) override {
     if (entry.keys[0] == nullptr || !entry.keys[0]->Is(kResourceVersion)) return true;
-    resource_ = entry.keys[1] ? ResourceKeyText(*entry.keys[1], 1) : std::u16string();
-    if (const ResourceKey* language = entry.keys[2])
-      resource_ += u'/' + (language->named ? language->name : Hex4(language->id));
+    resource_ = ResourcePathText(entry);
     ReadData(image_, entry, kMaxVersionSize, bytes_);
     Block root;
     if (!Read(0, bytes_.size(), root)) return true;

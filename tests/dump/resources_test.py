@@ -3,7 +3,9 @@
 DIRECTORY_ENTRY_RESOURCE (ids, names, languages, data RVA, offset, size, code page and
 section) and llvm-readobj's --coff-resources (the same keys, RVA, size and code page);
 and the version information against pefile's VS_FIXEDFILEINFO, StringTable and
-VarFileInfo. The locale names of the languages are checked against Python's own table."""
+VarFileInfo; and each manifest's encoding, execution level and lines against Python's own
+reading of the bytes that pefile gives. The locale names of the languages are checked
+against Python's own table."""
 import json
 import locale
 import os
@@ -145,6 +147,36 @@ def dumped_version_rows(doc):
     return [r for r in out if r[0] != "VarFileInfo"] + translations[-1:]
 
 
+# An attribute of the requestedExecutionLevel element, by its name.
+EXECUTION_ATTRIBUTE = r"<requestedExecutionLevel\b[^>]*?\s%s\s*=\s*[\"']([^\"']*)[\"']"
+
+
+def manifest_rows(pe, rows):
+    """(key, value) of each manifest, read from the bytes at the data RVA of its row."""
+    out = []
+    for row in rows:
+        if row[0] != "MANIFEST":
+            continue
+        data = pe.get_data(int(row[3], 16), int(row[5], 16))
+        if data.startswith(b"\xff\xfe"):
+            encoding, text = "UTF-16LE BOM", data[2:].decode("utf-16-le", "replace")
+        elif data.startswith(b"\xfe\xff"):
+            encoding, text = "UTF-16BE BOM", data[2:].decode("utf-16-be", "replace")
+        elif data.startswith(b"\xef\xbb\xbf"):
+            encoding, text = "UTF-8 BOM", data[3:].decode("utf-8", "replace")
+        else:
+            encoding, text = "UTF-8", data.decode("utf-8", "replace")
+        out.append(("encoding", encoding))
+        for key, attribute in (("requestedExecutionLevel", "level"), ("uiAccess", "uiAccess")):
+            m = re.search(EXECUTION_ATTRIBUTE % attribute, text)
+            out.append((key, m.group(1) if m else ""))
+        lines = text.split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        out += [(str(i + 1), line.removesuffix("\r")) for i, line in enumerate(lines)]
+    return out
+
+
 def compare(name):
     path = os.path.join(FOLDER, name)
     try:
@@ -161,11 +193,11 @@ def compare(name):
                             break
                         break
     except pefile.PEFormatError:
-        return [], (0, 0, 0)
-    p = subprocess.run([*DUMP, "--json", "--resources", "--version-info", path],
+        return [], (0, 0, 0, 0)
+    p = subprocess.run([*DUMP, "--json", "--resources", "--version-info", "--manifest", path],
                        capture_output=True, timeout=120)
     if p.returncode != 0:
-        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0, 0)
+        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0, 0, 0)
     doc = json.loads(p.stdout)
     got = doc["resources"]
     problems = locale_problems(name, got)
@@ -181,8 +213,12 @@ def compare(name):
     if versions != want_versions:
         problems.append(f"{name}: version information differs "
                         f"{first_difference(versions, want_versions)}")
-    return problems, (len(want), len(want) * 8 + len(theirs) * 6 + len(want_versions) * 3,
-                      len(want_versions))
+    manifests = [(k, v) for _, k, v in doc["manifest"]]
+    want_manifests = manifest_rows(pe, plain)
+    if manifests != want_manifests:
+        problems.append(f"{name}: manifest differs {first_difference(manifests, want_manifests)}")
+    return problems, (len(want), len(want) * 8 + len(theirs) * 6 + len(want_versions) * 3
+                      + len(want_manifests) * 2, len(want_versions), len(want_manifests))
 
 
 def first_difference(got, want):
@@ -199,8 +235,9 @@ def main():
     rows = sum(c[0] for c in counts)
     cells = sum(c[1] for c in counts)
     versions = sum(c[2] for c in counts)
-    print(f"{len(sample)} images, {rows} resources and {versions} version rows, {cells} cells "
-          f"compared, {len(problems)} problems")
+    manifests = sum(c[3] for c in counts)
+    print(f"{len(sample)} images, {rows} resources, {versions} version rows and {manifests} "
+          f"manifest rows, {cells} cells compared, {len(problems)} problems")
     return 1 if problems or rows == 0 else 0
 
 
