@@ -195,6 +195,7 @@ enum class ResourceDamage {
   kVersionValuePastBlock,
   kVersionChildOfLengthZero,
   kManifestOddUtf16,
+  kStringPastData,
 };
 
 // A VS_VERSION_INFO block with a child "StringFileInfo"; the child's wLength and the root's
@@ -231,6 +232,11 @@ PeBuilder ResourceDll(ResourceDamage damage) {
   const orv::test::ResourceLayout layout = orv::test::LayoutResources(
       pe, 0, 0,
       {{16, 1, 0x0804, VersionInformation(child_length, value_length)},
+       {6,
+        1,
+        0x0409,
+        {static_cast<uint8_t>(damage == ResourceDamage::kStringPastData ? 0xFF : 2), 0, 'a', 0, 'b',
+         0}},
        {u"WINE_REGISTRY", u"NAME", 0, {1, 2, 3}},
        {24, 1, 0x0409,
         damage == ResourceDamage::kManifestOddUtf16 ? std::vector<uint8_t>{0xFF, 0xFE, '<', 0, '?'}
@@ -241,6 +247,7 @@ PeBuilder ResourceDll(ResourceDamage damage) {
     case ResourceDamage::kVersionValuePastBlock:
     case ResourceDamage::kVersionChildOfLengthZero:
     case ResourceDamage::kManifestOddUtf16:
+    case ResourceDamage::kStringPastData:
       break;
     case ResourceDamage::kSelfLoop:
       pe.PutU32(first_entry + 4, 0x80000000u);
@@ -281,6 +288,8 @@ int main(int argc, char** argv) {
                   ResourceDll(ResourceDamage::kVersionChildOfLengthZero).Bytes());
   ok &= WriteFile(dir, "manifest_odd_utf16.bin",
                   ResourceDll(ResourceDamage::kManifestOddUtf16).Bytes());
+  ok &=
+      WriteFile(dir, "string_past_data.bin", ResourceDll(ResourceDamage::kStringPastData).Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

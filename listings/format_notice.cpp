@@ -20,6 +20,8 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"版本信息的值超出所在的块，已截断到块的末尾";
     case kNoticeManifestCut:
       return u"清单超过 1 MiB，只列出前 1 MiB";
+    case kNoticeStringCut:
+      return u"字符串表中的字符串超出资源数据，已截断到数据末尾";
     default:
       return nullptr;
   }

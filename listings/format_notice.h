@@ -16,8 +16,9 @@ enum FormatNotice : uint32_t {
   kNoticeVersionBlockCut = 1u << 5,      // a version block of wLength 0 or past its parent
   kNoticeVersionValueCut = 1u << 6,      // a version value longer than its block
   kNoticeManifestCut = 1u << 7,          // a manifest longer than the part that is read
+  kNoticeStringCut = 1u << 8,            // a string table's string past the block's data
 };
-inline constexpr uint32_t kFormatNoticeCount = 8;
+inline constexpr uint32_t kFormatNoticeCount = 9;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

@@ -69,12 +69,12 @@ namespace {
 
 class ManifestRows final : public ResourceRowVisitor {
  public:
-  ManifestRows(ImageContext& image, RowSink& sink) : image_(image), sink_(sink) {}
+  using ResourceRowVisitor::ResourceRowVisitor;
 
   bool Entry(const ResourceEntry& entry) override {
     if (entry.keys[0] == nullptr || !entry.keys[0]->Is(kResourceManifest)) return true;
     resource_ = ResourcePathText(entry);
-    ReadData(image_, entry, kMaxManifestSize, bytes_);
+    ReadData(entry, kMaxManifestSize);
     if (entry.size > kMaxManifestSize) rows_.notices |= kNoticeManifestCut;
     std::u16string encoding;
     const std::u16string text = ManifestText(
@@ -98,21 +98,16 @@ class ManifestRows final : public ResourceRowVisitor {
 
  private:
   bool Emit(CellView key, CellView value) {
-    const std::array<CellView, 3> cells = {resource_, key, value};
-    return ResourceRowVisitor::Emit(sink_, cells.data(), cells.size());
+    return ResourceRowVisitor::Emit(std::array<CellView, 3>{resource_, key, value});
   }
 
-  ImageContext& image_;
-  RowSink& sink_;
   std::u16string resource_;
-  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
 
 ListingResult ListManifests(ImageContext& image, RowSink& sink) {
-  ManifestRows rows(image, sink);
-  return rows.Walk(image);
+  return ListResourceRows<ManifestRows>(image, sink);
 }
 
 }  // namespace orv

@@ -24,7 +24,7 @@ namespace {
 class ResourceRows final : public ResourceRowVisitor {
  public:
   ResourceRows(ImageContext& image, RowSink& sink)
-      : image_(image), sink_(sink), file_size_(image.File().Size()) {}
+      : ResourceRowVisitor(image, sink), file_size_(image.File().Size()) {}
 
   bool Entry(const ResourceEntry& entry) override {
     for (size_t k = 0; k < 3; ++k) {
@@ -43,12 +43,10 @@ class ResourceRows final : public ResourceRowVisitor {
     const std::u16string code_page = Decimal(entry.code_page);
     const std::array<CellView, 8> cells = {keys_[0], keys_[1], keys_[2],  rva,
                                            at,       size,     code_page, section};
-    return Emit(sink_, cells.data(), cells.size());
+    return Emit(cells);
   }
 
  private:
-  ImageContext& image_;
-  RowSink& sink_;
   uint64_t file_size_;
   std::u16string keys_[3];
 };
@@ -56,8 +54,7 @@ class ResourceRows final : public ResourceRowVisitor {
 }  // namespace
 
 ListingResult ListResources(ImageContext& image, RowSink& sink) {
-  ResourceRows rows(image, sink);
-  return rows.Walk(image);
+  return ListResourceRows<ResourceRows>(image, sink);
 }
 
 }  // namespace orv

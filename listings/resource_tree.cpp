@@ -141,8 +141,8 @@ ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor) {
   return result;
 }
 
-ListingResult ResourceRowVisitor::Walk(ImageContext& image) {
-  ListingResult walk = WalkResources(image, *this);
+ListingResult ResourceRowVisitor::Walk() {
+  ListingResult walk = WalkResources(image_, *this);
   walk.rows = rows_.rows;
   walk.failed_translations += failures_.Total();
   walk.notices |= rows_.notices;
@@ -150,14 +150,13 @@ ListingResult ResourceRowVisitor::Walk(ImageContext& image) {
   return walk;
 }
 
-uint32_t ResourceRowVisitor::ReadData(ImageContext& image, const ResourceEntry& entry, size_t limit,
-                                      std::vector<uint8_t>& bytes) {
-  const uint32_t offset = failures_.Take(image.Map().RvaToOffset(entry.data_rva));
+uint32_t ResourceRowVisitor::ReadData(const ResourceEntry& entry, size_t limit) {
+  const uint32_t offset = failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
   const size_t size = std::min<size_t>(entry.size, limit);
-  if (uint64_t{offset} + entry.size > image.File().Size())
+  if (uint64_t{offset} + entry.size > image_.File().Size())
     rows_.notices |= kNoticeResourceDataPastEnd;
-  bytes.assign(size, 0);
-  ReadZeroFilled(image.File(), offset, bytes.data(), size);
+  bytes_.assign(size, 0);
+  ReadZeroFilled(image_.File(), offset, bytes_.data(), size);
   return offset;
 }
 

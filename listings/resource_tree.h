@@ -57,21 +57,32 @@ ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor);
 // the rows found to what the walk found.
 class ResourceRowVisitor : public ResourceVisitor {
  public:
-  ListingResult Walk(ImageContext& image);
+  ResourceRowVisitor(ImageContext& image, RowSink& sink) : image_(image), sink_(sink) {}
+  ListingResult Walk();
 
  protected:
-  // The first `limit` bytes of the entry's data (zero past the end of the file, which
-  // gives kNoticeResourceDataPastEnd) into `bytes`; returns the data's file offset.
-  uint32_t ReadData(ImageContext& image, const ResourceEntry& entry, size_t limit,
-                    std::vector<uint8_t>& bytes);
-  // Counts the row's failed translations and hands its cells to `sink`.
-  bool Emit(RowSink& sink, const CellView* cells, size_t count) {
-    return failures_.Emit(sink, cells, count, rows_);
+  // The first `limit` bytes of the entry's data into bytes_ (zero past the end of the
+  // file, which gives kNoticeResourceDataPastEnd); returns the data's file offset.
+  uint32_t ReadData(const ResourceEntry& entry, size_t limit);
+  // Counts the row's failed translations and hands its cells to the sink.
+  template <size_t N>
+  bool Emit(const std::array<CellView, N>& cells) {
+    return failures_.Emit(sink_, cells, rows_);
   }
 
+  ImageContext& image_;
+  RowSink& sink_;
   ListingResult rows_;
   FailureCount failures_;
+  std::vector<uint8_t> bytes_;
 };
+
+// The listing of a ResourceRowVisitor type.
+template <typename Rows>
+ListingResult ListResourceRows(ImageContext& image, RowSink& sink) {
+  Rows rows(image, sink);
+  return rows.Walk();
+}
 
 // The standard name of a type id (1 "CURSOR" ... 24 "MANIFEST"); null for none.
 const char16_t* ResourceTypeName(uint32_t id);

@@ -9,6 +9,7 @@
 #include "listings/manifest_listing.h"
 #include "listings/resource_listing.h"
 #include "listings/section_listing.h"
+#include "listings/string_table_listing.h"
 #include "listings/version_listing.h"
 
 namespace orv {
@@ -104,6 +105,14 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kManifestColumns),
      {ListManifests},
+     {}},
+    {{"--string-table", "string_table", "string table"},
+     {"--string-table every string of the string tables with its id (not by default).",
+      "string_table (rows of language, id, text);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kStringTableColumns),
+     {ListStringTables},
      {}},
 };
 

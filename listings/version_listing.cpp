@@ -114,12 +114,12 @@ struct Block {
 
 class VersionRows final : public ResourceRowVisitor {
  public:
-  VersionRows(ImageContext& image, RowSink& sink) : image_(image), sink_(sink) {}
+  using ResourceRowVisitor::ResourceRowVisitor;
 
   bool Entry(const ResourceEntry& entry) override {
     if (entry.keys[0] == nullptr || !entry.keys[0]->Is(kResourceVersion)) return true;
     resource_ = ResourcePathText(entry);
-    ReadData(image_, entry, kMaxVersionSize, bytes_);
+    ReadData(entry, kMaxVersionSize);
     Block root;
     if (!Read(0, bytes_.size(), root)) return true;
     if (root.value_end - root.value >= kFixedSize && U32(root.value) == kFixedSignature &&
@@ -223,21 +223,16 @@ class VersionRows final : public ResourceRowVisitor {
   }
 
   bool Emit(const std::u16string& block, CellView key, const std::u16string& value) {
-    const std::array<CellView, 4> cells = {resource_, block, key, value};
-    return ResourceRowVisitor::Emit(sink_, cells.data(), cells.size());
+    return ResourceRowVisitor::Emit(std::array<CellView, 4>{resource_, block, key, value});
   }
 
-  ImageContext& image_;
-  RowSink& sink_;
   std::u16string resource_;
-  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
 
 ListingResult ListVersionInfo(ImageContext& image, RowSink& sink) {
-  VersionRows rows(image, sink);
-  return rows.Walk(image);
+  return ListResourceRows<VersionRows>(image, sink);
 }
 
 }  // namespace orv

@@ -4,7 +4,8 @@ DIRECTORY_ENTRY_RESOURCE (ids, names, languages, data RVA, offset, size, code pa
 section) and llvm-readobj's --coff-resources (the same keys, RVA, size and code page);
 and the version information against pefile's VS_FIXEDFILEINFO, StringTable and
 VarFileInfo; and each manifest's encoding, execution level and lines against Python's own
-reading of the bytes that pefile gives. The locale names of the languages are checked
+reading of the bytes that pefile gives; and the string tables against pefile's reading of
+each STRING resource's bytes. The locale names of the languages are checked
 against Python's own table."""
 import json
 import locale
@@ -177,6 +178,19 @@ def manifest_rows(pe, rows):
     return out
 
 
+def string_rows(pe, rows):
+    """(language, id, text) of every string, as pefile reads each STRING resource."""
+    out = []
+    for row in rows:
+        if row[0] != "STRING" or not row[1].isdigit():
+            continue
+        strings = {}
+        data = pe.get_data(int(row[3], 16), int(row[5], 16))
+        pefile.parse_strings(data, (int(row[1]) - 1) * 16, strings)
+        out += [(row[2], str(i & 0xFFFF), text) for i, text in strings.items()]
+    return out
+
+
 def compare(name):
     path = os.path.join(FOLDER, name)
     try:
@@ -193,11 +207,12 @@ def compare(name):
                             break
                         break
     except pefile.PEFormatError:
-        return [], (0, 0, 0, 0)
-    p = subprocess.run([*DUMP, "--json", "--resources", "--version-info", "--manifest", path],
+        return [], (0, 0, 0, 0, 0)
+    p = subprocess.run([*DUMP, "--json", "--resources", "--version-info", "--manifest",
+                        "--string-table", path],
                        capture_output=True, timeout=120)
     if p.returncode != 0:
-        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0, 0, 0)
+        return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0, 0, 0, 0)
     doc = json.loads(p.stdout)
     got = doc["resources"]
     problems = locale_problems(name, got)
@@ -217,8 +232,13 @@ def compare(name):
     want_manifests = manifest_rows(pe, plain)
     if manifests != want_manifests:
         problems.append(f"{name}: manifest differs {first_difference(manifests, want_manifests)}")
+    strings = [(language_id(lang), i, text) for lang, i, text in doc["string_table"]]
+    want_strings = string_rows(pe, plain)
+    if strings != want_strings:
+        problems.append(f"{name}: string table differs {first_difference(strings, want_strings)}")
     return problems, (len(want), len(want) * 8 + len(theirs) * 6 + len(want_versions) * 3
-                      + len(want_manifests) * 2, len(want_versions), len(want_manifests))
+                      + len(want_manifests) * 2 + len(want_strings) * 3, len(want_versions),
+                      len(want_manifests), len(want_strings))
 
 
 def first_difference(got, want):
@@ -236,8 +256,10 @@ def main():
     cells = sum(c[1] for c in counts)
     versions = sum(c[2] for c in counts)
     manifests = sum(c[3] for c in counts)
-    print(f"{len(sample)} images, {rows} resources, {versions} version rows and {manifests} "
-          f"manifest rows, {cells} cells compared, {len(problems)} problems")
+    strings = sum(c[4] for c in counts)
+    print(f"{len(sample)} images, {rows} resources, {versions} version rows, {manifests} "
+          f"manifest rows and {strings} strings, {cells} cells compared, "
+          f"{len(problems)} problems")
     return 1 if problems or rows == 0 else 0
 
 
