@@ -196,6 +196,7 @@ enum class ResourceDamage {
   kVersionChildOfLengthZero,
   kManifestOddUtf16,
   kStringPastData,
+  kGroupPastData,
 };
 
 // A VS_VERSION_INFO block with a child "StringFileInfo"; the child's wLength and the root's
@@ -223,6 +224,11 @@ std::vector<uint8_t> VersionInformation(uint16_t child_length, uint16_t value_le
   return bytes;
 }
 
+// An icon group that counts `count` entries and holds one, a 16 by 16 image of id 2.
+std::vector<uint8_t> IconGroup(uint8_t count) {
+  return {0, 0, 1, 0, count, 0, 16, 16, 0, 0, 1, 0, 4, 0, 8, 0, 0, 0, 2, 0};
+}
+
 PeBuilder ResourceDll(ResourceDamage damage) {
   PeBuilder pe;
   pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
@@ -232,6 +238,8 @@ PeBuilder ResourceDll(ResourceDamage damage) {
   const orv::test::ResourceLayout layout = orv::test::LayoutResources(
       pe, 0, 0,
       {{16, 1, 0x0804, VersionInformation(child_length, value_length)},
+       {14, 1, 0, IconGroup(damage == ResourceDamage::kGroupPastData ? 0xFF : 1)},
+       {3, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
        {6,
         1,
         0x0409,
@@ -248,6 +256,7 @@ PeBuilder ResourceDll(ResourceDamage damage) {
     case ResourceDamage::kVersionChildOfLengthZero:
     case ResourceDamage::kManifestOddUtf16:
     case ResourceDamage::kStringPastData:
+    case ResourceDamage::kGroupPastData:
       break;
     case ResourceDamage::kSelfLoop:
       pe.PutU32(first_entry + 4, 0x80000000u);
@@ -290,6 +299,8 @@ int main(int argc, char** argv) {
                   ResourceDll(ResourceDamage::kManifestOddUtf16).Bytes());
   ok &=
       WriteFile(dir, "string_past_data.bin", ResourceDll(ResourceDamage::kStringPastData).Bytes());
+  ok &= WriteFile(dir, "icon_group_past_data.bin",
+                  ResourceDll(ResourceDamage::kGroupPastData).Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

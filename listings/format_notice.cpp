@@ -22,6 +22,10 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"清单超过 1 MiB，只列出前 1 MiB";
     case kNoticeStringCut:
       return u"字符串表中的字符串超出资源数据，已截断到数据末尾";
+    case kNoticeGroupCut:
+      return u"图标组的项数超出资源数据，只列出数据中的项";
+    case kNoticeGroupMemberMissing:
+      return u"图标组中的图像找不到对应的资源，已略过";
     default:
       return nullptr;
   }

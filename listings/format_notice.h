@@ -17,8 +17,10 @@ enum FormatNotice : uint32_t {
   kNoticeVersionValueCut = 1u << 6,      // a version value longer than its block
   kNoticeManifestCut = 1u << 7,          // a manifest longer than the part that is read
   kNoticeStringCut = 1u << 8,            // a string table's string past the block's data
+  kNoticeGroupCut = 1u << 9,             // an icon group's entries past its data
+  kNoticeGroupMemberMissing = 1u << 10,  // an icon group's image that no resource holds
 };
-inline constexpr uint32_t kFormatNoticeCount = 9;
+inline constexpr uint32_t kFormatNoticeCount = 11;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

@@ -5,6 +5,7 @@
 #include "listings/delay_import_listing.h"
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
+#include "listings/icon_group_listing.h"
 #include "listings/import_listing.h"
 #include "listings/manifest_listing.h"
 #include "listings/resource_listing.h"
@@ -107,12 +108,20 @@ const TableEntry kTables[] = {
      {ListManifests},
      {}},
     {{"--string-table", "string_table", "string table"},
-     {"--string-table every string of the string tables with its id (not by default).",
+     {"--string-table every string of the string tables with its id (not by default);",
       "string_table (rows of language, id, text);"},
      false,
      TableShape::kRows,
      ColumnsOf(kStringTableColumns),
      {ListStringTables},
+     {}},
+    {{"--icon-groups", "icon_groups", "icon groups"},
+     {"--icon-groups the entries of the icon and cursor groups (not by default).",
+      "icon_groups (rows of type, group, width, height, colours, planes, bit count, bytes, id);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kIconGroupColumns),
+     {ListIconGroups},
      {}},
 };
 

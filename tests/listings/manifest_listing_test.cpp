@@ -41,11 +41,8 @@ struct Listed {
 };
 
 Listed List(const std::vector<uint8_t>& manifest, size_t section_size = 0x1000) {
-  PeBuilder pe;
-  pe.AddSection(".rsrc", static_cast<uint32_t>(section_size), 0x2000,
-                static_cast<uint32_t>(section_size), 0x400);
-  pe.Resize(0x400 + section_size);
-  test::LayoutResources(pe, 0, 0, {{24, 1, 0x0409, manifest}, {16, 1, 0, {}}});
+  const PeBuilder pe = test::ResourceImage({{24, 1, 0x0409, manifest}, {16, 1, 0, {}}},
+                                           static_cast<uint32_t>(section_size));
   MemoryReader reader(pe.Bytes());
   ImageContext image(reader);
   RecordingSink sink;

@@ -45,10 +45,7 @@ struct Listed {
 };
 
 Listed List(const std::vector<ResourceSpec>& resources) {
-  PeBuilder pe;
-  pe.AddSection(".rsrc", 0x1000, 0x2000, 0x1000, 0x400);
-  pe.Resize(0x1400);
-  test::LayoutResources(pe, 0, 0, resources);
+  const PeBuilder pe = test::ResourceImage(resources);
   MemoryReader reader(pe.Bytes());
   ImageContext image(reader);
   RecordingSink sink;

@@ -111,10 +111,7 @@ struct Listed {
 };
 
 Listed List(const Block& information) {
-  PeBuilder pe;
-  pe.AddSection(".rsrc", 0x1000, 0x2000, 0x1000, 0x400);
-  pe.Resize(0x1400);
-  test::LayoutResources(pe, 0, 0, {{16, 1, 0x0409, Encode(information)}});
+  const PeBuilder pe = test::ResourceImage({{16, 1, 0x0409, Encode(information)}});
   MemoryReader reader(pe.Bytes());
   ImageContext image(reader);
   RecordingSink sink;

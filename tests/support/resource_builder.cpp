@@ -129,4 +129,12 @@ ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in
   return layout;
 }
 
+PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size) {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", section_size, 0x2000, section_size, 0x400);
+  pe.Resize(0x400 + size_t{section_size});
+  LayoutResources(pe, 0, 0, resources);
+  return pe;
+}
+
 }  // namespace orv::test

@@ -44,4 +44,8 @@ struct ResourceLayout {
 ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in_section,
                                const std::vector<ResourceSpec>& resources);
 
+// A PE32 image whose one section, .rsrc, at RVA 0x2000 and file offset 0x400, holds
+// `section_size` bytes with the tree of `resources` at its start.
+PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size = 0x1000);
+
 }  // namespace orv::test
