@@ -89,7 +89,7 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kResourceColumns),
      {ListResources},
-     {kDirectoryResource, u"资源"}},
+     {kDirectoryResource}},
     {{"--version-info", "version_info", "version info"},
      {"--version-info the version information: VS_FIXEDFILEINFO, every StringFileInfo string and "
       "the Translation (not by default);",

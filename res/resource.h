@@ -17,6 +17,7 @@
 #define IDD_OPTIONAL_HEADER_VIEWER 110
 #define IDD_FILE_HEADER_VIEWER 111
 #define IDD_TABLE_VIEWER 112
+#define IDD_RESOURCE_VIEWER 114
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -49,6 +50,7 @@
 #define IDC_MAIN_TIME_STAMP 1025
 #define IDC_MAIN_IMPORTS 1026
 #define IDC_MAIN_ABOUT 1027
+#define IDC_MAIN_RESOURCES 1059
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -105,3 +107,12 @@
 #define IDC_FILE_HEADER_LIST 1056
 // The generic table window (112), for a table of the registry without a window of its own
 #define IDC_TABLE_LIST 1057
+
+// The resource viewer (114): the tree, the selected entry's fields, its rows, its text or
+// bytes, its icon, and the save button
+#define IDC_RESOURCE_TREE 1070
+#define IDC_RESOURCE_FIELDS 1071
+#define IDC_RESOURCE_ROWS 1072
+#define IDC_RESOURCE_TEXT 1073
+#define IDC_RESOURCE_ICON 1074
+#define IDC_RESOURCE_SAVE 1075
