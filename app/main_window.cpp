@@ -18,6 +18,7 @@
 #include "viewers/fingerprint_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/optional_header_viewer.h"
+#include "viewers/resource_viewer.h"
 #include "viewers/section_viewer.h"
 
 namespace {
@@ -42,6 +43,7 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_IMPORTS, IDD_IMPORT_VIEWER, ImportViewerProc},
     {IDC_MAIN_ABOUT, IDD_ABOUT, AboutBoxProc},
     {IDC_MAIN_FINGERPRINTS, IDD_FINGERPRINT_VIEWER, FingerprintViewerProc},
+    {IDC_MAIN_RESOURCES, IDD_RESOURCE_VIEWER, ResourceViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
     {IDC_MAIN_DETAIL_CHARACTERISTICS, IDD_FILE_HEADER_VIEWER, FileHeaderViewerProc},
 };

@@ -45,6 +45,7 @@ const ConversionOption kConversionOptions[] = {
     {"--rva", Conversion::kRva},
     {"--offset", Conversion::kOffset},
     {"--stamp", Conversion::kStamp},
+    {"--resource-data", Conversion::kResourceData},
 };
 
 // The options of a batch: where the files come from, and how many workers. Returns
@@ -112,13 +113,23 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       }
     }
     if (conversion != nullptr) {
+      const bool resource = conversion->conversion == Conversion::kResourceData;
       if (missing) {
-        result.error = std::string(conversion->name) + " needs a hexadecimal value";
+        result.error = std::string(conversion->name) +
+                       (resource ? " needs TYPE/NAME/LANG" : " needs a hexadecimal value");
         return result;
       }
       if (result.conversion != Conversion::kNone) {
-        result.error = "only one of --va, --rva, --offset and --stamp";
+        result.error = "only one of --va, --rva, --offset, --stamp and --resource-data";
         return result;
+      }
+      if (resource) {
+        const std::optional<ResourceChoice> choice = ParseResourceChoice(value);
+        if (!choice) {
+          result.error = "--resource-data needs TYPE/NAME/LANG";
+          return result;
+        }
+        result.resource = *choice;
       }
       result.conversion = conversion->conversion;
       result.conversion_text = value;
@@ -157,6 +168,10 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
     result.error = "a conversion takes no table option and no --max-rows";
   } else if (result.conversion == Conversion::kStamp) {
     if (any_input) result.error = "--stamp takes no file";
+  } else if (result.conversion == Conversion::kResourceData) {
+    // Its bytes go straight out: one file, never held whole for a worker's turn.
+    if (result.files.size() != 1 || !result.batch.lists.empty() || result.batch.recursive)
+      result.error = "--resource-data takes one FILE";
   } else if (!any_input) {
     result.error = "no file given";
   }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "dump/dump.h"
+#include "listings/resource_data.h"
 
 namespace orv {
 
 // A conversion run prints one conversion instead of the tables: of an address in each
-// FILE, or of a time stamp, which needs no FILE.
-enum class Conversion { kNone, kVa, kRva, kOffset, kStamp };
+// FILE, or of a time stamp, which needs no FILE; or the bytes of one resource of one FILE.
+enum class Conversion { kNone, kVa, kRva, kOffset, kStamp, kResourceData };
 
 // Where the files come from and how many are worked on at once.
 struct BatchArguments {
@@ -32,6 +33,7 @@ struct DumpArguments {
   DumpOptions options;
   Conversion conversion = Conversion::kNone;
   std::string conversion_text;  // the value as given, read by the conversion itself
+  ResourceChoice resource;      // --resource-data's TYPE/NAME/LANG
   std::vector<size_t> files;    // indices into the arguments
   bool help = false;
   std::string error;  // set when the command line is not understood

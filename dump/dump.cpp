@@ -11,6 +11,7 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "listings/export_listing.h"
+#include "listings/format_notice.h"
 #include "listings/table_registry.h"
 
 namespace orv {
@@ -117,15 +118,17 @@ uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWrite
   return failed;
 }
 
-// A table of rows alone; returns its failed translations, and keeps in `table_cut` how
-// much of the section table its listing read, when that fell short.
+// A table of rows alone; returns its failed translations, keeps in `table_cut` how much
+// of the section table its listing read, when that fell short, and adds its notices to
+// `notices`.
 uint64_t DumpRows(ImageContext& image, const TableEntry& table, DumpWriter& writer,
-                  RowBudget& budget, SectionTableCut& table_cut) {
+                  RowBudget& budget, SectionTableCut& table_cut, uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
   const ListingResult listed = table.listing.rows(image, rows);
   writer.EndRows();
   if (listed.section_table.left_out > 0) table_cut = listed.section_table;
+  notices |= listed.notices;
   return listed.failed_translations;
 }
 
@@ -163,6 +166,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
   RowBudget budget{options.max_rows, out};
   uint64_t notices = 0;
+  uint32_t format_notices = 0;
   SectionTableCut table_cut;
   bool names_cut = false;
   const std::unique_ptr<DumpWriter> writer =
@@ -177,7 +181,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
         writer->Summary(table, summary);
         break;
       case TableShape::kRows:
-        notices += DumpRows(image, table, *writer, budget, table_cut);
+        notices += DumpRows(image, table, *writer, budget, table_cut, format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);
@@ -189,6 +193,9 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   }
   // Any reader of the section table may have met the end of the file; all read the same.
   if (table_cut.left_out == 0) table_cut = image.SectionTable();
+  // Each kind of what the listings met in the file is said once, and counts once.
+  const std::vector<const char16_t*> format_texts = FormatNoticeTexts(format_notices);
+  notices += format_texts.size();
   // Names left unsearched make a dump as incomplete as rows left out.
   writer->EndFile(notices, budget.truncated || names_cut, table_cut);
   out.flush();
@@ -205,6 +212,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   }
   if (table_cut.left_out > 0)
     err << Shown(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
+  for (const char16_t* text : format_texts) err << Shown(name) << ": " << ToUtf8(text) << '\n';
   return status;
 }
 

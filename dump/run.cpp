@@ -17,6 +17,7 @@
 #include "dump/convert.h"
 #include "dump/dump.h"
 #include "dump/error_line.h"
+#include "dump/resource_save.h"
 #include "dump/text_table.h"
 #include "dump/usage.h"
 #include "image/header_summary.h"
@@ -97,6 +98,8 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
     }
     const int work_status = parsed.conversion == Conversion::kNone
                                 ? DumpImage(reader, name, parsed.options, out, err)
+                            : parsed.conversion == Conversion::kResourceData
+                                ? SaveResourceData(reader, name, parsed.resource, out, err)
                                 : ConvertInImage(reader, name, KindOf(parsed.conversion),
                                                  run.address, parsed.options.json, out, err);
     read_error = reader.ReadError();
@@ -176,7 +179,7 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
     return kDumpOk;
   }
   FileRun run{parsed, system, files, {}};
-  if (parsed.conversion != Conversion::kNone) {
+  if (parsed.conversion != Conversion::kNone && parsed.conversion != Conversion::kResourceData) {
     // Sixteen digits for a VA, which a PE32+ image may need; each PE32 image refuses
     // more than eight.
     const size_t digits = parsed.conversion == Conversion::kVa ? 2 * kHexDigits : kHexDigits;

@@ -9,6 +9,7 @@
 
 #include "image/pe_format.h"
 #include "tests/support/pe_builder.h"
+#include "tests/support/resource_builder.h"
 
 namespace {
 
@@ -184,6 +185,93 @@ std::vector<uint8_t> EndlessSectionTable() {
 
 }  // namespace
 
+// A DLL with a resource tree of three types, a named one among them; `damage` says how
+// its tree is broken.
+enum class ResourceDamage {
+  kNone,
+  kSelfLoop,
+  kEntriesPastTree,
+  kNamePastTree,
+  kVersionValuePastBlock,
+  kVersionChildOfLengthZero,
+  kManifestOddUtf16,
+  kStringPastData,
+  kGroupPastData,
+};
+
+// A VS_VERSION_INFO block with a child "StringFileInfo"; the child's wLength and the root's
+// wValueLength as given.
+std::vector<uint8_t> VersionInformation(uint16_t child_length, uint16_t value_length) {
+  std::vector<uint8_t> bytes;
+  auto u16 = [&](uint32_t v) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  auto key = [&](const char* text) {
+    for (const char* c = text; *c != 0; ++c) u16(static_cast<uint8_t>(*c));
+    u16(0);
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+  };
+  u16(0);  // the root's wLength, below
+  u16(value_length);
+  u16(0);
+  key("VS_VERSION_INFO");
+  u16(child_length);
+  u16(0);
+  u16(1);
+  key("StringFileInfo");
+  bytes[0] = static_cast<uint8_t>(bytes.size());
+  return bytes;
+}
+
+// An icon group that counts `count` entries and holds one, a 16 by 16 image of id 2.
+std::vector<uint8_t> IconGroup(uint8_t count) {
+  return {0, 0, 1, 0, count, 0, 16, 16, 0, 0, 1, 0, 4, 0, 8, 0, 0, 0, 2, 0};
+}
+
+PeBuilder ResourceDll(ResourceDamage damage) {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
+  pe.Resize(0x600);
+  const uint16_t child_length = damage == ResourceDamage::kVersionChildOfLengthZero ? 0 : 36;
+  const uint16_t value_length = damage == ResourceDamage::kVersionValuePastBlock ? 0xFFFF : 0;
+  const orv::test::ResourceLayout layout = orv::test::LayoutResources(
+      pe, 0, 0,
+      {{16, 1, 0x0804, VersionInformation(child_length, value_length)},
+       {14, 1, 0, IconGroup(damage == ResourceDamage::kGroupPastData ? 0xFF : 1)},
+       {3, 2, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+       {6,
+        1,
+        0x0409,
+        {static_cast<uint8_t>(damage == ResourceDamage::kStringPastData ? 0xFF : 2), 0, 'a', 0, 'b',
+         0}},
+       {u"WINE_REGISTRY", u"NAME", 0, {1, 2, 3}},
+       {24, 1, 0x0409,
+        damage == ResourceDamage::kManifestOddUtf16 ? std::vector<uint8_t>{0xFF, 0xFE, '<', 0, '?'}
+                                                    : std::vector<uint8_t>{'<', '?', 'x'}}});
+  const uint32_t first_entry = layout.directories[0] + 16;
+  switch (damage) {
+    case ResourceDamage::kNone:
+    case ResourceDamage::kVersionValuePastBlock:
+    case ResourceDamage::kVersionChildOfLengthZero:
+    case ResourceDamage::kManifestOddUtf16:
+    case ResourceDamage::kStringPastData:
+    case ResourceDamage::kGroupPastData:
+      break;
+    case ResourceDamage::kSelfLoop:
+      pe.PutU32(first_entry + 4, 0x80000000u);
+      break;
+    case ResourceDamage::kEntriesPastTree:
+      pe.PutU16(layout.directories[1] + 14, 0xFFFF);
+      break;
+    case ResourceDamage::kNamePastTree:
+      pe.PutU16(layout.root_offset + (pe.Bytes()[first_entry] | pe.Bytes()[first_entry + 1] << 8),
+                0xFFFF);
+      break;
+  }
+  return pe;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTPUT_FOLDER\n");
@@ -196,6 +284,23 @@ int main(int argc, char** argv) {
   ok &= WriteFile(dir, "whole_dll.bin", dll.Bytes());
 
   ok &= WriteFile(dir, "pe32plus_dll.bin", WholeDll(true).Bytes());
+
+  ok &= WriteFile(dir, "resources_dll.bin", ResourceDll(ResourceDamage::kNone).Bytes());
+  ok &= WriteFile(dir, "resource_self_loop.bin", ResourceDll(ResourceDamage::kSelfLoop).Bytes());
+  ok &= WriteFile(dir, "resource_entries_past_tree.bin",
+                  ResourceDll(ResourceDamage::kEntriesPastTree).Bytes());
+  ok &= WriteFile(dir, "resource_name_past_tree.bin",
+                  ResourceDll(ResourceDamage::kNamePastTree).Bytes());
+  ok &= WriteFile(dir, "version_value_past_block.bin",
+                  ResourceDll(ResourceDamage::kVersionValuePastBlock).Bytes());
+  ok &= WriteFile(dir, "version_child_of_length_zero.bin",
+                  ResourceDll(ResourceDamage::kVersionChildOfLengthZero).Bytes());
+  ok &= WriteFile(dir, "manifest_odd_utf16.bin",
+                  ResourceDll(ResourceDamage::kManifestOddUtf16).Bytes());
+  ok &=
+      WriteFile(dir, "string_past_data.bin", ResourceDll(ResourceDamage::kStringPastData).Bytes());
+  ok &= WriteFile(dir, "icon_group_past_data.bin",
+                  ResourceDll(ResourceDamage::kGroupPastData).Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

@@ -58,6 +58,8 @@ struct ListingResult {
   // How much of the section table the listing read (the section listing only): headers
   // past the end of the file are left out.
   SectionTableCut section_table;
+  // The FormatNotice bits of what the listing met, each to be said once.
+  uint32_t notices = 0;
 };
 
 // Counts the failed translations of one listing: those of the row being read count only

@@ -10,11 +10,16 @@
 #include "listings/export_listing.h"
 #include "listings/file_hash_listing.h"
 #include "listings/header_listing.h"
+#include "listings/icon_group_listing.h"
 #include "listings/imphash_listing.h"
 #include "listings/import_listing.h"
+#include "listings/manifest_listing.h"
 #include "listings/overlay_listing.h"
+#include "listings/resource_listing.h"
 #include "listings/rich_header_listing.h"
 #include "listings/section_listing.h"
+#include "listings/string_table_listing.h"
+#include "listings/version_listing.h"
 
 namespace orv {
 
@@ -147,7 +152,7 @@ const TableEntry kTables[] = {
      {},
      true},
     {{"--anomalies", "anomalies", "anomalies"},
-     {"--anomalies what is unusual about the image, with its numbers.",
+     {"--anomalies what is unusual about the image, with its numbers;",
       "anomalies (rows of what and numbers);"},
      false,
      TableShape::kRows,
@@ -155,6 +160,47 @@ const TableEntry kTables[] = {
      {ListAnomalies},
      {},
      true},
+    {{"--resources", "resources", "resources"},
+     {"--resources the resource tree, one row per data entry;",
+      "resources (rows of type, name, language, data RVA, offset, size, code page, section);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kResourceColumns),
+     {ListResources},
+     {kDirectoryResource}},
+    {{"--version-info", "version_info", "version info"},
+     {"--version-info the version information: VS_FIXEDFILEINFO, every StringFileInfo string and "
+      "the Translation;",
+      "version_info (rows of resource, block, key, value);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kVersionColumns),
+     {ListVersionInfo},
+     {}},
+    {{"--manifest", "manifest", "manifest"},
+     {"--manifest the manifest's encoding, requested execution level and text;",
+      "manifest (rows of resource, key, value);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kManifestColumns),
+     {ListManifests},
+     {}},
+    {{"--string-table", "string_table", "string table"},
+     {"--string-table every string of the string tables with its id;",
+      "string_table (rows of language, id, text);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kStringTableColumns),
+     {ListStringTables},
+     {}},
+    {{"--icon-groups", "icon_groups", "icon groups"},
+     {"--icon-groups the entries of the icon and cursor groups.",
+      "icon_groups (rows of type, group, width, height, colours, planes, bit count, bytes, id);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kIconGroupColumns),
+     {ListIconGroups},
+     {}},
 };
 
 // A set holds a table as one bit.

@@ -18,6 +18,7 @@
 #define IDD_FILE_HEADER_VIEWER 111
 #define IDD_TABLE_VIEWER 112
 #define IDD_FINGERPRINT_VIEWER 113
+#define IDD_RESOURCE_VIEWER 114
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -51,6 +52,7 @@
 #define IDC_MAIN_IMPORTS 1026
 #define IDC_MAIN_ABOUT 1027
 #define IDC_MAIN_FINGERPRINTS 1058
+#define IDC_MAIN_RESOURCES 1059
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -119,3 +121,11 @@
 #define IDC_FINGERPRINT_ANOMALIES 1067
 #define IDC_FINGERPRINT_FIRST IDC_FINGERPRINT_FILE_HASHES
 #define IDC_FINGERPRINT_LAST IDC_FINGERPRINT_ANOMALIES
+// The resource viewer (114): the tree, the selected entry's fields, its rows, its text or
+// bytes, its icon, and the save button
+#define IDC_RESOURCE_TREE 1070
+#define IDC_RESOURCE_FIELDS 1071
+#define IDC_RESOURCE_ROWS 1072
+#define IDC_RESOURCE_TEXT 1073
+#define IDC_RESOURCE_ICON 1074
+#define IDC_RESOURCE_SAVE 1075

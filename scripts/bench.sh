@@ -54,6 +54,18 @@ if [ -d "$wine64_dlls" ]; then
     --objdump "$(command -v x86_64-w64-mingw32-objdump)" --runs "$runs" "${largest64[@]}"
 fi
 
+# The resource tables over every Wine library against the default set and llvm-readobj's
+# --coff-resources, in one run (one worker, so that the dump's figures are per file).
+readobj=$(command -v llvm-readobj-14 || command -v llvm-readobj || true)
+if command -v hyperfine >/dev/null && [ -n "$readobj" ]; then
+  echo
+  dump="$build/dump/orvaldin-dump"
+  hyperfine -N -w 1 -r 5 \
+    "$dump -j 1 -r $wine_dlls" \
+    "$dump -j 1 --resources --version-info -r $wine_dlls" \
+    "sh -c '$readobj --coff-resources $wine_dlls/* >/dev/null'"
+fi
+
 if [ "$micro" = 1 ]; then
   echo
   "$build/bench/orvaldin_bench" --benchmark_min_time=0.2 2>&1 | grep -E '^(Benchmark|[A-Z][A-Za-z]+/)'

@@ -5,6 +5,7 @@
 #include "image/messages.h"
 #include "image/win32_file_reader.h"
 #include "listings/export_listing.h"
+#include "listings/format_notice.h"
 #include "ui/fill_guard.h"
 #include "ui/wide.h"
 
@@ -50,6 +51,9 @@ void ImageSession::ReportListing(const orv::ListingResult& result) {
     MessageBoxW(MainWindow, ToWide(orv::NameSearchCutText()).c_str(),
                 ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
   }
+  for (const char16_t* text : orv::FormatNoticeTexts(result.notices))
+    MessageBoxW(MainWindow, ToWide(text).c_str(), ToWide(orv::kNoticeCaption).c_str(),
+                MB_ICONWARNING | MB_OK);
   ReportReadError();
   ReportSectionTableCut(result.section_table);
 }

@@ -12,6 +12,7 @@
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
 #include "viewers/import_viewer.h"
+#include "viewers/resource_viewer.h"
 #include "viewers/table_viewer.h"
 
 namespace {
@@ -46,6 +47,7 @@ struct OwnWindow {
 constexpr OwnWindow kOwnWindows[] = {
     {orv::kDirectoryExport, IDD_EXPORT_VIEWER, ExportViewerProc},
     {orv::kDirectoryImport, IDD_IMPORT_VIEWER, ImportViewerProc},
+    {orv::kDirectoryResource, IDD_RESOURCE_VIEWER, ResourceViewerProc},
 };
 
 // Over this window, the window of the table that entry `row` holds: its own, or the

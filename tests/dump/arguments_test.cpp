@@ -127,6 +127,16 @@ TEST(DumpArguments, AConversionRunTakesOneValueAndNoTableOption) {
       {{"--rva", "1", "--max-rows", "5", "a"}, false, Conversion::kNone, "", {}},
       {{"--stamp", "1", "--headers"}, false, Conversion::kNone, "", {}},
       {{"--vax", "1", "a"}, false, Conversion::kNone, "", {}},
+      // One resource of one file, streamed: no second file, list or walk.
+      {{"--resource-data", "ICON/1/0409", "a"},
+       true,
+       Conversion::kResourceData,
+       "ICON/1/0409",
+       {2}},
+      {{"--resource-data", "ICON/1/0409", "a", "b"}, false, Conversion::kNone, "", {}},
+      {{"--resource-data", "ICON/1/0409", "-r", "a"}, false, Conversion::kNone, "", {}},
+      {{"--resource-data", "ICON/1", "a"}, false, Conversion::kNone, "", {}},
+      {{"--resource-data", "ICON/1/0409", "--resources", "a"}, false, Conversion::kNone, "", {}},
   };
   for (const Case& c : cases) {
     const std::string line = Line(c.args);

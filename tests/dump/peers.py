@@ -32,3 +32,35 @@ def run(compare, names, emulated):
     for problem in problems:
         print(problem)
     return problems, [count for _, count in results]
+
+
+def latin1(raw):
+    """Names are widened byte by byte, as the windows show them."""
+    return raw.split(b"\0", 1)[0].decode("latin-1")
+
+
+def file_offset(pe, rva):
+    """The offset of an RVA; 0 where its section has no raw data for it (uninitialised
+    data), which both the windows and the dump bound by SizeOfRawData."""
+    section = pe.get_section_by_rva(rva)
+    if section is not None and rva - section.VirtualAddress >= section.SizeOfRawData:
+        return 0
+    return pe.get_offset_from_rva(rva)
+
+
+def location(pe, rva):
+    """Where an RVA lies, named as the address calculator names it: a header region below
+    the section table, which follows the optional header, else the first section whose
+    VirtualSize holds it."""
+    lfanew = pe.DOS_HEADER.e_lfanew
+    table = lfanew + 24 + pe.FILE_HEADER.SizeOfOptionalHeader
+    if rva < 64:
+        return "IMAGE_DOS_HEADER"
+    if rva < lfanew:
+        return "Dos Stub"
+    if rva < table:
+        return "IMAGE_NT_HEADERS"
+    for s in pe.sections:
+        if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize:
+            return latin1(s.Name)
+    return "无法定位地址"

@@ -35,20 +35,6 @@ def h(value, digits=8):
     return f"{value:0{digits}X}"
 
 
-def latin1(raw):
-    """Names are widened byte by byte, as the windows show them."""
-    return raw.split(b"\0", 1)[0].decode("latin-1")
-
-
-def file_offset(pe, rva):
-    """The offset of an RVA; 0 where its section has no raw data for it (uninitialised
-    data), which both the windows and the dump bound by SizeOfRawData."""
-    section = pe.get_section_by_rva(rva)
-    if section is not None and rva - section.VirtualAddress >= section.SizeOfRawData:
-        return 0
-    return pe.get_offset_from_rva(rva)
-
-
 DIRECTORY_NAMES = ["导出表", "导入表", "资源", "异常", "安全", "重定位", "调试", "版权",
                    "全局指针", "TLS", "载入配置", "绑定导入", "IAT", "延迟导入", "COM", "保留"]
 # pefile's names where the format's differ.
@@ -114,30 +100,12 @@ def optional_header_rows(pe):
     return rows
 
 
-def location(pe, rva):
-    """Where an RVA lies, named as the address calculator names it: a header region below
-    the section table, which follows the optional header, else the first section whose
-    VirtualSize holds it."""
-    lfanew = pe.DOS_HEADER.e_lfanew
-    table = lfanew + 24 + pe.FILE_HEADER.SizeOfOptionalHeader
-    if rva < 64:
-        return "IMAGE_DOS_HEADER"
-    if rva < lfanew:
-        return "Dos Stub"
-    if rva < table:
-        return "IMAGE_NT_HEADERS"
-    for s in pe.sections:
-        if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize:
-            return latin1(s.Name)
-    return "无法定位地址"
-
-
 def directory_rows(pe):
     rows = []
     for i, d in enumerate(pe.OPTIONAL_HEADER.DATA_DIRECTORY[:16]):
         where = ""
         if d.VirtualAddress or d.Size:
-            where = "文件偏移" if i == 4 else location(pe, d.VirtualAddress)
+            where = "文件偏移" if i == 4 else peers.location(pe, d.VirtualAddress)
         rows.append([DIRECTORY_NAMES[i], h(d.VirtualAddress), h(d.Size), where])
     return rows
 
@@ -151,7 +119,7 @@ def thunk_rows(pe, descriptors, wide, first):
         thunks = []
         for k, imp in enumerate(d.imports):
             rva = first(d) + size * k
-            offset = file_offset(pe, rva)
+            offset = peers.file_offset(pe, rva)
             value = struct.unpack_from("<Q" if wide else "<I", pe.__data__, offset)[0]
             cells = [h(rva), h(offset), h(value, 16 if wide else 8)]
             if imp.import_by_ordinal:
@@ -199,7 +167,7 @@ def expected(path):
         "SizeOfOptionalHeader": h(f.SizeOfOptionalHeader, 4),
         "NumberOfRvaAndSizes": h(o.NumberOfRvaAndSizes),
     }
-    sections = [[latin1(s.Name), h(s.VirtualAddress), h(s.Misc_VirtualSize),
+    sections = [[peers.latin1(s.Name), h(s.VirtualAddress), h(s.Misc_VirtualSize),
                  h(s.PointerToRawData), h(s.SizeOfRawData), h(s.Characteristics)]
                 for s in pe.sections]
     imports = []
@@ -219,7 +187,7 @@ def expected(path):
         for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols:
             name = symbol.name.decode("latin-1") if symbol.name is not None else BY_ORDINAL
             if symbol.ordinal not in rows or rows[symbol.ordinal][3].startswith(BY_ORDINAL):
-                offset = file_offset(pe, symbol.address) if symbol.address else 0
+                offset = peers.file_offset(pe, symbol.address) if symbol.address else 0
                 target = None
                 if symbol.forwarder is not None:
                     target = symbol.forwarder.decode("latin-1")[:255]

@@ -88,13 +88,13 @@ TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirect
 
 // Row 0 opens the export viewer and row 1 the import viewer, over this window; any
 // other row nothing.
-TEST_F(HeaderViewerTest, DoubleClickOnTheExportOrImportRowOpensItsViewer) {
+TEST_F(HeaderViewerTest, DoubleClickOnTheExportImportOrResourceRowOpensItsViewer) {
   OpenImage(SummaryImage());
   RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
     const struct {
       int row;
       const wchar_t* caption;
-    } cases[] = {{0, L"输出表查看器"}, {1, L"输入表查看器"}};
+    } cases[] = {{0, L"输出表查看器"}, {1, L"输入表查看器"}, {2, L"资源查看器"}};
     for (const auto& c : cases) {
       bool seen = false;
       ExpectDialog([&](HWND child) {
@@ -105,8 +105,8 @@ TEST_F(HeaderViewerTest, DoubleClickOnTheExportOrImportRowOpensItsViewer) {
       DoubleClickRow(viewer, IDC_DIRECTORY_LIST, c.row);
       EXPECT_TRUE(seen) << c.row;
     }
-    // The resource entry opens nothing.
-    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 2);
+    // The exception entry opens nothing.
+    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 3);
     DoubleClickRow(viewer, IDC_DIRECTORY_LIST, -1);
   });
 }

@@ -1,0 +1,42 @@
+#include "listings/format_notice.h"
+
+namespace orv {
+
+const char16_t* FormatNoticeText(uint32_t notice) {
+  switch (notice) {
+    case kNoticeResourceLoop:
+      return u"资源目录项指回已列出的目录，该目录只列出一次";
+    case kNoticeResourceDepth:
+      return u"资源目录超过三层，第三层以下的目录未列出";
+    case kNoticeResourceEntriesCut:
+      return u"资源目录的项数超出目录范围或文件末尾，只列出范围内的项";
+    case kNoticeResourceNameCut:
+      return u"资源名称超出目录范围或文件末尾，超出部分以 0 填充";
+    case kNoticeResourceDataPastEnd:
+      return u"资源数据超出文件末尾，超出部分以 0 填充";
+    case kNoticeVersionBlockCut:
+      return u"版本信息的块长度为 0 或超出上一级块，该块之后的内容未列出";
+    case kNoticeVersionValueCut:
+      return u"版本信息的值超出所在的块，已截断到块的末尾";
+    case kNoticeManifestCut:
+      return u"清单超过 1 MiB，只列出前 1 MiB";
+    case kNoticeStringCut:
+      return u"字符串表中的字符串超出资源数据，已截断到数据末尾";
+    case kNoticeGroupCut:
+      return u"图标组的项数超出资源数据，只列出数据中的项";
+    case kNoticeGroupMemberMissing:
+      return u"图标组中的图像找不到对应的资源，已略过";
+    default:
+      return nullptr;
+  }
+}
+
+std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices) {
+  std::vector<const char16_t*> texts;
+  for (uint32_t bit = 0; bit < kFormatNoticeCount; ++bit) {
+    if ((notices & (1u << bit)) != 0) texts.push_back(FormatNoticeText(1u << bit));
+  }
+  return texts;
+}
+
+}  // namespace orv

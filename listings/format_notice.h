@@ -1,0 +1,30 @@
+// What a listing met in the file's own structures that the user should hear of: each kind
+// is said once, after the rows, by the windows in a notice and by the dump on stderr.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace orv {
+
+enum FormatNotice : uint32_t {
+  kNoticeResourceLoop = 1u << 0,         // an entry pointed back to a walked directory
+  kNoticeResourceDepth = 1u << 1,        // a directory below the third level
+  kNoticeResourceEntriesCut = 1u << 2,   // entries counted past the directory or the file
+  kNoticeResourceNameCut = 1u << 3,      // a name longer than its data
+  kNoticeResourceDataPastEnd = 1u << 4,  // a data entry or its bytes past the end of the file
+  kNoticeVersionBlockCut = 1u << 5,      // a version block of wLength 0 or past its parent
+  kNoticeVersionValueCut = 1u << 6,      // a version value longer than its block
+  kNoticeManifestCut = 1u << 7,          // a manifest longer than the part that is read
+  kNoticeStringCut = 1u << 8,            // a string table's string past the block's data
+  kNoticeGroupCut = 1u << 9,             // an icon group's entries past its data
+  kNoticeGroupMemberMissing = 1u << 10,  // an icon group's image that no resource holds
+};
+inline constexpr uint32_t kFormatNoticeCount = 11;
+
+// The text of one notice bit; null for a bit that is none.
+const char16_t* FormatNoticeText(uint32_t notice);
+// The texts of the bits set in `notices`, in the order of the bits.
+std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices);
+
+}  // namespace orv

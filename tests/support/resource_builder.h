@@ -1,0 +1,51 @@
+// Lays out a resource tree in a section of a PeBuilder image, as a resource compiler
+// does: the root, the type directories, the name directories, the data entries, the
+// names, then the data. Tests then damage the bytes where the layout says they lie.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/pe_builder.h"
+
+namespace orv::test {
+
+// A number, or a name when `name` is not empty.
+struct ResourceKeySpec {
+  ResourceKeySpec(uint32_t number = 0) : id(number) {}   // NOLINT: a number reads as a key
+  ResourceKeySpec(const char16_t* text) : name(text) {}  // NOLINT: so does a name
+  uint32_t id = 0;
+  std::u16string name;
+};
+
+struct ResourceSpec {
+  ResourceKeySpec type;
+  ResourceKeySpec name;
+  uint16_t language = 0;
+  std::vector<uint8_t> data;
+  uint32_t code_page = 0;
+};
+
+// File offsets of what LayoutResources wrote.
+struct ResourceLayout {
+  uint32_t root_rva = 0;
+  uint32_t root_offset = 0;
+  uint32_t size = 0;  // of the whole tree with its data: the directory entry's Size
+  // Every directory in the order written (root first), and where its entries start.
+  std::vector<uint32_t> directories;
+  // The data entry and the data of each spec, in the order given.
+  std::vector<uint32_t> data_entries;
+  std::vector<uint32_t> data;
+};
+
+// Writes the tree at `offset_in_section` of `section` and points data directory entry 2
+// at it. Keys are sorted as the loader searches them: names first, then numbers.
+ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in_section,
+                               const std::vector<ResourceSpec>& resources);
+
+// A PE32 image whose one section, .rsrc, at RVA 0x2000 and file offset 0x400, holds
+// `section_size` bytes with the tree of `resources` at its start.
+PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size = 0x1000);
+
+}  // namespace orv::test
