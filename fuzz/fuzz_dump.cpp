@@ -1,4 +1,5 @@
-// The whole dump of one input, as text and as JSON, with every table. What is printed is
+// The whole dump of one input, as text and as JSON, with every table, those outside the
+// default set too. What is printed is
 // thrown away: a crash, a leak, undefined behaviour or a slow input is the finding.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "dump/dump.h"
 #include "image/file_reader.h"
+#include "listings/table_registry.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::DumpOptions options;
     options.json = json != 0;
     options.max_rows = kMaxRows;
+    for (const orv::TableEntry& table : orv::Tables()) options.tables.Add(table);
     status[json] = orv::DumpImage(file, "input", options, sink, sink);
   }
   // Both forms walk the same rows, so they must end for the same reason.

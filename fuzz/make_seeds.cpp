@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/pe_format.h"
+#include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 
 namespace {
@@ -277,6 +278,10 @@ int main(int argc, char** argv) {
     if (i != orv::kDirectoryDelayImport) all.SetDirectory(i, 0x1000 + 0x10 * i, 0x10);
   }
   ok &= WriteFile(dir, "all_directories.bin", all.Bytes());
+
+  // The loader's directories in the forms that no linker at hand writes.
+  ok &= WriteFile(dir, "loader_dll.bin", orv::test::LoaderImage(false).Bytes());
+  ok &= WriteFile(dir, "pe32plus_loader_dll.bin", orv::test::LoaderImage(true).Bytes());
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

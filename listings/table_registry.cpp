@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "listings/debug_listing.h"
 #include "listings/delay_import_listing.h"
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
@@ -77,6 +78,29 @@ const TableEntry kTables[] = {
      ColumnsOf(kDelayImportDescriptorColumns),
      {ListDelayImportDescriptors, ListDelayImportThunks, "delay thunks of"},
      {kDirectoryDelayImport, u"延迟导入表"}},
+    // The loader's directories, none by default.
+    {{"--debug", "debug", "debug"},
+     {"Not by default:\n--debug the debug directory,", "debug (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kDebugColumns),
+     {ListDebugDirectory},
+     {kDirectoryDebug, u"调试目录"}},
+    {{"--codeview", "codeview", "codeview"},
+     {"--codeview its CodeView records (PDB path, GUID, age),",
+      "codeview (rows of PointerToRawData, format, signature, age, path, symbol server key);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kCodeViewColumns),
+     {ListCodeView},
+     {}},
+    {{"--pogo", "pogo", "pogo"},
+     {"--pogo its POGO records.", "pogo (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kPogoColumns),
+     {ListPogo},
+     {}},
 };
 
 // A set holds a table as one bit.

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""Checks the tables of the loader's directories that orvaldin-dump shows against two
+independent readers, cell by cell: python3-pefile and llvm-readobj. Prints, for each
+table and peer, the images, the cells compared and the differences."""
+import json
+import os
+import re
+import subprocess
+import sys
+
+import pefile
+
+import peers
+
+# directories_test.py READOBJ FOLDER[:FILE,FILE...] COMMAND...
+READOBJ = sys.argv[1]
+FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[2])
+DUMP = sys.argv[3:]
+SAMPLE = ["shell32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "user32.dll", "ole32.dll"]
+DEBUG_NAMES = {2: "CODEVIEW", 12: "VC_FEATURE", 13: "POGO", 16: "REPRO", 17: "EMBEDDED_PORTABLE_PDB",
+               18: "SPGO", 19: "PDBCHECKSUM"}
+
+
+def h(value, digits=8):
+    return f"{value:0{digits}X}"
+
+
+def debug_type_name(value):
+    name = pefile.DEBUG_TYPE.get(value)
+    if name and value:
+        return name[len("IMAGE_DEBUG_TYPE_"):]
+    return DEBUG_NAMES.get(value, str(value))
+
+
+# The tables of each peer: {key: rows}, a row a list of cells in the dump's columns, or a
+# None cell where the peer does not say.
+
+def pefile_tables(path):
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
+    debug, codeview = [], []
+    for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
+        s = entry.struct
+        debug.append([h(s.Characteristics), h(s.TimeDateStamp), h(s.MajorVersion, 4),
+                      h(s.MinorVersion, 4), h(s.Type), debug_type_name(s.Type), h(s.SizeOfData),
+                      h(s.AddressOfRawData), h(s.PointerToRawData), None, None])
+        cv = entry.entry
+        if s.Type == 2:
+            row = [h(s.PointerToRawData), None, None, None, None, None]
+            if cv is not None and hasattr(cv, "CvSignature"):
+                row[1:] = ["RSDS", None, h(cv.Age), pdb_path(cv).decode("utf-8", "replace"),
+                           cv.Signature_String]
+            elif cv is not None and hasattr(cv, "CvHeaderSignature"):
+                row[1:] = ["NB10", h(cv.Signature), h(cv.Age), pdb_path(cv).decode("latin-1"),
+                           f"{cv.Signature:08X}{cv.Age:X}"]
+            codeview.append(row)
+    return {"debug": debug, "codeview": codeview}
+
+
+def pdb_path(cv):
+    return getattr(cv, "PdbFileName", b"").split(b"\0", 1)[0]
+
+
+def readobj_blocks(text, name):
+    """The `name {` blocks of llvm-readobj's output, each a {field: text} of its lines."""
+    blocks, current = [], None
+    for line in text.splitlines():
+        stripped = line.strip()
+        if stripped == name + " {":
+            current = {}
+            blocks.append(current)
+        elif current is not None and ": " in stripped:
+            key, value = stripped.split(": ", 1)
+            current.setdefault(key, value)
+        elif current is not None and stripped == "]" and line.startswith("]"):
+            current = None
+    return blocks
+
+
+def number(text):
+    """The last hexadecimal number in parentheses, or the text as a number."""
+    found = re.findall(r"\(0x([0-9A-Fa-f]+)\)", text)
+    return int(found[-1], 16) if found else int(text, 0)
+
+
+def readobj_tables(path):
+    p = subprocess.run([READOBJ, "--coff-debug-directory", path], capture_output=True,
+                       text=True, errors="replace", timeout=120)
+    debug, codeview = [], []
+    blocks = readobj_blocks(p.stdout, "DebugEntry")
+    if p.returncode != 0:
+        # It gives up on a record it cannot read (an NB10 one): the entries before it are
+        # compared, and the dump's rows past them are not.
+        blocks = blocks[:-1]
+    for b in blocks:
+        fields = [number(b[k]) for k in ("Characteristics", "TimeDateStamp", "MajorVersion",
+                                         "MinorVersion", "Type", "SizeOfData", "AddressOfRawData",
+                                         "PointerToRawData")]
+        debug.append([h(fields[0]), h(fields[1]), h(fields[2], 4), h(fields[3], 4), h(fields[4]),
+                      None, h(fields[5]), h(fields[6]), h(fields[7]), None, None])
+        if "PDBAge" in b:
+            codeview.append([h(fields[7]), "RSDS" if "PDBGUID" in b else None, None,
+                             h(int(b["PDBAge"])), b.get("PDBFileName", ""), None])
+    partial = p.returncode != 0
+    return {"debug": debug, "codeview": codeview, "partial": partial}
+
+
+PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
+KEYS = ["debug", "codeview"]
+
+
+def dumped(path):
+    options = ["--" + key.replace("_", "-") for key in KEYS]
+    p = subprocess.run([*DUMP, "--json", *options, path], capture_output=True, timeout=120)
+    if p.returncode not in (0, 2):
+        raise RuntimeError(f"{path}: status {p.returncode}: {p.stderr[:300]!r}")
+    doc = json.loads(p.stdout)
+    return {key: doc.get(key) or [] for key in KEYS}
+
+
+def differences(got, want):
+    """(cells compared, the first difference or None) of a table: the peer's None cells
+    are not compared."""
+    cells, first = 0, None
+    if len(got) != len(want):
+        first = f"{len(got)} rows against {len(want)}"
+    for i, (g, w) in enumerate(zip(got, want)):
+        for j, (a, b) in enumerate(zip(g, w)):
+            if b is None:
+                continue
+            cells += 1
+            if a != b and first is None:
+                first = f"row {i} cell {j}: {a!r} against {b!r}"
+    return cells, first
+
+
+def compare(name):
+    path = os.path.join(FOLDER, name)
+    try:
+        wants = {peer: tables(path) for peer, tables in PEERS.items()}
+    except pefile.PEFormatError:
+        return [], {}
+    got = dumped(path)
+    problems, counts = [], {}
+    for peer, want in wants.items():
+        for key in KEYS:
+            mine = got[key][:len(want[key])] if want.get("partial") else got[key]
+            cells, first = differences(mine, want[key])
+            counts[(key, peer)] = (1 if want[key] else 0, cells, 1 if first else 0)
+            if first:
+                problems.append(f"{name}: {key} against {peer}: {first}")
+    return problems, counts
+
+
+def main():
+    emulated = len(DUMP) > 1
+    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    problems, counts = peers.run(compare, names, emulated)
+    total = 0
+    for key in KEYS:
+        for peer in PEERS:
+            images = sum(c.get((key, peer), (0, 0, 0))[0] for c in counts)
+            cells = sum(c.get((key, peer), (0, 0, 0))[1] for c in counts)
+            diffs = sum(c.get((key, peer), (0, 0, 0))[2] for c in counts)
+            total += cells
+            print(f"{key} against {peer}: {images} images with the table, {cells} cells, "
+                  f"{diffs} differences")
+    print(f"{len(names)} images, {len(problems)} problems")
+    return 1 if problems or (CHOSEN and total == 0) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

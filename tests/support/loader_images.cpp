@@ -1,0 +1,72 @@
+#include "tests/support/loader_images.h"
+
+#include <string>
+
+namespace orv::test {
+
+namespace {
+
+struct Entry {
+  uint32_t type;
+  uint32_t data_offset;  // in .rdata, 0 for none
+  uint32_t size;
+};
+
+void PutEntry(PeBuilder& b, uint32_t index, const Entry& e) {
+  const uint32_t at = kLoaderRdataOffset + 28 * index;
+  b.PutU32(at + 4, 0x5F3E2A10);
+  b.PutU16(at + 8, 1);
+  b.PutU32(at + 12, e.type);
+  b.PutU32(at + 16, e.size);
+  if (e.data_offset != 0) {
+    b.PutU32(at + 20, kLoaderRdataRva + e.data_offset);
+    b.PutU32(at + 24, kLoaderRdataOffset + e.data_offset);
+  }
+}
+
+}  // namespace
+
+PeBuilder LoaderImage(bool pe32_plus) {
+  PeBuilder b = pe32_plus ? PeBuilder::Pe32Plus(0xA00) : PeBuilder(0xA00);
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
+  b.AddSection(".rdata", 0x400, kLoaderRdataRva, 0x400, kLoaderRdataOffset, 0x40000040);
+  b.SetDirectory(6, kLoaderRdataRva, 28 * kDebugEntries);
+
+  const uint32_t rsds = kLoaderRdataOffset + 0x100;
+  const std::string path = "C:\\构建\\seed.pdb";
+  b.PutBytes(rsds, "RSDS", 4);
+  for (uint8_t i = 0; i < 16; ++i) b.PutU8(rsds + 4 + i, static_cast<uint8_t>(0x10 * i + i));
+  b.PutU32(rsds + 20, 0x1B);
+  b.PutString(rsds + 24, path);
+  PutEntry(b, 0, {2, 0x100, static_cast<uint32_t>(24 + path.size() + 1)});
+
+  // The path's data ends before its zero: bytes that are no path follow it.
+  const uint32_t nb10 = kLoaderRdataOffset + 0x180;
+  b.PutBytes(nb10, "NB10", 4);
+  b.PutU32(nb10 + 8, 0x3A2B1C0D);
+  b.PutU32(nb10 + 12, 2);
+  b.PutString(nb10 + 16, "old.pdbXYZ");
+  PutEntry(b, 1, {2, 0x180, 16 + 7});
+
+  const uint32_t pogo = kLoaderRdataOffset + 0x1C0;
+  b.PutBytes(pogo, "LTCG", 4);
+  b.PutU32(pogo + 4, 0x1000);
+  b.PutU32(pogo + 8, 0x80);
+  b.PutString(pogo + 12, ".text$mn");  // 9 bytes, padded to 12
+  b.PutU32(pogo + 24, 0x2000);
+  b.PutU32(pogo + 28, 0x40);
+  b.PutString(pogo + 32, ".rdata");
+  PutEntry(b, 2, {13, 0x1C0, 40});
+
+  const uint32_t repro = kLoaderRdataOffset + 0x220;
+  b.PutU32(repro, 32);
+  for (uint8_t i = 0; i < 32; ++i) b.PutU8(repro + 4 + i, static_cast<uint8_t>(0xA0 + i));
+  PutEntry(b, 3, {16, 0x220, 36});
+
+  b.PutU32(kLoaderRdataOffset + 0x250, 0x41);
+  PutEntry(b, 4, {20, 0x250, 4});
+  PutEntry(b, 5, {99, 0, 0});
+  return b;
+}
+
+}  // namespace orv::test

@@ -1,0 +1,22 @@
+// Images with the loader's directories in the forms that no linker at hand writes, shared
+// by the listings' tests and the fuzzer's seeds (which the peer comparisons also read).
+#pragma once
+
+#include <cstdint>
+
+#include "tests/support/pe_builder.h"
+
+namespace orv::test {
+
+// Where LoaderImage puts things.
+inline constexpr uint32_t kLoaderRdataRva = 0x2000;
+inline constexpr uint32_t kLoaderRdataOffset = 0x600;
+inline constexpr uint32_t kDebugEntries = 6;
+
+// .text at 0x1000 and .rdata at 0x2000 (file 0x600), whose start holds a debug directory
+// of six entries: an RSDS CodeView record with a UTF-8 path, an NB10 one whose path runs
+// to the end of its data without a terminator, a POGO entry with two records, a REPRO
+// hash of 32 bytes, EX_DLLCHARACTERISTICS 0x41 and an entry of type 99.
+PeBuilder LoaderImage(bool pe32_plus);
+
+}  // namespace orv::test
