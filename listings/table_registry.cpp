@@ -8,6 +8,7 @@
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
 #include "listings/section_listing.h"
+#include "listings/tls_listing.h"
 
 namespace orv {
 
@@ -95,12 +96,20 @@ const TableEntry kTables[] = {
      {ListCodeView},
      {}},
     {{"--pogo", "pogo", "pogo"},
-     {"--pogo its POGO records.", "pogo (rows);"},
+     {"--pogo its POGO records;", "pogo (rows);"},
      false,
      TableShape::kRows,
      ColumnsOf(kPogoColumns),
      {ListPogo},
      {}},
+    {{"--tls", "tls", "tls"},
+     {"--tls the TLS directory with its callbacks.",
+      "tls (rows of field, value, meaning, then a row per callback);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kTlsColumns),
+     {ListTls},
+     {kDirectoryTls, u"TLS 目录"}},
 };
 
 // A set holds a table as one bit.

@@ -37,13 +37,16 @@ def debug_type_name(value):
 
 def pefile_tables(path):
     pe = pefile.PE(path, fast_load=True)
-    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DEBUG"]])
+    pe.parse_data_directories(directories=[
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name] for name in ("DEBUG", "TLS")])
     debug, codeview = [], []
     for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
         s = entry.struct
         debug.append([h(s.Characteristics), h(s.TimeDateStamp), h(s.MajorVersion, 4),
                       h(s.MinorVersion, 4), h(s.Type), debug_type_name(s.Type), h(s.SizeOfData),
-                      h(s.AddressOfRawData), h(s.PointerToRawData), None, None])
+                      h(s.AddressOfRawData), h(s.PointerToRawData),
+                      peers.location(pe, s.AddressOfRawData) if s.AddressOfRawData else "",
+                      None])
         cv = entry.entry
         if s.Type == 2:
             row = [h(s.PointerToRawData), None, None, None, None, None]
@@ -54,7 +57,46 @@ def pefile_tables(path):
                 row[1:] = ["NB10", h(cv.Signature), h(cv.Age), pdb_path(cv).decode("latin-1"),
                            f"{cv.Signature:08X}{cv.Age:X}"]
             codeview.append(row)
-    return {"debug": debug, "codeview": codeview}
+    return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe)}
+
+
+def va_cells(pe, va):
+    wide = pe.OPTIONAL_HEADER.Magic == 0x20B
+    value = h(va, 16 if wide else 8)
+    if va == 0:
+        return [value, ""]
+    rva = (va - pe.OPTIONAL_HEADER.ImageBase) % (1 << (64 if wide else 32))
+    if rva >= 1 << 32:
+        return [value, "无法定位地址"]
+    return [value, f"RVA {rva:08X} {peers.location(pe, rva)}"]
+
+
+def pefile_tls(pe):
+    if not hasattr(pe, "DIRECTORY_ENTRY_TLS"):
+        return []
+    s = pe.DIRECTORY_ENTRY_TLS.struct
+    rows = [[name] + va_cells(pe, getattr(s, name)) for name in
+            ("StartAddressOfRawData", "EndAddressOfRawData", "AddressOfIndex",
+             "AddressOfCallBacks")]
+    rows.append(["SizeOfZeroFill", h(s.SizeOfZeroFill), ""])
+    rows.append(["Characteristics", h(s.Characteristics), None])
+    # The callbacks, read through pefile's translation up to a zero VA.
+    wide = pe.OPTIONAL_HEADER.Magic == 0x20B
+    size = 8 if wide else 4
+    if s.AddressOfCallBacks:
+        rva = (s.AddressOfCallBacks - pe.OPTIONAL_HEADER.ImageBase) % (1 << 64)
+        for index in range(100000):
+            try:
+                raw = pe.get_data(rva + size * index, size)
+            except pefile.PEFormatError:
+                break
+            if len(raw) < size:
+                break
+            va = int.from_bytes(raw, "little")
+            if va == 0:
+                break
+            rows.append([f"Callback {index}"] + va_cells(pe, va))
+    return rows
 
 
 def pdb_path(cv):
@@ -69,6 +111,9 @@ def readobj_blocks(text, name):
         if stripped == name + " {":
             current = {}
             blocks.append(current)
+        elif current is not None and re.fullmatch(r"\w+ \[ \(0x[0-9A-Fa-f]+\)", stripped):
+            # A flags field: `Name [ (0x...)`, its flags on the lines below.
+            current.setdefault(stripped.split(" ", 1)[0], stripped.split(" ", 2)[2])
         elif current is not None and ": " in stripped:
             key, value = stripped.split(": ", 1)
             current.setdefault(key, value)
@@ -87,6 +132,7 @@ def readobj_tables(path):
     p = subprocess.run([READOBJ, "--coff-debug-directory", path], capture_output=True,
                        text=True, errors="replace", timeout=120)
     debug, codeview = [], []
+    tls = readobj_tls(path)
     blocks = readobj_blocks(p.stdout, "DebugEntry")
     if p.returncode != 0:
         # It gives up on a record it cannot read (an NB10 one): the entries before it are
@@ -101,12 +147,29 @@ def readobj_tables(path):
         if "PDBAge" in b:
             codeview.append([h(fields[7]), "RSDS" if "PDBGUID" in b else None, None,
                              h(int(b["PDBAge"])), b.get("PDBFileName", ""), None])
-    partial = p.returncode != 0
-    return {"debug": debug, "codeview": codeview, "partial": partial}
+    # It lists no TLS callbacks: the dump's rows after the fields are not compared.
+    partial = {"tls"} | ({"debug", "codeview"} if p.returncode != 0 else set())
+    return {"debug": debug, "codeview": codeview, "tls": tls, "partial": partial}
+
+
+def readobj_tls(path):
+    p = subprocess.run([READOBJ, "--coff-tls-directory", path], capture_output=True,
+                       text=True, errors="replace", timeout=120)
+    wide = "AddressSize: 64bit" in p.stdout
+    blocks = readobj_blocks(p.stdout, "TLSDirectory")
+    if not blocks or not blocks[0]:
+        return []
+    b = blocks[0]
+    rows = [[name, h(number(b[name]), 16 if wide else 8), None] for name in
+            ("StartAddressOfRawData", "EndAddressOfRawData", "AddressOfIndex",
+             "AddressOfCallBacks")]
+    rows.append(["SizeOfZeroFill", h(number(b["SizeOfZeroFill"])), None])
+    rows.append(["Characteristics", h(number(b["Characteristics"])), None])
+    return rows
 
 
 PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
-KEYS = ["debug", "codeview"]
+KEYS = ["debug", "codeview", "tls"]
 
 
 def dumped(path):
@@ -144,7 +207,7 @@ def compare(name):
     problems, counts = [], {}
     for peer, want in wants.items():
         for key in KEYS:
-            mine = got[key][:len(want[key])] if want.get("partial") else got[key]
+            mine = got[key][:len(want[key])] if key in want.get("partial", ()) else got[key]
             cells, first = differences(mine, want[key])
             counts[(key, peer)] = (1 if want[key] else 0, cells, 1 if first else 0)
             if first:

@@ -32,3 +32,21 @@ def run(compare, names, emulated):
     for problem in problems:
         print(problem)
     return problems, [count for _, count in results]
+
+
+def location(pe, rva):
+    """Where an RVA lies, named as the address calculator names it: a header region below
+    the section table, which follows the optional header, else the first section whose
+    VirtualSize holds it."""
+    lfanew = pe.DOS_HEADER.e_lfanew
+    table = lfanew + 24 + pe.FILE_HEADER.SizeOfOptionalHeader
+    if rva < 64:
+        return "IMAGE_DOS_HEADER"
+    if rva < lfanew:
+        return "Dos Stub"
+    if rva < table:
+        return "IMAGE_NT_HEADERS"
+    for s in pe.sections:
+        if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize:
+            return s.Name.split(b"\0", 1)[0].decode("latin-1")
+    return "无法定位地址"

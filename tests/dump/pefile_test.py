@@ -114,30 +114,12 @@ def optional_header_rows(pe):
     return rows
 
 
-def location(pe, rva):
-    """Where an RVA lies, named as the address calculator names it: a header region below
-    the section table, which follows the optional header, else the first section whose
-    VirtualSize holds it."""
-    lfanew = pe.DOS_HEADER.e_lfanew
-    table = lfanew + 24 + pe.FILE_HEADER.SizeOfOptionalHeader
-    if rva < 64:
-        return "IMAGE_DOS_HEADER"
-    if rva < lfanew:
-        return "Dos Stub"
-    if rva < table:
-        return "IMAGE_NT_HEADERS"
-    for s in pe.sections:
-        if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize:
-            return latin1(s.Name)
-    return "无法定位地址"
-
-
 def directory_rows(pe):
     rows = []
     for i, d in enumerate(pe.OPTIONAL_HEADER.DATA_DIRECTORY[:16]):
         where = ""
         if d.VirtualAddress or d.Size:
-            where = "文件偏移" if i == 4 else location(pe, d.VirtualAddress)
+            where = "文件偏移" if i == 4 else peers.location(pe, d.VirtualAddress)
         rows.append([DIRECTORY_NAMES[i], h(d.VirtualAddress), h(d.Size), where])
     return rows
 

@@ -66,6 +66,24 @@ PeBuilder LoaderImage(bool pe32_plus) {
   b.PutU32(kLoaderRdataOffset + 0x250, 0x41);
   PutEntry(b, 4, {20, 0x250, 4});
   PutEntry(b, 5, {99, 0, 0});
+
+  // The TLS directory, its index and its callbacks, as VAs.
+  const uint64_t base = pe32_plus ? 0x0000000140000000 : 0x00400000;
+  const uint32_t pointer = pe32_plus ? 8 : 4;
+  auto put_pointer = [&](uint32_t at, uint64_t value) {
+    b.PutU32(at, static_cast<uint32_t>(value));
+    if (pe32_plus) b.PutU32(at + 4, static_cast<uint32_t>(value >> 32));
+  };
+  const uint32_t tls = kLoaderRdataOffset + kTlsOffset;
+  put_pointer(tls, base + 0x1100);
+  put_pointer(tls + pointer, base + 0x1110);
+  put_pointer(tls + 2 * pointer, base + kLoaderRdataRva + kTlsOffset + 0x30);
+  put_pointer(tls + 3 * pointer, base + kLoaderRdataRva + kTlsCallbacksOffset);
+  b.PutU32(tls + 4 * pointer, 0x20);
+  b.PutU32(tls + 4 * pointer + 4, 0x00300000);
+  put_pointer(kLoaderRdataOffset + kTlsCallbacksOffset, base + 0x1000);
+  put_pointer(kLoaderRdataOffset + kTlsCallbacksOffset + pointer, base + 0x1040);
+  b.SetDirectory(9, kLoaderRdataRva + kTlsOffset, pe32_plus ? 40 : 24);
   return b;
 }
 
