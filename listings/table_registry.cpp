@@ -7,6 +7,7 @@
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
+#include "listings/relocation_listing.h"
 #include "listings/section_listing.h"
 #include "listings/tls_listing.h"
 
@@ -103,13 +104,28 @@ const TableEntry kTables[] = {
      {ListPogo},
      {}},
     {{"--tls", "tls", "tls"},
-     {"--tls the TLS directory with its callbacks.",
+     {"--tls the TLS directory with its callbacks;",
       "tls (rows of field, value, meaning, then a row per callback);"},
      false,
      TableShape::kRows,
      ColumnsOf(kTlsColumns),
      {ListTls},
      {kDirectoryTls, u"TLS 目录"}},
+    {{"--relocation-blocks", "relocation_blocks", "relocation blocks"},
+     {"--relocation-blocks and --relocations the base relocations' blocks and entries.",
+      "relocation_blocks and relocations (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kRelocationBlockColumns),
+     {ListRelocationBlocks},
+     {}},
+    {{"--relocations", "relocations", "relocations"},
+     {"", ""},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kRelocationColumns),
+     {ListRelocations},
+     {kDirectoryBaseRelocation, u"重定位表"}},
 };
 
 // A set holds a table as one bit.

@@ -38,7 +38,8 @@ def debug_type_name(value):
 def pefile_tables(path):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[
-        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name] for name in ("DEBUG", "TLS")])
+        pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
+        for name in ("DEBUG", "TLS", "BASERELOC")])
     debug, codeview = [], []
     for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
         s = entry.struct
@@ -57,7 +58,26 @@ def pefile_tables(path):
                 row[1:] = ["NB10", h(cv.Signature), h(cv.Age), pdb_path(cv).decode("latin-1"),
                            f"{cv.Signature:08X}{cv.Age:X}"]
             codeview.append(row)
-    return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe)}
+    blocks, relocations = pefile_relocations(pe)
+    return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe),
+            "relocation_blocks": blocks, "relocations": relocations}
+
+
+RELOCATION_NAMES = {0: "ABSOLUTE", 1: "HIGH", 2: "LOW", 3: "HIGHLOW", 4: "HIGHADJ", 10: "DIR64"}
+
+
+def pefile_relocations(pe):
+    blocks, entries = [], []
+    for block in getattr(pe, "DIRECTORY_ENTRY_BASERELOC", []):
+        s = block.struct
+        page = s.VirtualAddress
+        blocks.append([h(s.get_file_offset()), h(page), h(s.SizeOfBlock),
+                       str((s.SizeOfBlock - 8) // 2), peers.location(pe, page), ""])
+        for e in block.entries:
+            entries.append([h(page), h(e.struct.get_file_offset()), h(e.struct.Data, 4),
+                            RELOCATION_NAMES.get(e.type), h(e.rva - page, 4), h(e.rva),
+                            peers.location(pe, e.rva)])
+    return blocks, entries
 
 
 def va_cells(pe, va):
@@ -149,7 +169,17 @@ def readobj_tables(path):
                              h(int(b["PDBAge"])), b.get("PDBFileName", ""), None])
     # It lists no TLS callbacks: the dump's rows after the fields are not compared.
     partial = {"tls"} | ({"debug", "codeview"} if p.returncode != 0 else set())
-    return {"debug": debug, "codeview": codeview, "tls": tls, "partial": partial}
+    p = subprocess.run([READOBJ, "--coff-basereloc", path], capture_output=True,
+                       text=True, errors="replace", timeout=120)
+    relocations = [[None, None, None, RELOCATION_NAMES_READOBJ.get(b["Type"]), None,
+                    h(number(b["Address"])), None]
+                   for b in readobj_blocks(p.stdout, "Entry")]
+    return {"debug": debug, "codeview": codeview, "tls": tls, "relocation_blocks": None,
+            "relocations": relocations, "partial": partial}
+
+
+# llvm-readobj's names of the types that every machine shares.
+RELOCATION_NAMES_READOBJ = {name: name for name in RELOCATION_NAMES.values()}
 
 
 def readobj_tls(path):
@@ -169,7 +199,7 @@ def readobj_tls(path):
 
 
 PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
-KEYS = ["debug", "codeview", "tls"]
+KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations"]
 
 
 def dumped(path):
@@ -207,6 +237,8 @@ def compare(name):
     problems, counts = [], {}
     for peer, want in wants.items():
         for key in KEYS:
+            if want[key] is None:
+                continue  # the peer does not show the table
             mine = got[key][:len(want[key])] if key in want.get("partial", ()) else got[key]
             cells, first = differences(mine, want[key])
             counts[(key, peer)] = (1 if want[key] else 0, cells, 1 if first else 0)
@@ -222,6 +254,8 @@ def main():
     total = 0
     for key in KEYS:
         for peer in PEERS:
+            if not any((key, peer) in c for c in counts):
+                continue  # the peer does not show the table
             images = sum(c.get((key, peer), (0, 0, 0))[0] for c in counts)
             cells = sum(c.get((key, peer), (0, 0, 0))[1] for c in counts)
             diffs = sum(c.get((key, peer), (0, 0, 0))[2] for c in counts)

@@ -31,6 +31,7 @@ PeBuilder LoaderImage(bool pe32_plus) {
   b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
   b.AddSection(".rdata", 0x400, kLoaderRdataRva, 0x400, kLoaderRdataOffset, 0x40000040);
   b.SetDirectory(6, kLoaderRdataRva, 28 * kDebugEntries);
+  b.SetNtU32(kNtSizeOfImage, 0x3000);
 
   const uint32_t rsds = kLoaderRdataOffset + 0x100;
   const std::string path = "C:\\构建\\seed.pdb";
@@ -84,6 +85,17 @@ PeBuilder LoaderImage(bool pe32_plus) {
   put_pointer(kLoaderRdataOffset + kTlsCallbacksOffset, base + 0x1000);
   put_pointer(kLoaderRdataOffset + kTlsCallbacksOffset + pointer, base + 0x1040);
   b.SetDirectory(9, kLoaderRdataRva + kTlsOffset, pe32_plus ? 40 : 24);
+
+  // Two relocation blocks: HIGHLOW, DIR64, HIGHADJ and padding for .text's page, types 5
+  // and 7 (named only on some machines) for .rdata's.
+  const uint32_t relocations = kLoaderRdataOffset + kRelocationsOffset;
+  const uint16_t entries[] = {0x3010, 0xA020, 0x4030, 0x0000, 0x5004, 0x7008};
+  b.PutU32(relocations, 0x1000);
+  b.PutU32(relocations + 4, 16);
+  b.PutU32(relocations + 16, kLoaderRdataRva);
+  b.PutU32(relocations + 20, 12);
+  for (uint32_t i = 0; i < 6; ++i) b.PutU16(relocations + (i < 4 ? 8 : 16) + 2 * i, entries[i]);
+  b.SetDirectory(5, kLoaderRdataRva + kRelocationsOffset, kRelocationsSize);
   return b;
 }
 
