@@ -4,6 +4,7 @@
 
 #include "listings/debug_listing.h"
 #include "listings/delay_import_listing.h"
+#include "listings/exception_listing.h"
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
@@ -112,7 +113,7 @@ const TableEntry kTables[] = {
      {ListTls},
      {kDirectoryTls, u"TLS 目录"}},
     {{"--relocation-blocks", "relocation_blocks", "relocation blocks"},
-     {"--relocation-blocks and --relocations the base relocations' blocks and entries.",
+     {"--relocation-blocks and --relocations the base relocations' blocks and entries;",
       "relocation_blocks and relocations (rows);"},
      false,
      TableShape::kRows,
@@ -126,6 +127,13 @@ const TableEntry kTables[] = {
      ColumnsOf(kRelocationColumns),
      {ListRelocations},
      {kDirectoryBaseRelocation, u"重定位表"}},
+    {{"--exceptions", "exceptions", "exceptions"},
+     {"--exceptions the function table of x64 and ARM64 unwinding.", "exceptions (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kExceptionColumns),
+     {ListExceptions},
+     {kDirectoryException, u"异常目录"}},
 };
 
 // A set holds a table as one bit.

@@ -39,7 +39,7 @@ def pefile_tables(path):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
-        for name in ("DEBUG", "TLS", "BASERELOC")])
+        for name in ("DEBUG", "TLS", "BASERELOC", "EXCEPTION")])
     debug, codeview = [], []
     for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
         s = entry.struct
@@ -60,7 +60,30 @@ def pefile_tables(path):
             codeview.append(row)
     blocks, relocations = pefile_relocations(pe)
     return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe),
-            "relocation_blocks": blocks, "relocations": relocations}
+            "relocation_blocks": blocks, "relocations": relocations,
+            "exceptions": pefile_exceptions(pe)}
+
+
+UNWIND_FLAGS = ["EHANDLER", "UHANDLER", "CHAININFO"]
+
+
+def pefile_exceptions(pe):
+    """x64 entries only: pefile reads no other machine's."""
+    if pe.FILE_HEADER.Machine != 0x8664:
+        return None
+    rows = []
+    for e in getattr(pe, "DIRECTORY_ENTRY_EXCEPTION", []):
+        s, u = e.struct, e.unwindinfo
+        row = [h(s.BeginAddress), h(s.EndAddress), h(s.UnwindData), None, None, None, None,
+               h(s.EndAddress - s.BeginAddress), peers.location(pe, s.BeginAddress)]
+        if s.UnwindData & 1:
+            row[3:7] = ["链式", "", "", ""]
+        elif u is not None:
+            row[3:7] = ["UNWIND_INFO", str(u.Version),
+                        " | ".join(n for i, n in enumerate(UNWIND_FLAGS) if u.Flags & (1 << i)),
+                        str(u.CountOfCodes)]
+        rows.append(row)
+    return rows
 
 
 RELOCATION_NAMES = {0: "ABSOLUTE", 1: "HIGH", 2: "LOW", 3: "HIGHLOW", 4: "HIGHADJ", 10: "DIR64"}
@@ -175,7 +198,7 @@ def readobj_tables(path):
                     h(number(b["Address"])), None]
                    for b in readobj_blocks(p.stdout, "Entry")]
     return {"debug": debug, "codeview": codeview, "tls": tls, "relocation_blocks": None,
-            "relocations": relocations, "partial": partial}
+            "relocations": relocations, "exceptions": None, "partial": partial}
 
 
 # llvm-readobj's names of the types that every machine shares.
@@ -199,7 +222,7 @@ def readobj_tls(path):
 
 
 PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
-KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations"]
+KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations", "exceptions"]
 
 
 def dumped(path):

@@ -44,7 +44,7 @@ TEST(RelocationListingTest, BadBlocksEndTheWalk) {
   };
   for (const Case c :
        {Case{4, 28, 2, 4, "SizeOfBlock 小于 8，重定位到此结束"},
-        Case{0x100, 28, 2, 4, "块超出目录末尾，重定位到此结束"}, Case{12, 0x40, 2, 6, ""}}) {
+        Case{0x100, 28, 2, 4, "块超出目录末尾，重定位到此结束"}, Case{12, 36, 2, 6, ""}}) {
     PeBuilder b = test::LoaderImage(false);
     b.PutU32(kBlocks + 20, c.second_size);
     b.SetDirectory(5, test::kLoaderRdataRva + test::kRelocationsOffset, c.directory_size);

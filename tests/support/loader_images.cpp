@@ -96,6 +96,19 @@ PeBuilder LoaderImage(bool pe32_plus) {
   b.PutU32(relocations + 20, 12);
   for (uint32_t i = 0; i < 6; ++i) b.PutU16(relocations + (i < 4 ? 8 : 16) + 2 * i, entries[i]);
   b.SetDirectory(5, kLoaderRdataRva + kRelocationsOffset, kRelocationsSize);
+
+  // Three x64 function entries: one with its UNWIND_INFO (version 1, EHANDLER | CHAININFO,
+  // two codes), one chained (bit 0), one of version 2 with UHANDLER.
+  const uint32_t functions = kLoaderRdataOffset + kExceptionsOffset;
+  const uint32_t rows[3][3] = {{0x1000, 0x1040, kLoaderRdataRva + kUnwindOffset},
+                               {0x1040, 0x1080, kLoaderRdataRva + kExceptionsOffset + 1},
+                               {0x1080, 0x10C0, kLoaderRdataRva + kUnwindOffset + 8}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    for (uint32_t j = 0; j < 3; ++j) b.PutU32(functions + 12 * i + 4 * j, rows[i][j]);
+  }
+  b.PutU32(kLoaderRdataOffset + kUnwindOffset, 0x00020429);
+  b.PutU32(kLoaderRdataOffset + kUnwindOffset + 8, 0x00000012);
+  b.SetDirectory(3, kLoaderRdataRva + kExceptionsOffset, 36);
   return b;
 }
 
