@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "listings/bound_import_listing.h"
 #include "listings/debug_listing.h"
 #include "listings/delay_import_listing.h"
 #include "listings/exception_listing.h"
@@ -128,12 +129,20 @@ const TableEntry kTables[] = {
      {ListRelocations},
      {kDirectoryBaseRelocation, u"重定位表"}},
     {{"--exceptions", "exceptions", "exceptions"},
-     {"--exceptions the function table of x64 and ARM64 unwinding.", "exceptions (rows);"},
+     {"--exceptions the function table of x64 and ARM64 unwinding;", "exceptions (rows);"},
      false,
      TableShape::kRows,
      ColumnsOf(kExceptionColumns),
      {ListExceptions},
      {kDirectoryException, u"异常目录"}},
+    {{"--bound-imports", "bound_imports", "bound imports"},
+     {"--bound-imports the bound imports with their forwarders.",
+      "bound_imports (rows of kind, TimeDateStamp, OffsetModuleName, count, name);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kBoundImportColumns),
+     {ListBoundImports},
+     {kDirectoryBoundImport, u"绑定导入表"}},
 };
 
 // A set holds a table as one bit.

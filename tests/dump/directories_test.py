@@ -39,7 +39,7 @@ def pefile_tables(path):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
-        for name in ("DEBUG", "TLS", "BASERELOC", "EXCEPTION")])
+        for name in ("DEBUG", "TLS", "BASERELOC", "EXCEPTION", "BOUND_IMPORT")])
     debug, codeview = [], []
     for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
         s = entry.struct
@@ -61,7 +61,19 @@ def pefile_tables(path):
     blocks, relocations = pefile_relocations(pe)
     return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe),
             "relocation_blocks": blocks, "relocations": relocations,
-            "exceptions": pefile_exceptions(pe)}
+            "exceptions": pefile_exceptions(pe), "bound_imports": pefile_bound_imports(pe)}
+
+
+def pefile_bound_imports(pe):
+    rows = []
+    for d in getattr(pe, "DIRECTORY_ENTRY_BOUND_IMPORT", []):
+        s = d.struct
+        rows.append(["模块", h(s.TimeDateStamp), h(s.OffsetModuleName, 4),
+                     h(s.NumberOfModuleForwarderRefs, 4), d.name.decode("latin-1")])
+        for f in d.entries:
+            rows.append(["转发", h(f.struct.TimeDateStamp), h(f.struct.OffsetModuleName, 4),
+                         h(f.struct.Reserved, 4), f.name.decode("latin-1")])
+    return rows
 
 
 UNWIND_FLAGS = ["EHANDLER", "UHANDLER", "CHAININFO"]
@@ -198,7 +210,8 @@ def readobj_tables(path):
                     h(number(b["Address"])), None]
                    for b in readobj_blocks(p.stdout, "Entry")]
     return {"debug": debug, "codeview": codeview, "tls": tls, "relocation_blocks": None,
-            "relocations": relocations, "exceptions": None, "partial": partial}
+            "relocations": relocations, "exceptions": None, "bound_imports": None,
+            "partial": partial}
 
 
 # llvm-readobj's names of the types that every machine shares.
@@ -222,7 +235,8 @@ def readobj_tls(path):
 
 
 PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
-KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations", "exceptions"]
+KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations", "exceptions",
+        "bound_imports"]
 
 
 def dumped(path):

@@ -109,6 +109,20 @@ PeBuilder LoaderImage(bool pe32_plus) {
   b.PutU32(kLoaderRdataOffset + kUnwindOffset, 0x00020429);
   b.PutU32(kLoaderRdataOffset + kUnwindOffset + 8, 0x00000012);
   b.SetDirectory(3, kLoaderRdataRva + kExceptionsOffset, 36);
+
+  // Bound imports in the headers, after the section table, as binding tools put them: two
+  // modules, the first with one forwarder reference, then the all-zero end and the names.
+  const uint32_t bound = kBoundImportsOffset;
+  const uint16_t records[4][3] = {{0x2A10, 0x28, 1}, {0x2A11, 0x35, 0}, {0x2A12, 0x40, 0}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    b.PutU32(bound + 8 * i, 0x5F3E0000u + records[i][0]);
+    b.PutU16(bound + 8 * i + 4, records[i][1]);
+    b.PutU16(bound + 8 * i + 6, records[i][2]);
+  }
+  b.PutString(bound + 0x28, "KERNEL32.dll");
+  b.PutString(bound + 0x35, "USER32.dll");
+  b.PutString(bound + 0x40, "NTDLL.DLL");
+  b.SetDirectory(11, kBoundImportsOffset, 0x50);
   return b;
 }
 

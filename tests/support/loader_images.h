@@ -16,8 +16,9 @@ inline constexpr uint32_t kTlsOffset = 0x300;           // in .rdata
 inline constexpr uint32_t kTlsCallbacksOffset = 0x340;  // in .rdata
 inline constexpr uint32_t kRelocationsOffset = 0x380;   // in .rdata
 inline constexpr uint32_t kRelocationsSize = 28;
-inline constexpr uint32_t kExceptionsOffset = 0x3B0;  // in .rdata
-inline constexpr uint32_t kUnwindOffset = 0x3E0;      // in .rdata
+inline constexpr uint32_t kExceptionsOffset = 0x3B0;    // in .rdata
+inline constexpr uint32_t kUnwindOffset = 0x3E0;        // in .rdata
+inline constexpr uint32_t kBoundImportsOffset = 0x300;  // in the headers: offset and RVA
 
 // .text at 0x1000 and .rdata at 0x2000 (file 0x600), whose start holds a debug directory
 // of six entries: an RSDS CodeView record with a UTF-8 path, an NB10 one whose path runs
@@ -25,7 +26,8 @@ inline constexpr uint32_t kUnwindOffset = 0x3E0;      // in .rdata
 // hash of 32 bytes, EX_DLLCHARACTERISTICS 0x41 and an entry of type 99; a TLS directory
 // at kTlsOffset whose template lies in .text and whose two callbacks, 0x1000 and 0x1040,
 // are at kTlsCallbacksOffset; two relocation blocks at kRelocationsOffset; three x64
-// function entries at kExceptionsOffset, their unwind records at kUnwindOffset.
+// function entries at kExceptionsOffset, their unwind records at kUnwindOffset; bound
+// imports of two modules in the headers at kBoundImportsOffset.
 PeBuilder LoaderImage(bool pe32_plus);
 
 }  // namespace orv::test
