@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
@@ -23,6 +24,13 @@ struct DirectorySpan {
     return offset + uint64_t{record_size} * index;
   }
 };
+
+// A VA as a cell at the image's layout (8 or 16 digits), and its meaning: its RVA and
+// where that lies, "无法定位地址" for one that no RVA reaches, nothing for 0.
+struct VaCells {
+  std::u16string value, meaning;
+};
+VaCells DescribeVa(ImageContext& image, uint64_t va);
 
 // Directory entry `index` of the image, translated; its failure counts at once.
 DirectorySpan FindDirectorySpan(ImageContext& image, int index, FailureCount& failures);

@@ -8,6 +8,7 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
+#include "listings/load_config_listing.h"
 
 namespace orv {
 
@@ -215,8 +216,12 @@ void TrailingFields(const Optional& o, Format hex, std::vector<FieldRow>& rows) 
 
 ListingResult ListFileHeader(ImageContext& image, RowSink& sink) {
   const IMAGE_FILE_HEADER& f = image.Nt().FileHeader();
+  // A hybrid image says so beside its Machine, which alone names it as plain x64 or ARM64.
+  std::u16string machine = NameOf(kMachines, f.Machine);
+  const std::u16string hybrid = HybridMachineText(image);
+  if (!hybrid.empty()) machine += u" (" + hybrid + u")";
   std::vector<FieldRow> rows = {
-      {u"Machine", Hex4(f.Machine), NameOf(kMachines, f.Machine)},
+      {u"Machine", Hex4(f.Machine), machine},
       {u"NumberOfSections", Hex4(f.NumberOfSections), {}},
       {u"TimeDateStamp", Hex8(f.TimeDateStamp),
        FormatCalendarTime(StampToCalendarTime(f.TimeDateStamp)) + u" UTC"},

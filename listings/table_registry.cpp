@@ -9,6 +9,7 @@
 #include "listings/export_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
+#include "listings/load_config_listing.h"
 #include "listings/relocation_listing.h"
 #include "listings/section_listing.h"
 #include "listings/tls_listing.h"
@@ -136,13 +137,35 @@ const TableEntry kTables[] = {
      {ListExceptions},
      {kDirectoryException, u"异常目录"}},
     {{"--bound-imports", "bound_imports", "bound imports"},
-     {"--bound-imports the bound imports with their forwarders.",
+     {"--bound-imports the bound imports with their forwarders;",
       "bound_imports (rows of kind, TimeDateStamp, OffsetModuleName, count, name);"},
      false,
      TableShape::kRows,
      ColumnsOf(kBoundImportColumns),
      {ListBoundImports},
      {kDirectoryBoundImport, u"绑定导入表"}},
+    {{"--load-config", "load_config", "load config"},
+     {"--load-config the load configuration's fields,",
+      "load_config (rows of field, value, meaning);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kLoadConfigColumns),
+     {ListLoadConfig},
+     {kDirectoryLoadConfig, u"载入配置"}},
+    {{"--safe-seh", "safe_seh", "safe seh"},
+     {"--safe-seh its SafeSEH handlers and", "safe_seh and cfg_functions (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kSafeSehColumns),
+     {ListSafeSeh},
+     {}},
+    {{"--cfg-functions", "cfg_functions", "cfg functions"},
+     {"--cfg-functions its Control Flow Guard function table.", ""},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kCfgFunctionColumns),
+     {ListCfgFunctions},
+     {}},
 };
 
 // A set holds a table as one bit.

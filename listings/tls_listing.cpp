@@ -20,25 +20,6 @@ namespace {
 constexpr uint32_t kTlsSize32 = 24;
 constexpr uint32_t kTlsSize64 = 40;
 
-struct VaCells {
-  std::u16string value, meaning;
-};
-
-// A VA's text at the layout's width, and its RVA and where it lies; nothing more for 0.
-VaCells DescribeVa(ImageContext& image, uint64_t va) {
-  const bool wide = image.Format() == ImageFormat::kPe32Plus;
-  VaCells cells{wide ? Hex16(va) : Hex8(static_cast<uint32_t>(va)), {}};
-  if (va == 0) return cells;
-  const uint64_t rva = va - image.Map().ImageBase();
-  if (wide && rva > UINT32_MAX) {
-    cells.meaning = u"无法定位地址";
-    return cells;
-  }
-  const auto rva32 = static_cast<uint32_t>(rva);
-  cells.meaning = u"RVA " + Hex8(rva32) + u" " + image.Map().DescribeLocation(rva32);
-  return cells;
-}
-
 }  // namespace
 
 std::u16string AlignmentText(uint32_t characteristics) {

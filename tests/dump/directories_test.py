@@ -3,6 +3,7 @@
 independent readers, cell by cell: python3-pefile and llvm-readobj. Prints, for each
 table and peer, the images, the cells compared and the differences."""
 import json
+import struct
 import os
 import re
 import subprocess
@@ -39,7 +40,7 @@ def pefile_tables(path):
     pe = pefile.PE(path, fast_load=True)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
-        for name in ("DEBUG", "TLS", "BASERELOC", "EXCEPTION", "BOUND_IMPORT")])
+        for name in ("DEBUG", "TLS", "BASERELOC", "EXCEPTION", "BOUND_IMPORT", "LOAD_CONFIG")])
     debug, codeview = [], []
     for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
         s = entry.struct
@@ -61,7 +62,40 @@ def pefile_tables(path):
     blocks, relocations = pefile_relocations(pe)
     return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe),
             "relocation_blocks": blocks, "relocations": relocations,
-            "exceptions": pefile_exceptions(pe), "bound_imports": pefile_bound_imports(pe)}
+            "exceptions": pefile_exceptions(pe), "bound_imports": pefile_bound_imports(pe),
+            "load_config": pefile_load_config(pe), "safe_seh": None, "cfg_functions": None}
+
+
+# pefile's names of the load configuration's fields where the format's differ.
+LOAD_CONFIG_NAMES = {"Reserved1": "DependentLoadFlags",
+                     "CodeIntegrityFlags": "CodeIntegrity.Flags",
+                     "CodeIntegrityCatalog": "CodeIntegrity.Catalog",
+                     "CodeIntegrityCatalogOffset": "CodeIntegrity.CatalogOffset",
+                     "CodeIntegrityReserved": "CodeIntegrity.Reserved",
+                     "GuardCFCheckFunction": "GuardCFCheckFunctionPointer",
+                     "GuardCFCheckDispatch": "GuardCFDispatchFunctionPointer"}
+
+
+def pefile_load_config(pe):
+    """The fields that pefile reads, as far as the structure's Size reaches."""
+    if not hasattr(pe, "DIRECTORY_ENTRY_LOAD_CONFIG"):
+        return []
+    s = pe.DIRECTORY_ENTRY_LOAD_CONFIG.struct
+    rows, at = [], 0
+    codes = s.__format_str__.lstrip("<")
+    for keys, code in zip(s.__keys__, codes):
+        width = struct.calcsize("<" + code)
+        if keys[0] != "Size" and at + width > s.Size:
+            break
+        if keys[0].endswith("PointerI"):
+            # pefile's PE32 layout runs two fields into one name here
+            # ("GuardRFVerifyStackPointerFunctionPointerI"), without HotPatchTableOffset,
+            # so that every field after it lies 4 bytes off: they are not compared.
+            break
+        rows.append([LOAD_CONFIG_NAMES.get(keys[0], keys[0]), h(getattr(s, keys[0]), 2 * width),
+                     None])
+        at += width
+    return rows
 
 
 def pefile_bound_imports(pe):
@@ -211,7 +245,44 @@ def readobj_tables(path):
                    for b in readobj_blocks(p.stdout, "Entry")]
     return {"debug": debug, "codeview": codeview, "tls": tls, "relocation_blocks": None,
             "relocations": relocations, "exceptions": None, "bound_imports": None,
-            "partial": partial}
+            "partial": partial, **readobj_load_config(path)}
+
+
+LOAD_CONFIG_16 = {"MajorVersion", "MinorVersion", "CSDVersion", "DependentLoadFlags",
+                  "CodeIntegrity.Flags", "CodeIntegrity.Catalog", "DynamicValueRelocTableSection",
+                  "Reserved2"}
+LOAD_CONFIG_32 = {"Size", "TimeDateStamp", "GlobalFlagsClear", "GlobalFlagsSet",
+                  "CriticalSectionDefaultTimeout", "ProcessHeapFlags", "GuardFlags",
+                  "CodeIntegrity.CatalogOffset", "CodeIntegrity.Reserved",
+                  "DynamicValueRelocTableOffset", "HotPatchTableOffset", "Reserved3"}
+
+
+def readobj_load_config(path):
+    p = subprocess.run([READOBJ, "--coff-load-config", path], capture_output=True,
+                       text=True, errors="replace", timeout=120)
+    wide = "AddressSize: 64bit" in p.stdout
+    base = None
+    fields, lists, current = [], {}, None
+    for line in p.stdout.splitlines():
+        stripped = line.strip()
+        if line.endswith(" [") and not line.startswith(" "):
+            current = stripped[:-2]
+            lists[current] = []
+        elif stripped == "]":
+            current = None
+        elif current == "LoadConfig" and ": " in stripped:
+            name, value = stripped.split(": ", 1)
+            name = LOAD_CONFIG_NAMES.get(name, name)
+            digits = 4 if name in LOAD_CONFIG_16 else 8 if name in LOAD_CONFIG_32 or not wide else 16
+            fields.append([name, h(number(value), digits), None])
+        elif current is not None:
+            lists[current].append(int(stripped.split()[0], 16))
+    if fields:
+        base = pefile.PE(path, fast_load=True).OPTIONAL_HEADER.ImageBase
+    def rvas(name, columns):
+        return [[None, h(va - base)] + [None] * (columns - 2) for va in lists.get(name, [])]
+    return {"load_config": fields, "safe_seh": rvas("SEHTable", 3) if fields else [],
+            "cfg_functions": rvas("GuardFidTable", 5) if fields else []}
 
 
 # llvm-readobj's names of the types that every machine shares.
@@ -236,7 +307,7 @@ def readobj_tls(path):
 
 PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
 KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations", "exceptions",
-        "bound_imports"]
+        "bound_imports", "load_config", "safe_seh", "cfg_functions"]
 
 
 def dumped(path):
@@ -277,6 +348,12 @@ def compare(name):
             if want[key] is None:
                 continue  # the peer does not show the table
             mine = got[key][:len(want[key])] if key in want.get("partial", ()) else got[key]
+            if key == "load_config":
+                # The fields that the peer shows, each peer fewer, by name: llvm-readobj
+                # prints two of them out of the format's order.
+                names = {row[0] for row in want[key]}
+                mine = sorted(row for row in got[key] if row[0] in names)
+                want = dict(want, load_config=sorted(want[key]))
             cells, first = differences(mine, want[key])
             counts[(key, peer)] = (1 if want[key] else 0, cells, 1 if first else 0)
             if first:

@@ -26,6 +26,12 @@ void PutEntry(PeBuilder& b, uint32_t index, const Entry& e) {
 
 }  // namespace
 
+const LoadConfigPlaces& LoadConfigPlacesOf(bool pe32_plus) {
+  static constexpr LoadConfigPlaces kPe32 = {0xC0, 60, 64, 80, 88, 124};
+  static constexpr LoadConfigPlaces kPe32Plus = {0x140, 88, 96, 128, 144, 200};
+  return pe32_plus ? kPe32Plus : kPe32;
+}
+
 PeBuilder LoaderImage(bool pe32_plus) {
   PeBuilder b = pe32_plus ? PeBuilder::Pe32Plus(0xA00) : PeBuilder(0xA00);
   b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
@@ -123,6 +129,30 @@ PeBuilder LoaderImage(bool pe32_plus) {
   b.PutString(bound + 0x35, "USER32.dll");
   b.PutString(bound + 0x40, "NTDLL.DLL");
   b.SetDirectory(11, kBoundImportsOffset, 0x50);
+
+  // The load configuration at the start of .text, at the newest layout: the security
+  // cookie, two SafeSEH handlers (PE32) and three CFG functions with a byte of metadata each.
+  const LoadConfigPlaces& places = LoadConfigPlacesOf(pe32_plus);
+  const uint32_t config = kLoadConfigOffset;
+  b.PutU32(config, places.size);
+  put_pointer(config + places.security_cookie, base + 0x1180);
+  put_pointer(0x400 + 0x180, pe32_plus ? 0x00002B992DDFA232 : 0xBB40E64E);
+  // SafeSEH is PE32's alone: a PE32+ image leaves the fields 0.
+  if (!pe32_plus) {
+    put_pointer(config + places.se_handler_table, base + 0x1150);
+    put_pointer(config + places.se_handler_table + pointer, 2);
+  }
+  b.PutU32(0x400 + 0x150, 0x1000);
+  b.PutU32(0x400 + 0x154, 0x1040);
+  put_pointer(config + places.guard_cf_function_table, base + 0x1160);
+  put_pointer(config + places.guard_cf_function_table + pointer, 3);
+  b.PutU32(config + places.guard_flags, 0x10000500);
+  const uint32_t fids[3][2] = {{0x1000, 0x01}, {0x1040, 0x00}, {0x1080, 0x09}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    b.PutU32(0x400 + 0x160 + 5 * i, fids[i][0]);
+    b.PutU8(0x400 + 0x164 + 5 * i, static_cast<uint8_t>(fids[i][1]));
+  }
+  b.SetDirectory(10, 0x1000, places.size);
   return b;
 }
 

@@ -27,7 +27,17 @@ inline constexpr uint32_t kBoundImportsOffset = 0x300;  // in the headers: offse
 // at kTlsOffset whose template lies in .text and whose two callbacks, 0x1000 and 0x1040,
 // are at kTlsCallbacksOffset; two relocation blocks at kRelocationsOffset; three x64
 // function entries at kExceptionsOffset, their unwind records at kUnwindOffset; bound
-// imports of two modules in the headers at kBoundImportsOffset.
+// imports of two modules in the headers at kBoundImportsOffset; a load configuration at
+// the newest layout at kLoadConfigOffset, with its SafeSEH and CFG tables after it.
 PeBuilder LoaderImage(bool pe32_plus);
+
+// Where the load configuration's fields lie from its start, at the newest layout.
+struct LoadConfigPlaces {
+  uint32_t size;  // of the newest layout
+  uint32_t security_cookie, se_handler_table, guard_cf_function_table, guard_flags,
+      chpe_metadata_pointer;
+};
+const LoadConfigPlaces& LoadConfigPlacesOf(bool pe32_plus);
+inline constexpr uint32_t kLoadConfigOffset = 0x400;  // the start of .text, RVA 0x1000
 
 }  // namespace orv::test
