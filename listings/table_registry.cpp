@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "listings/bound_import_listing.h"
+#include "listings/clr_listing.h"
 #include "listings/debug_listing.h"
 #include "listings/delay_import_listing.h"
 #include "listings/exception_listing.h"
@@ -160,12 +161,20 @@ const TableEntry kTables[] = {
      {ListSafeSeh},
      {}},
     {{"--cfg-functions", "cfg_functions", "cfg functions"},
-     {"--cfg-functions its Control Flow Guard function table.", ""},
+     {"--cfg-functions its Control Flow Guard function table;", ""},
      false,
      TableShape::kRows,
      ColumnsOf(kCfgFunctionColumns),
      {ListCfgFunctions},
      {}},
+    {{"--clr", "clr", "clr"},
+     {"--clr the CLR header of a .NET image with its metadata streams.",
+      "clr (rows of field, value, meaning);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kClrColumns),
+     {ListClr},
+     {kDirectoryComDescriptor, u"CLR 头"}},
 };
 
 // A set holds a table as one bit.

@@ -153,6 +153,42 @@ PeBuilder LoaderImage(bool pe32_plus) {
     b.PutU8(0x400 + 0x164 + 5 * i, static_cast<uint8_t>(fids[i][1]));
   }
   b.SetDirectory(10, 0x1000, places.size);
+
+  // A CLR header at the end of .text, its metadata root in the headers after the bound
+  // imports: version v4.0.30319 and the five streams of a compiled assembly.
+  const uint32_t clr = kClrOffset;
+  b.PutU32(clr, 72);
+  b.PutU16(clr + 4, 2);
+  b.PutU16(clr + 6, 5);
+  b.PutU32(clr + 8, kMetadataOffset);
+  b.PutU32(clr + 12, kMetadataSize);
+  b.PutU32(clr + 16, 0x00020003);
+  b.PutU32(clr + 20, 0x06000001);
+  b.SetDirectory(14, 0x1000 + clr - 0x400, 72);
+  const uint32_t root = kMetadataOffset;
+  b.PutBytes(root, "BSJB", 4);
+  b.PutU16(root + 4, 1);
+  b.PutU16(root + 6, 1);
+  b.PutU32(root + 12, 12);
+  b.PutString(root + 16, "v4.0.30319");
+  b.PutU16(root + 30, 5);
+  struct Stream {
+    uint32_t offset, size;
+    const char* name;
+    uint32_t padded;
+  };
+  const Stream streams[] = {{0x6C, 0x1A4, "#~", 4},
+                            {0x210, 0x2B0, "#Strings", 12},
+                            {0x4C0, 0x14, "#US", 4},
+                            {0x4D4, 0x10, "#GUID", 8},
+                            {0x4E4, 0xA8, "#Blob", 8}};
+  uint32_t at = root + 32;
+  for (const Stream& stream : streams) {
+    b.PutU32(at, stream.offset);
+    b.PutU32(at + 4, stream.size);
+    b.PutString(at + 8, stream.name);
+    at += 8 + stream.padded;
+  }
   return b;
 }
 

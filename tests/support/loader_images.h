@@ -28,7 +28,8 @@ inline constexpr uint32_t kBoundImportsOffset = 0x300;  // in the headers: offse
 // are at kTlsCallbacksOffset; two relocation blocks at kRelocationsOffset; three x64
 // function entries at kExceptionsOffset, their unwind records at kUnwindOffset; bound
 // imports of two modules in the headers at kBoundImportsOffset; a load configuration at
-// the newest layout at kLoadConfigOffset, with its SafeSEH and CFG tables after it.
+// the newest layout at kLoadConfigOffset, with its SafeSEH and CFG tables after it; a
+// CLR header at kClrOffset with a metadata root of five streams.
 PeBuilder LoaderImage(bool pe32_plus);
 
 // Where the load configuration's fields lie from its start, at the newest layout.
@@ -39,5 +40,10 @@ struct LoadConfigPlaces {
 };
 const LoadConfigPlaces& LoadConfigPlacesOf(bool pe32_plus);
 inline constexpr uint32_t kLoadConfigOffset = 0x400;  // the start of .text, RVA 0x1000
+// The CLR header, in .text (RVA 0x1190), and its metadata root, in the headers, where
+// offset and RVA are one.
+inline constexpr uint32_t kClrOffset = 0x590;
+inline constexpr uint32_t kMetadataOffset = 0x350;
+inline constexpr uint32_t kMetadataSize = 0x6C;
 
 }  // namespace orv::test
