@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "listings/bound_import_listing.h"
+#include "listings/certificate_listing.h"
 #include "listings/clr_listing.h"
 #include "listings/debug_listing.h"
 #include "listings/delay_import_listing.h"
@@ -168,13 +169,20 @@ const TableEntry kTables[] = {
      {ListCfgFunctions},
      {}},
     {{"--clr", "clr", "clr"},
-     {"--clr the CLR header of a .NET image with its metadata streams.",
+     {"--clr the CLR header of a .NET image with its metadata streams;",
       "clr (rows of field, value, meaning);"},
      false,
      TableShape::kRows,
      ColumnsOf(kClrColumns),
      {ListClr},
      {kDirectoryComDescriptor, u"CLR 头"}},
+    {{"--certificates", "certificates", "certificates"},
+     {"--certificates the certificate table's entries.", "certificates (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kCertificateColumns),
+     {ListCertificates},
+     {kDirectorySecurity, u"证书表"}},
 };
 
 // A set holds a table as one bit.

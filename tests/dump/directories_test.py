@@ -8,6 +8,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 import pefile
 
@@ -63,7 +64,8 @@ def pefile_tables(path):
     return {"debug": debug, "codeview": codeview, "tls": pefile_tls(pe),
             "relocation_blocks": blocks, "relocations": relocations,
             "exceptions": pefile_exceptions(pe), "bound_imports": pefile_bound_imports(pe),
-            "load_config": pefile_load_config(pe), "safe_seh": None, "cfg_functions": None}
+            "load_config": pefile_load_config(pe), "safe_seh": None, "cfg_functions": None,
+            "certificates": None, "clr": None}
 
 
 # pefile's names of the load configuration's fields where the format's differ.
@@ -245,7 +247,7 @@ def readobj_tables(path):
                    for b in readobj_blocks(p.stdout, "Entry")]
     return {"debug": debug, "codeview": codeview, "tls": tls, "relocation_blocks": None,
             "relocations": relocations, "exceptions": None, "bound_imports": None,
-            "partial": partial, **readobj_load_config(path)}
+            "partial": partial, "certificates": None, "clr": None, **readobj_load_config(path)}
 
 
 LOAD_CONFIG_16 = {"MajorVersion", "MinorVersion", "CSDVersion", "DependentLoadFlags",
@@ -305,9 +307,38 @@ def readobj_tls(path):
     return rows
 
 
-PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables}
+def osslsigncode_tables(path):
+    """The certificate table's one entry as osslsigncode finds its signature: the PKCS#7
+    blob that it extracts lies 8 bytes into the entry, which is padded to 8 bytes."""
+    tables = {key: None for key in KEYS}
+    pe = pefile.PE(path, fast_load=True)
+    entry = pe.OPTIONAL_HEADER.DATA_DIRECTORY[4]
+    tables["certificates"] = []
+    if not entry.VirtualAddress:
+        return tables
+    with tempfile.TemporaryDirectory() as folder:
+        der = os.path.join(folder, "signature.der")
+        p = subprocess.run(["osslsigncode", "extract-signature", "-in", path, "-out", der],
+                           capture_output=True, timeout=120)
+        if p.returncode != 0:
+            # Entries that hold no signature it can read: it says nothing of them.
+            tables["certificates"] = None
+            return tables
+        with open(der, "rb") as f:
+            blob = f.read()
+    at = entry.VirtualAddress + 8
+    if pe.__data__[at:at + len(blob)] != blob:
+        tables["certificates"] = [["signature not at the entry"] * 7]
+        return tables
+    tables["certificates"] = [[h(entry.VirtualAddress), h((8 + len(blob) + 7) & ~7), "0200",
+                               "WIN_CERT_REVISION_2_0", "0002", "PKCS_SIGNED_DATA", ""]]
+    return tables
+
+
+PEERS = {"pefile": pefile_tables, "llvm-readobj": readobj_tables,
+         "osslsigncode": osslsigncode_tables}
 KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations", "exceptions",
-        "bound_imports", "load_config", "safe_seh", "cfg_functions"]
+        "bound_imports", "load_config", "safe_seh", "cfg_functions", "certificates"]
 
 
 def dumped(path):

@@ -189,6 +189,19 @@ PeBuilder LoaderImage(bool pe32_plus) {
     b.PutString(at + 8, stream.name);
     at += 8 + stream.padded;
   }
+
+  // Three WIN_CERTIFICATE entries after the CLR header, each 8-byte aligned: the table's
+  // "RVA" is a file offset.
+  const uint32_t certificates = kCertificatesOffset;
+  const uint32_t certificate_entries[3][3] = {{16, 0x0200, 2}, {12, 0x0200, 4}, {8, 0x0100, 1}};
+  uint32_t place = certificates;
+  for (const auto& e : certificate_entries) {
+    b.PutU32(place, e[0]);
+    b.PutU16(place + 4, static_cast<uint16_t>(e[1]));
+    b.PutU16(place + 6, static_cast<uint16_t>(e[2]));
+    place = (place + e[0] + 7) & ~7u;
+  }
+  b.SetDirectory(4, certificates, kCertificatesSize);
   return b;
 }
 

@@ -29,7 +29,8 @@ inline constexpr uint32_t kBoundImportsOffset = 0x300;  // in the headers: offse
 // function entries at kExceptionsOffset, their unwind records at kUnwindOffset; bound
 // imports of two modules in the headers at kBoundImportsOffset; a load configuration at
 // the newest layout at kLoadConfigOffset, with its SafeSEH and CFG tables after it; a
-// CLR header at kClrOffset with a metadata root of five streams.
+// CLR header at kClrOffset with a metadata root of five streams; three WIN_CERTIFICATE
+// entries at kCertificatesOffset.
 PeBuilder LoaderImage(bool pe32_plus);
 
 // Where the load configuration's fields lie from its start, at the newest layout.
@@ -45,5 +46,7 @@ inline constexpr uint32_t kLoadConfigOffset = 0x400;  // the start of .text, RVA
 inline constexpr uint32_t kClrOffset = 0x590;
 inline constexpr uint32_t kMetadataOffset = 0x350;
 inline constexpr uint32_t kMetadataSize = 0x6C;
+inline constexpr uint32_t kCertificatesOffset = 0x5D8;  // a file offset, in .text
+inline constexpr uint32_t kCertificatesSize = 0x28;
 
 }  // namespace orv::test
