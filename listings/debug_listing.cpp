@@ -281,6 +281,15 @@ std::u16string ExDllCharacteristicsText(uint32_t flags) {
   return text;
 }
 
+bool HasReproEntry(ImageContext& image) {
+  bool repro = false;
+  WalkEntries(image, [&](const DebugEntry& e, FailureCount&, ListingResult&) {
+    repro = e.Type == kDebugTypeRepro;
+    return !repro;
+  });
+  return repro;
+}
+
 ListingResult ListDebugDirectory(ImageContext& image, RowSink& sink) {
   return WalkEntries(
       image, [&](const DebugEntry& e, FailureCount& failures, ListingResult& result) {

@@ -36,6 +36,12 @@ ListingResult ListCodeView(ImageContext& image, RowSink& sink);
 // One row per record of every POGO entry, within its SizeOfData.
 ListingResult ListPogo(ImageContext& image, RowSink& sink);
 
+// Whether the debug directory has a REPRO entry: the image's TimeDateStamp is then a
+// hash of its contents, not a time.
+bool HasReproEntry(ImageContext& image);
+// What the file header says of such a TimeDateStamp.
+inline constexpr char16_t kReproStampText[] = u"REPRO 哈希，不是时间";
+
 // The name of a debug type ("CODEVIEW"), or its number in decimal.
 std::u16string DebugTypeName(uint32_t type);
 // The extended DLL characteristics by name, joined by " | "; an unnamed bit as 0x...

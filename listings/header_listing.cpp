@@ -8,6 +8,7 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
+#include "listings/debug_listing.h"
 #include "listings/load_config_listing.h"
 
 namespace orv {
@@ -223,8 +224,10 @@ ListingResult ListFileHeader(ImageContext& image, RowSink& sink) {
   std::vector<FieldRow> rows = {
       {u"Machine", Hex4(f.Machine), machine},
       {u"NumberOfSections", Hex4(f.NumberOfSections), {}},
+      // A reproducible build writes a hash of the image there, which reads as no time.
       {u"TimeDateStamp", Hex8(f.TimeDateStamp),
-       FormatCalendarTime(StampToCalendarTime(f.TimeDateStamp)) + u" UTC"},
+       HasReproEntry(image) ? std::u16string(kReproStampText)
+                            : FormatCalendarTime(StampToCalendarTime(f.TimeDateStamp)) + u" UTC"},
       {u"PointerToSymbolTable", Hex8(f.PointerToSymbolTable), {}},
       {u"NumberOfSymbols", Hex8(f.NumberOfSymbols), {}},
       {u"SizeOfOptionalHeader", Hex4(f.SizeOfOptionalHeader), {}},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listings/header_listing.h"
 #include "tests/listings/listed.h"
 #include "tests/support/loader_images.h"
 
@@ -93,6 +94,14 @@ TEST(DebugListingTest, PogoNameToTheEndOfTheData) {
   b.PutU32(test::kLoaderRdataOffset + 56 + 16, 4 + 8 + 5);  // POGO's SizeOfData: ".text"
   const Listed listed = ListOf(b.Bytes(), ListPogo);
   EXPECT_EQ(listed.rows, (Rows{{"000007C4", "00001000", "00000080", ".text", ".text"}}));
+}
+
+// An image with a REPRO entry has a hash for its TimeDateStamp, and its file header says so.
+TEST(DebugListingTest, ReproStampIsAHash) {
+  PeBuilder b = test::LoaderImage(false);
+  EXPECT_EQ(ListOf(b.Bytes(), ListFileHeader).rows[2][2], "REPRO 哈希，不是时间");
+  b.PutU32(test::kLoaderRdataOffset + 28 * 3 + 12, 99);  // the REPRO entry's Type
+  EXPECT_EQ(ListOf(b.Bytes(), ListFileHeader).rows[2][2], "1970-01-01 00:00:00 UTC");
 }
 
 TEST(DebugListingTest, NamesOfTypesAndFlags) {
