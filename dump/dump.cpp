@@ -10,6 +10,7 @@
 #include "image/image_context.h"
 #include "image/messages.h"
 #include "image/text.h"
+#include "listings/clr_listing.h"
 #include "listings/export_listing.h"
 #include "listings/format_notice.h"
 #include "listings/table_registry.h"
@@ -178,7 +179,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     if (!options.tables.Has(table) || budget.truncated) continue;
     switch (table.shape) {
       case TableShape::kSummary:
-        writer->Summary(table, summary);
+        writer->Summary(table, summary, DotNetText(image));
         break;
       case TableShape::kRows:
         notices += DumpRows(image, table, *writer, budget, table_cut, format_notices);

@@ -20,7 +20,9 @@ class DumpWriter {
   virtual ~DumpWriter() = default;
 
   virtual void BeginFile(CellView name) = 0;
-  virtual void Summary(const TableEntry& table, const HeaderSummary& summary) = 0;
+  // `runtime`: ".NET" and its version for an image with a CLR header, else empty; said
+  // after the sixteen values only when it is not empty.
+  virtual void Summary(const TableEntry& table, const HeaderSummary& summary, CellView runtime) = 0;
 
   // A table of rows and nothing else (TableShape::kRows).
   virtual void BeginRows(const TableEntry& table) = 0;

@@ -19,7 +19,7 @@ class JsonDumpWriter final : public DumpWriter {
     json_.String(name);
   }
 
-  void Summary(const TableEntry& table, const HeaderSummary& summary) override {
+  void Summary(const TableEntry& table, const HeaderSummary& summary, CellView runtime) override {
     json_.Key(table.names.key);
     if (summary.check != SignatureCheck::kOk) {
       json_.Null();
@@ -33,6 +33,10 @@ class JsonDumpWriter final : public DumpWriter {
       } else {
         json_.Null();
       }
+    }
+    if (!runtime.empty()) {
+      json_.Key("Runtime");
+      json_.String(runtime);
     }
     json_.EndObject();
   }

@@ -50,12 +50,13 @@ class TextWriter final : public DumpWriter {
 
   void BeginFile(CellView name) override { out_ << "file: " << Shown(name) << '\n'; }
 
-  void Summary(const TableEntry& table, const HeaderSummary& summary) override {
+  void Summary(const TableEntry& table, const HeaderSummary& summary, CellView runtime) override {
     if (summary.check != SignatureCheck::kOk) return;
     out_ << '\n' << table.names.title << ":\n";
     for (size_t i = 0; i < kHeaderFields.size(); ++i)
       WriteFieldLine(out_, kHeaderFields[i].label, kHeaderFields[i].key, summary.texts[i],
                      summary.HasField(i));
+    if (!runtime.empty()) WriteFieldLine(out_, u"运行时:", "Runtime", runtime);
   }
 
   void BeginRows(const TableEntry& table) override { BeginTable(table); }

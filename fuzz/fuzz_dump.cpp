@@ -1,4 +1,5 @@
-// The whole dump of one input, as text and as JSON, with every table. What is printed is
+// The whole dump of one input, as text and as JSON, with every table, those outside the
+// default set too. What is printed is
 // thrown away: a crash, a leak, undefined behaviour or a slow input is the finding.
 #include <cstddef>
 #include <cstdint>

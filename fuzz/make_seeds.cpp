@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/pe_format.h"
+#include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
 
@@ -420,6 +421,36 @@ int main(int argc, char** argv) {
   PeBuilder over = WholeDll();
   over.SetDirectory(orv::kDirectorySecurity, 0x40, 0xFFFFFFF0);
   ok &= WriteFile(dir, "certificate_table_over_headers.bin", over.Bytes());
+
+  // The loader's directories in the forms that no linker at hand writes.
+  ok &= WriteFile(dir, "loader_dll.bin", orv::test::LoaderImage(false).Bytes());
+  ok &= WriteFile(dir, "pe32plus_loader_dll.bin", orv::test::LoaderImage(true).Bytes());
+  // The same with every count and size far past the file: callbacks that never end, a
+  // load configuration Size of 0xFFFFFFFF, SafeSEH and CFG counts, a relocation block, a
+  // forwarder count, a stream count and a certificate that no file holds.
+  for (bool plus : {false, true}) {
+    namespace t = orv::test;
+    PeBuilder endless = t::LoaderImage(plus);
+    const uint32_t pointer = plus ? 8 : 4;
+    for (uint32_t at = t::kLoaderRdataOffset + t::kTlsCallbacksOffset;
+         at < t::kLoaderRdataOffset + t::kRelocationsOffset; ++at) {
+      endless.PutU8(at, 0x11);
+    }
+    const t::LoadConfigPlaces& places = t::LoadConfigPlacesOf(plus);
+    endless.PutU32(t::kLoadConfigOffset, 0xFFFFFFFF);
+    endless.PutU32(t::kLoadConfigOffset + places.se_handler_table + pointer, 0xFFFFFFFF);
+    endless.PutU32(t::kLoadConfigOffset + places.guard_cf_function_table + pointer, 0xFFFFFFFF);
+    endless.PutU32(t::kLoaderRdataOffset + t::kRelocationsOffset + 4, 0x7FFFFFF8);
+    endless.SetDirectory(5, t::kLoaderRdataRva + t::kRelocationsOffset, 0xFFFFFFFF);
+    endless.PutU16(t::kBoundImportsOffset + 6, 0xFFFF);
+    endless.PutU16(t::kMetadataOffset + 30, 0xFFFF);
+    endless.PutU32(t::kClrOffset + 12, 0xFFFFFFFF);
+    endless.PutU32(t::kCertificatesOffset, 0xFFFFFFF0);
+    endless.SetDirectory(4, t::kCertificatesOffset, 0xFFFFFFFF);
+    endless.SetDirectory(6, t::kLoaderRdataRva, 0xFFFFFFFF);
+    ok &=
+        WriteFile(dir, plus ? "pe32plus_loader_counts.bin" : "loader_counts.bin", endless.Bytes());
+  }
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

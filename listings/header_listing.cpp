@@ -8,6 +8,8 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
+#include "listings/debug_listing.h"
+#include "listings/load_config_listing.h"
 
 namespace orv {
 
@@ -215,11 +217,17 @@ void TrailingFields(const Optional& o, Format hex, std::vector<FieldRow>& rows) 
 
 ListingResult ListFileHeader(ImageContext& image, RowSink& sink) {
   const IMAGE_FILE_HEADER& f = image.Nt().FileHeader();
+  // A hybrid image says so beside its Machine, which alone names it as plain x64 or ARM64.
+  std::u16string machine = NameOf(kMachines, f.Machine);
+  const std::u16string hybrid = HybridMachineText(image);
+  if (!hybrid.empty()) machine += u" (" + hybrid + u")";
   std::vector<FieldRow> rows = {
-      {u"Machine", Hex4(f.Machine), NameOf(kMachines, f.Machine)},
+      {u"Machine", Hex4(f.Machine), machine},
       {u"NumberOfSections", Hex4(f.NumberOfSections), {}},
+      // A reproducible build writes a hash of the image there, which reads as no time.
       {u"TimeDateStamp", Hex8(f.TimeDateStamp),
-       FormatCalendarTime(StampToCalendarTime(f.TimeDateStamp)) + u" UTC"},
+       HasReproEntry(image) ? std::u16string(kReproStampText)
+                            : FormatCalendarTime(StampToCalendarTime(f.TimeDateStamp)) + u" UTC"},
       {u"PointerToSymbolTable", Hex8(f.PointerToSymbolTable), {}},
       {u"NumberOfSymbols", Hex8(f.NumberOfSymbols), {}},
       {u"SizeOfOptionalHeader", Hex4(f.SizeOfOptionalHeader), {}},

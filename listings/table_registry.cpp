@@ -4,21 +4,29 @@
 
 #include "listings/anomaly_listing.h"
 #include "listings/authenticode_listing.h"
+#include "listings/bound_import_listing.h"
+#include "listings/certificate_listing.h"
 #include "listings/checksum_listing.h"
+#include "listings/clr_listing.h"
+#include "listings/debug_listing.h"
 #include "listings/delay_import_listing.h"
 #include "listings/entropy_listing.h"
+#include "listings/exception_listing.h"
 #include "listings/export_listing.h"
 #include "listings/file_hash_listing.h"
 #include "listings/header_listing.h"
 #include "listings/icon_group_listing.h"
 #include "listings/imphash_listing.h"
 #include "listings/import_listing.h"
+#include "listings/load_config_listing.h"
 #include "listings/manifest_listing.h"
 #include "listings/overlay_listing.h"
+#include "listings/relocation_listing.h"
 #include "listings/resource_listing.h"
 #include "listings/rich_header_listing.h"
 #include "listings/section_listing.h"
 #include "listings/string_table_listing.h"
+#include "listings/tls_listing.h"
 #include "listings/version_listing.h"
 
 namespace orv {
@@ -194,13 +202,111 @@ const TableEntry kTables[] = {
      {ListStringTables},
      {}},
     {{"--icon-groups", "icon_groups", "icon groups"},
-     {"--icon-groups the entries of the icon and cursor groups.",
+     {"--icon-groups the entries of the icon and cursor groups;",
       "icon_groups (rows of type, group, width, height, colours, planes, bit count, bytes, id);"},
      false,
      TableShape::kRows,
      ColumnsOf(kIconGroupColumns),
      {ListIconGroups},
      {}},
+    // The loader's directories, none by default.
+    {{"--debug", "debug", "debug"},
+     {"--debug the debug directory,", "debug (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kDebugColumns),
+     {ListDebugDirectory},
+     {kDirectoryDebug, u"调试目录"}},
+    {{"--codeview", "codeview", "codeview"},
+     {"--codeview its CodeView records (PDB path, GUID, age),",
+      "codeview (rows of PointerToRawData, format, signature, age, path, symbol server key);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kCodeViewColumns),
+     {ListCodeView},
+     {}},
+    {{"--pogo", "pogo", "pogo"},
+     {"--pogo its POGO records;", "pogo (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kPogoColumns),
+     {ListPogo},
+     {}},
+    {{"--tls", "tls", "tls"},
+     {"--tls the TLS directory with its callbacks;",
+      "tls (rows of field, value, meaning, then a row per callback);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kTlsColumns),
+     {ListTls},
+     {kDirectoryTls, u"TLS 目录"}},
+    {{"--relocation-blocks", "relocation_blocks", "relocation blocks"},
+     {"--relocation-blocks and --relocations the base relocations' blocks and entries;",
+      "relocation_blocks and relocations (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kRelocationBlockColumns),
+     {ListRelocationBlocks},
+     {}},
+    {{"--relocations", "relocations", "relocations"},
+     {"", ""},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kRelocationColumns),
+     {ListRelocations},
+     {kDirectoryBaseRelocation, u"重定位表"}},
+    {{"--exceptions", "exceptions", "exceptions"},
+     {"--exceptions the function table of x64 and ARM64 unwinding;", "exceptions (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kExceptionColumns),
+     {ListExceptions},
+     {kDirectoryException, u"异常目录"}},
+    {{"--bound-imports", "bound_imports", "bound imports"},
+     {"--bound-imports the bound imports with their forwarders;",
+      "bound_imports (rows of kind, TimeDateStamp, OffsetModuleName, count, name);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kBoundImportColumns),
+     {ListBoundImports},
+     {kDirectoryBoundImport, u"绑定导入表"}},
+    {{"--load-config", "load_config", "load config"},
+     {"--load-config the load configuration's fields,",
+      "load_config (rows of field, value, meaning);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kLoadConfigColumns),
+     {ListLoadConfig},
+     {kDirectoryLoadConfig, u"载入配置"}},
+    {{"--safe-seh", "safe_seh", "safe seh"},
+     {"--safe-seh its SafeSEH handlers and", "safe_seh and cfg_functions (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kSafeSehColumns),
+     {ListSafeSeh},
+     {}},
+    {{"--cfg-functions", "cfg_functions", "cfg functions"},
+     {"--cfg-functions its Control Flow Guard function table;", ""},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kCfgFunctionColumns),
+     {ListCfgFunctions},
+     {}},
+    {{"--clr", "clr", "clr"},
+     {"--clr the CLR header of a .NET image with its metadata streams;",
+      "clr (rows of field, value, meaning);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kClrColumns),
+     {ListClr},
+     {kDirectoryComDescriptor, u"CLR 头"}},
+    {{"--certificates", "certificates", "certificates"},
+     {"--certificates the certificate table's entries.", "certificates (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kCertificateColumns),
+     {ListCertificates},
+     {kDirectorySecurity, u"证书表"}},
 };
 
 // A set holds a table as one bit.

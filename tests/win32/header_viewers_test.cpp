@@ -16,6 +16,7 @@
 #include "image/image_context.h"
 #include "listings/table_registry.h"
 #include "res/resource.h"
+#include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
 #include "tests/win32/harness.h"
@@ -115,12 +116,13 @@ TEST_F(HeaderViewerTest, DoubleClickOnTheExportImportOrResourceRowOpensItsViewer
 // row, in the generic table window: its entry's caption and columns, and the rows of its
 // listing.
 TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
-  PeBuilder image;
-  image.AddSection(".idata", 0x800, 0x1000, 0x800, 0x400);
+  // Every such table has rows in it: the loader's directories, and delay imports.
+  PeBuilder image = orv::test::LoaderImage(false);
+  const size_t idata = image.AddSection(".idata", 0x800, 0x3000, 0x800, 0xA00);
   image.LayoutDelayImports(
-      0, 0, {{"USER32.dll", {ImportThunk::ByName(2, "MessageBoxW")}}, {"OLE32.dll", {}}},
+      idata, 0, {{"USER32.dll", {ImportThunk::ByName(2, "MessageBoxW")}}, {"OLE32.dll", {}}},
       orv::test::DelayAddressing::kRva);
-  image.Resize(0xC00);
+  image.Resize(0x1200);
   OpenImage(image.Bytes());
   int tables = 0;
   for (const orv::TableEntry& table : orv::Tables()) {
@@ -135,6 +137,7 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
       expected.emplace_back();
       for (const std::u16string& cell : row) expected.back().emplace_back(cell.begin(), cell.end());
     }
+    EXPECT_FALSE(expected.empty()) << table.names.key;
     RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
       bool seen = false;
       ExpectDialog([&](HWND child) {

@@ -1,0 +1,26 @@
+// The rows of the certificate table (data directory entry 4, whose address is a file
+// offset): one per WIN_CERTIFICATE. What the signatures hold is not read here.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "image/image_context.h"
+#include "listings/row_sink.h"
+
+namespace orv {
+
+// The entry's file offset, dwLength, wRevision, its name, wCertificateType, its name, and
+// a notice for an entry that ends the walk or runs past the table or the file.
+extern const std::array<ColumnSpec, 7> kCertificateColumns;
+
+// The entries from the entry's offset up to its Size, each 8-byte aligned after the last.
+// One whose dwLength is below 8 ends the walk with its notice; one that runs past the
+// table or the end of the file is listed with its notice and ends it. Not present when the
+// image's Directory(4) is absent.
+ListingResult ListCertificates(ImageContext& image, RowSink& sink);
+
+// WIN_CERT_TYPE_X509 and its kin without the prefix ("PKCS_SIGNED_DATA"), or the number.
+std::u16string CertificateTypeName(uint16_t type);
+
+}  // namespace orv
