@@ -106,8 +106,8 @@ TEST_F(HeaderViewerTest, DoubleClickOnTheExportImportOrResourceRowOpensItsViewer
       DoubleClickRow(viewer, IDC_DIRECTORY_LIST, c.row);
       EXPECT_TRUE(seen) << c.row;
     }
-    // The exception entry opens nothing.
-    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 3);
+    // The architecture entry (版权), which no table lists, opens nothing.
+    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 7);
     DoubleClickRow(viewer, IDC_DIRECTORY_LIST, -1);
   });
 }
