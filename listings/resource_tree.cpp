@@ -31,7 +31,7 @@ const char16_t* const kTypeNames[] = {
 class Walker {
  public:
   Walker(FileReader& file, ResourceVisitor& visitor, uint64_t base, uint32_t size)
-      : file_(file), visitor_(visitor), base_(base), size_(size) {
+      : file_(file), visitor_(visitor), base_(base) {
     const uint64_t file_size = file.Size();
     limit_ = std::min<uint64_t>(size, file_size > base ? file_size - base : 0);
   }
@@ -113,7 +113,6 @@ class Walker {
   FileReader& file_;
   ResourceVisitor& visitor_;
   uint64_t base_;
-  uint32_t size_;
   uint64_t limit_;
   // Every directory walked: at most one for each entry, and the entries lie in the tree.
   std::unordered_set<uint32_t> walked_;
