@@ -44,12 +44,7 @@ ListingResult ListChecksum(ImageContext& image, RowSink& sink) {
   const char16_t* verdict = stored == 0 ? u"未设置" : stored == computed ? u"一致" : u"不一致";
   const std::array<CellView, 2> rows[] = {
       {u"存储值", stored_text}, {u"计算值", computed_text}, {u"结果", verdict}};
-  ListingResult result;
-  FailureCount failures;
-  for (const auto& row : rows) {
-    if (!failures.Emit(sink, row, result)) break;
-  }
-  return result;
+  return EmitRows(sink, rows);
 }
 
 }  // namespace orv

@@ -26,12 +26,7 @@ ListingResult ListFileHashes(ImageContext& image, RowSink& sink) {
                                   LowerHex(sha256.Finish())};
   const std::array<CellView, 2> rows[] = {
       {u"大小", size}, {u"MD5", texts[0]}, {u"SHA-1", texts[1]}, {u"SHA-256", texts[2]}};
-  ListingResult result;
-  FailureCount failures;
-  for (const auto& row : rows) {
-    if (!failures.Emit(sink, row, result)) break;
-  }
-  return result;
+  return EmitRows(sink, rows);
 }
 
 }  // namespace orv

@@ -84,12 +84,7 @@ ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
                                           {u"熵", entropy},
                                           {u"前 16 字节", head},
                                           {u"类型", kind}};
-  ListingResult result;
-  FailureCount failures;
-  for (const auto& row : rows) {
-    if (!failures.Emit(sink, row, result)) break;
-  }
-  return result;
+  return EmitRows(sink, rows);
 }
 
 }  // namespace orv

@@ -101,4 +101,15 @@ class FailureCount {
   uint64_t row_ = 0;
 };
 
+// Hands a listing's fixed rows to `sink` in order, up to the first one it refuses.
+template <size_t N, size_t M>
+ListingResult EmitRows(RowSink& sink, const std::array<CellView, N> (&rows)[M]) {
+  ListingResult result;
+  FailureCount failures;
+  for (const auto& row : rows) {
+    if (!failures.Emit(sink, row, result)) break;
+  }
+  return result;
+}
+
 }  // namespace orv
