@@ -17,7 +17,7 @@ void ReadZeroFilled(FileReader& file, uint64_t offset, uint8_t* out, size_t size
 }
 
 size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
-  if (offset >= size_) return 0;
+  if (offset >= size_ || size == 0) return 0;
   // No more than `size`, so it fits a size_t on a 32-bit build too.
   const size_t count = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
   std::memcpy(out, data_ + offset, count);
@@ -27,6 +27,8 @@ size_t MemoryReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
 BlockCacheReader::BlockCacheReader(FileReader& file) : file_(file), size_(file.Size()) {}
 
 size_t BlockCacheReader::ReadAt(uint64_t offset, uint8_t* out, size_t size) {
+  // An empty read may come with no buffer at all (the data of an empty vector).
+  if (size == 0) return 0;
   // Nearly every read is small and wholly inside a stretch already held, most often the
   // one read last: it costs a look-up and a copy.
   asked_ += size;

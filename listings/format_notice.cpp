@@ -11,7 +11,7 @@ const char16_t* FormatNoticeText(uint32_t notice) {
     case kNoticeResourceEntriesCut:
       return u"资源目录的项数超出目录范围或文件末尾，只列出范围内的项";
     case kNoticeResourceNameCut:
-      return u"资源名称超出目录范围或文件末尾，超出部分以 0 填充";
+      return u"资源名称超出目录范围或文件末尾，只读取范围内的部分";
     case kNoticeResourceDataPastEnd:
       return u"资源数据超出文件末尾，超出部分以 0 填充";
     case kNoticeVersionBlockCut:

@@ -87,12 +87,17 @@ class Walker {
     ReadZeroFilled(file_, base_ + at, length_bytes, sizeof length_bytes);
     const uint32_t length = LoadU16(length_bytes);
     const uint64_t end = at + 2 + 2 * uint64_t{length};
-    if (end > limit_) notices_ |= kNoticeResourceNameCut;
-    // At most 65,535 characters: the count is 16 bits.
-    name_bytes_.assign(2 * size_t{length}, 0);
+    // A name is read only as far as the tree goes: a count of 65,535 over a few bytes
+    // would otherwise make every row that names it 128 KiB of zeros.
+    uint64_t kept = length;
+    if (end > limit_) {
+      notices_ |= kNoticeResourceNameCut;
+      kept = limit_ > at + 2 ? (limit_ - at - 2) / 2 : 0;
+    }
+    name_bytes_.assign(2 * static_cast<size_t>(kept), 0);
     ReadZeroFilled(file_, base_ + at + 2, name_bytes_.data(), name_bytes_.size());
-    key.name.resize(length);
-    for (size_t c = 0; c < length; ++c)
+    key.name.resize(static_cast<size_t>(kept));
+    for (size_t c = 0; c < key.name.size(); ++c)
       key.name[c] = static_cast<char16_t>(LoadU16(&name_bytes_[2 * c]));
   }
 
@@ -151,9 +156,15 @@ ListingResult ResourceRowVisitor::Walk() {
 
 uint32_t ResourceRowVisitor::ReadData(const ResourceEntry& entry, size_t limit) {
   const uint32_t offset = failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
-  const size_t size = std::min<size_t>(entry.size, limit);
-  if (uint64_t{offset} + entry.size > image_.File().Size())
+  const uint64_t file_size = image_.File().Size();
+  size_t size = std::min<size_t>(entry.size, limit);
+  if (uint64_t{offset} + entry.size > file_size) {
     rows_.notices |= kNoticeResourceDataPastEnd;
+    // What the file does not hold is not shown: a size read from the file must not make
+    // a few bytes of it into rows of zeros, once for every entry that names them.
+    size =
+        static_cast<size_t>(std::min<uint64_t>(size, file_size > offset ? file_size - offset : 0));
+  }
   bytes_.assign(size, 0);
   ReadZeroFilled(image_.File(), offset, bytes_.data(), size);
   return offset;

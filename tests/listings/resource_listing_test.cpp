@@ -158,6 +158,10 @@ TEST(ResourceListingTest, DamagedTreesGiveTheirRowsAndANotice) {
       EXPECT_LE(listed.rows.size(), image.layout.size / 8);
     else
       EXPECT_EQ(listed.rows.size(), c.rows);
+    // A name is cut where the tree ends, not read on as zeros.
+    if (c.notice == kNoticeResourceNameCut) {
+      for (const auto& row : listed.rows) EXPECT_LE(row[0].size(), 3 * image.layout.size);
+    }
   }
 }
 
