@@ -126,9 +126,7 @@ def dumped(paths):
 
 def main():
     emulated = len(DUMP) > 1
-    # A folder without the sample's files is small: all of it.
-    sample = [n for n in SAMPLE if os.path.isfile(os.path.join(FOLDER, n))]
-    names = peers.images(FOLDER, CHOSEN, sample, emulated and bool(sample))
+    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
     paths = [os.path.join(FOLDER, name) for name in names]
     hashes = hash_rows(paths)
     with concurrent.futures.ProcessPoolExecutor(max_workers=1 if emulated else None) as pool:

@@ -18,6 +18,8 @@ WRESTOOL = sys.argv[1]
 FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[2])
 DUMP = sys.argv[3:]
 SAMPLE = ["user32.dll", "shell32.dll", "comctl32.dll", "comdlg32.dll", "notepad.exe"]
+EMULATED = len(DUMP) > 1
+EMULATED_GROUPS = 8
 
 
 def image_end(data):
@@ -90,6 +92,10 @@ def compare(name):
     doc = json.loads(p.stdout)
     problems = []
     groups = [r for r in doc["resources"] if r[0] in ("GROUP_ICON", "GROUP_CURSOR")]
+    if EMULATED and len(groups) > EMULATED_GROUPS:
+        # A start per group is slow under the emulator: groups spread over the image.
+        step = len(groups) / EMULATED_GROUPS
+        groups = [groups[int(i * step)] for i in range(EMULATED_GROUPS)]
     for row in groups:
         problems += compare_group(path, name, row)
     want = group_rows(path, doc["resources"])
@@ -99,9 +105,8 @@ def compare(name):
 
 
 def main():
-    emulated = len(DUMP) > 1
-    sample = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
-    problems, counts = peers.run(compare, sample, emulated)
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE, EMULATED)
+    problems, counts = peers.run(compare, sample, EMULATED)
     groups = sum(c[0] for c in counts)
     entries = sum(c[1] for c in counts)
     print(f"{len(sample)} images, {groups} groups saved and compared with wrestool, "

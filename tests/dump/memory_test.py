@@ -23,6 +23,8 @@ import unittest
 SYSTEM, SIZE_MIB, LIMIT_MB, DUMP = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
 del sys.argv[1:]
 WINDOWS = SYSTEM == "Windows"
+# 8 for a 64-bit build: its address space is not what a thousand workers could fill.
+POINTER_BYTES = int(os.environ.get("ORVALDIN_POINTER_BYTES", "8"))
 CUT = "区段表超出文件末尾"
 HEADERS = 65535
 MAX_RSS = re.compile(rb"Maximum resident set size \(kbytes\): (\d+)")
@@ -146,6 +148,8 @@ class ManyWorkers(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
+    @unittest.skipIf(WINDOWS and POINTER_BYTES == 8,
+                     "natively and in the 32-bit build, whose address space it could fill")
     def test_a_thousand_workers_behind_a_reader_that_stalls_hold_one_budget(self):
         """800 files in flight could hold 1 MiB each: 800 MiB natively, and more than a
         32-bit process has room for beside a thousand threads."""

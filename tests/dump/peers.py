@@ -3,6 +3,10 @@ the run over them, side by side natively and one at a time under an emulator."""
 import concurrent.futures
 import os
 
+# Set by a build that checks memory rather than cells (the sanitizers): its sweep reads
+# every image already, so the comparisons with peers read their sample there too.
+SAMPLED = bool(os.environ.get("ORVALDIN_PEERS_SAMPLE"))
+
 
 def folder_and_choice(argument):
     """FOLDER, or FOLDER:FILE,FILE...: the folder and the files chosen in it (or None)."""
@@ -14,11 +18,13 @@ def folder_and_choice(argument):
 
 def images(folder, chosen, sample, emulated):
     """The chosen files; else natively every file of the folder, and under an emulator,
-    where every start is slow and its server shared, the sample."""
+    where every start is slow and its server shared, or in a sanitizer's build, the
+    files of the sample that the folder has (every file where it has none)."""
     if chosen:
         return chosen
-    if emulated:
-        return sample
+    present = [name for name in sample if os.path.isfile(os.path.join(folder, name))]
+    if (emulated or SAMPLED) and present:
+        return present
     return sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
 
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -72,11 +73,14 @@ TEST(BlockCacheReaderTest, DeliversWhatTheFileDelivers) {
   // last, some cross into the next one or past the end of the file.
   for (uint64_t offset = 0; offset < bytes.size() + 20;) {
     const size_t size = 1 + offset % 13;
-    std::fill(a.begin(), a.end(), 0x11);
-    std::fill(b.begin(), b.end(), 0x11);
-    ASSERT_EQ(cached.ReadAt(offset, a.data(), size), plain.ReadAt(offset, b.data(), size))
+    // Buffers a little longer than the read, so that a write past it shows too.
+    std::array<uint8_t, 16> small_a, small_b;
+    small_a.fill(0x11);
+    small_b.fill(0x11);
+    ASSERT_EQ(cached.ReadAt(offset, small_a.data(), size),
+              plain.ReadAt(offset, small_b.data(), size))
         << "offset " << offset;
-    ASSERT_EQ(a, b) << "offset " << offset;
+    ASSERT_EQ(small_a, small_b) << "offset " << offset;
     offset += size;
   }
 }
