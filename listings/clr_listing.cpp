@@ -8,6 +8,7 @@
 #include "image/pe_format.h"
 #include "image/text.h"
 #include "listings/directory_span.h"
+#include "listings/value_names.h"
 
 namespace orv {
 
@@ -79,11 +80,7 @@ std::u16string DirectoryMeaning(ImageContext& image, uint32_t rva) {
 }  // namespace
 
 std::u16string ClrFlagsText(uint32_t flags) {
-  struct Named {
-    uint32_t bit;
-    const char16_t* name;
-  };
-  static constexpr Named kNames[] = {
+  static constexpr ValueName kNames[] = {
       {0x1, u"ILONLY"},
       {0x2, u"32BITREQUIRED"},
       {0x4, u"IL_LIBRARY"},
@@ -94,9 +91,9 @@ std::u16string ClrFlagsText(uint32_t flags) {
   };
   std::u16string text;
   uint32_t unnamed = flags;
-  for (const Named& named : kNames) {
-    if ((flags & named.bit) == 0) continue;
-    unnamed &= ~named.bit;
+  for (const ValueName& named : kNames) {
+    if ((flags & named.value) == 0) continue;
+    unnamed &= ~named.value;
     if (!text.empty()) text += u" | ";
     text += named.name;
   }

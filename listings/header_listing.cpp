@@ -10,6 +10,7 @@
 #include "image/time_stamp.h"
 #include "listings/debug_listing.h"
 #include "listings/load_config_listing.h"
+#include "listings/value_names.h"
 
 namespace orv {
 
@@ -55,12 +56,7 @@ const std::array<const char16_t*, 16> kDirectoryNames = {{
 
 namespace {
 
-struct NamedValue {
-  uint32_t value;
-  const char16_t* name;
-};
-
-const NamedValue kMachines[] = {
+const ValueName kMachines[] = {
     {0x0000, u"UNKNOWN"},     {0x014C, u"i386"},      {0x0162, u"R3000"},
     {0x0166, u"R4000"},       {0x0168, u"R10000"},    {0x0169, u"WCEMIPSV2"},
     {0x0184, u"ALPHA"},       {0x01A2, u"SH3"},       {0x01A3, u"SH3DSP"},
@@ -75,7 +71,7 @@ const NamedValue kMachines[] = {
     {0xC0EE, u"CEE"},
 };
 
-const NamedValue kSubsystems[] = {
+const ValueName kSubsystems[] = {
     {0, u"UNKNOWN"},
     {1, u"NATIVE"},
     {2, u"WINDOWS_GUI"},
@@ -93,7 +89,7 @@ const NamedValue kSubsystems[] = {
 };
 
 // Every bit of the file header's Characteristics, in bit order; 0x0040 is reserved.
-const NamedValue kFileFlags[] = {
+const ValueName kFileFlags[] = {
     {0x0001, u"IMAGE_FILE_RELOCS_STRIPPED"},
     {0x0002, u"IMAGE_FILE_EXECUTABLE_IMAGE"},
     {0x0004, u"IMAGE_FILE_LINE_NUMS_STRIPPED"},
@@ -113,7 +109,7 @@ const NamedValue kFileFlags[] = {
 };
 
 // The named DllCharacteristics bits; bits 0-4 are reserved and have no name.
-const NamedValue kDllFlags[] = {
+const ValueName kDllFlags[] = {
     {0x0020, u"HIGH_ENTROPY_VA"}, {0x0040, u"DYNAMIC_BASE"},          {0x0080, u"FORCE_INTEGRITY"},
     {0x0100, u"NX_COMPAT"},       {0x0200, u"NO_ISOLATION"},          {0x0400, u"NO_SEH"},
     {0x0800, u"NO_BIND"},         {0x1000, u"APPCONTAINER"},          {0x2000, u"WDM_DRIVER"},
@@ -121,11 +117,9 @@ const NamedValue kDllFlags[] = {
 };
 
 template <size_t N>
-std::u16string NameOf(const NamedValue (&table)[N], uint32_t value) {
-  for (const NamedValue& entry : table) {
-    if (entry.value == value) return entry.name;
-  }
-  return kUnknownValueText;
+std::u16string NameOf(const ValueName (&table)[N], uint32_t value) {
+  const char16_t* name = NameIn(table, value);
+  return name != nullptr ? name : kUnknownValueText;
 }
 
 // The names of the set bits, in bit order, joined by " | "; a set bit without a name as
@@ -233,7 +227,7 @@ ListingResult ListFileHeader(ImageContext& image, RowSink& sink) {
       {u"SizeOfOptionalHeader", Hex4(f.SizeOfOptionalHeader), {}},
       {u"Characteristics", Hex4(f.Characteristics), {}},
   };
-  for (const NamedValue& flag : kFileFlags) {
+  for (const ValueName& flag : kFileFlags) {
     const bool set = (f.Characteristics & flag.value) != 0;
     rows.push_back({flag.name, Hex4(flag.value), set ? kFlagSetText : kFlagClearText});
   }

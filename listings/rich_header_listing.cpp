@@ -5,6 +5,7 @@
 #include "image/block_read.h"
 #include "image/digest.h"
 #include "image/text.h"
+#include "listings/value_names.h"
 
 namespace orv {
 
@@ -23,11 +24,7 @@ constexpr uint32_t kDans = 0x536E6144;  // "DanS"
 constexpr uint32_t kHeaderStart = 0x80;
 
 // The product ids of the toolsets that most images of today come from.
-struct ProductName {
-  uint16_t id;
-  const char16_t* name;
-};
-constexpr ProductName kProducts[] = {
+constexpr ValueName kProducts[] = {
     {0x0001, u"Import0"},          {0x00FD, u"AliasObj1400"},       {0x00FE, u"Cvtpgd1900"},
     {0x00FF, u"Cvtres1400"},       {0x0100, u"Export1400"},         {0x0101, u"Implib1400"},
     {0x0102, u"Linker1400"},       {0x0103, u"Masm1400"},           {0x0104, u"Utc1900_C"},
@@ -36,10 +33,8 @@ constexpr ProductName kProducts[] = {
 };
 
 std::u16string ProductText(uint16_t id) {
-  for (const ProductName& product : kProducts) {
-    if (product.id == id) return product.name;
-  }
-  return Hex4(id);
+  const char16_t* name = NameIn(kProducts, id);
+  return name != nullptr ? name : Hex4(id);
 }
 
 uint32_t Rol(uint32_t value, uint32_t count) {

@@ -8,6 +8,7 @@
 #include "image/text.h"
 #include "listings/format_notice.h"
 #include "listings/resource_tree.h"
+#include "listings/value_names.h"
 
 namespace orv {
 
@@ -26,16 +27,11 @@ constexpr size_t kBlockHeader = 6;  // wLength, wValueLength, wType
 // wLength is 16 bits: the root block, and so all of the information, fits in this.
 constexpr size_t kMaxVersionSize = 0xFFFF;
 
-struct Named {
-  uint32_t value;
-  const char16_t* name;
-};
-
-constexpr Named kFileFlags[] = {
+constexpr ValueName kFileFlags[] = {
     {0x01, u"VS_FF_DEBUG"},        {0x02, u"VS_FF_PRERELEASE"},   {0x04, u"VS_FF_PATCHED"},
     {0x08, u"VS_FF_PRIVATEBUILD"}, {0x10, u"VS_FF_INFOINFERRED"}, {0x20, u"VS_FF_SPECIALBUILD"},
 };
-constexpr Named kFileOs[] = {
+constexpr ValueName kFileOs[] = {
     {0x00000000, u"VOS_UNKNOWN"},
     {0x00000001, u"VOS__WINDOWS16"},
     {0x00000002, u"VOS__PM16"},
@@ -51,11 +47,11 @@ constexpr Named kFileOs[] = {
     {0x00040000, u"VOS_NT"},
     {0x00040004, u"VOS_NT_WINDOWS32"},
 };
-constexpr Named kFileTypes[] = {
+constexpr ValueName kFileTypes[] = {
     {0, u"VFT_UNKNOWN"}, {1, u"VFT_APP"}, {2, u"VFT_DLL"},        {3, u"VFT_DRV"},
     {4, u"VFT_FONT"},    {5, u"VFT_VXD"}, {7, u"VFT_STATIC_LIB"},
 };
-constexpr Named kDriverSubtypes[] = {
+constexpr ValueName kDriverSubtypes[] = {
     {1, u"VFT2_DRV_PRINTER"},
     {2, u"VFT2_DRV_KEYBOARD"},
     {3, u"VFT2_DRV_LANGUAGE"},
@@ -68,23 +64,20 @@ constexpr Named kDriverSubtypes[] = {
     {10, u"VFT2_DRV_COMM"},
     {12, u"VFT2_DRV_VERSIONED_PRINTER"},
 };
-constexpr Named kFontSubtypes[] = {
+constexpr ValueName kFontSubtypes[] = {
     {1, u"VFT2_FONT_RASTER"}, {2, u"VFT2_FONT_VECTOR"}, {3, u"VFT2_FONT_TRUETYPE"}};
 
 // "00040004 VOS_NT_WINDOWS32": the value, then its name when the table has one.
 template <size_t N>
-std::u16string NamedValue(uint32_t value, const Named (&names)[N]) {
-  std::u16string text = Hex8(value);
-  for (const Named& n : names) {
-    if (n.value == value) return text + u' ' + n.name;
-  }
-  return text;
+std::u16string NamedValue(uint32_t value, const ValueName (&names)[N]) {
+  const char16_t* name = NameIn(names, value);
+  return name != nullptr ? Hex8(value) + u' ' + name : Hex8(value);
 }
 
 std::u16string FlagsText(uint32_t flags) {
   std::u16string text = Hex8(flags);
   const char16_t* separator = u" ";
-  for (const Named& n : kFileFlags) {
+  for (const ValueName& n : kFileFlags) {
     if ((flags & n.value) == 0) continue;
     text += separator;
     text += n.name;

@@ -10,11 +10,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build=${BENCH_BUILD_DIR:-build/native}
 runs=${BENCH_BATCH_RUNS:-5}
-mkdir -p "$(dirname "$build")"
-cmake --preset native -B "$build" >"$build.configure.log" 2>&1 ||
-  { tail -n 30 "$build.configure.log"; exit 1; }
-cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin-dump \
-  >"$build.build.log" 2>&1 || { tail -n 30 "$build.build.log"; exit 1; }
+# shellcheck source=scripts/build-dump.sh
+source scripts/build-dump.sh
+build_dump "$build"
 
 readpe=()
 if command -v readpe >/dev/null; then readpe=(--readpe "$(command -v readpe)"); fi

@@ -13,7 +13,9 @@ build=${BENCH_BUILD_DIR:-build/native}
 runs=${BENCH_RUNS:-5}
 dump=$build/dump/orvaldin-dump
 readobj=$(command -v llvm-readobj-14 || command -v llvm-readobj)
-cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin-dump >/dev/null
+# shellcheck source=scripts/build-dump.sh
+source scripts/build-dump.sh
+build_dump "$build"
 
 # The best wall time of `runs` runs of the command, in seconds.
 best() {

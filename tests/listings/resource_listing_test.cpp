@@ -5,41 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "image/file_reader.h"
-#include "image/image_context.h"
 #include "image/text.h"
 #include "listings/format_notice.h"
+#include "tests/listings/listed.h"
 #include "tests/support/pe_builder.h"
-#include "tests/support/recording_list.h"
 #include "tests/support/resource_builder.h"
 
 namespace orv {
 namespace {
 
+using test::Listed;
 using test::PeBuilder;
-using test::RecordingSink;
 using test::ResourceLayout;
 using test::ResourceSpec;
-using Rows = std::vector<std::vector<std::string>>;
+using test::Rows;
 
 constexpr uint32_t kRsrcRva = 0x2000;
 constexpr uint32_t kRsrcOffset = 0x400;
 constexpr uint32_t kHigh = 0x80000000u;
 
-struct Listed {
-  Rows rows;
-  ListingResult result;
-};
-
-Listed List(const std::vector<uint8_t>& bytes, int64_t limit = -1) {
-  MemoryReader reader(bytes);
-  ImageContext image(reader);
-  RecordingSink sink(limit);
-  Listed listed;
-  listed.result = ListResources(image, sink);
-  listed.rows = sink.Utf8();
-  EXPECT_EQ(listed.result.rows, listed.rows.size());
-  return listed;
+test::Listed List(const std::vector<uint8_t>& bytes, int64_t limit = -1) {
+  return test::ListOf(bytes, ListResources, limit);
 }
 
 // .text, then .rsrc at 0x2000 (file 0x400, 0x1000 bytes) holding the tree.
