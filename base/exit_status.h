@@ -7,7 +7,7 @@ namespace orv {
 inline constexpr int kDumpOk = 0;
 inline constexpr int kDumpCannotOpen = 1;   // also a usage error
 inline constexpr int kDumpNotPe = 2;        // a signature check failed
-inline constexpr int kDumpTruncated = 3;    // --max-rows reached
+inline constexpr int kDumpTruncated = 3;    // --max-rows reached, or a bounded search cut
 inline constexpr int kDumpFormatError = 4;  // a conversion value that is not hexadecimal
 inline constexpr int kDumpWriteError = 5;   // the output could not be written: the run stops
 inline constexpr int kDumpOutOfMemory = 6;

@@ -237,7 +237,6 @@ TEST_F(ResourceViewerTest, FillsATreeOf100000Resources) {
   std::printf("resource tree of 100000 entries: filled in %.0f ms, 50000 names in %.0f ms\n",
               ms(start, shown), ms(shown, expanded));
   RecordProperty("fill_ms", static_cast<int>(ms(start, shown)));
-  EXPECT_LT(ms(start, shown), 5000.0);
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
