@@ -394,7 +394,7 @@ def compare(name):
 
 def main():
     emulated = len(DUMP) > 1
-    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated, peers.HEAVY_STRIDE)
     problems, counts = peers.run(compare, names, emulated)
     total = 0
     for key in KEYS:

@@ -126,7 +126,7 @@ def dumped(paths):
 
 def main():
     emulated = len(DUMP) > 1
-    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    names = peers.images(FOLDER, CHOSEN, SAMPLE, emulated, peers.HEAVY_STRIDE)
     paths = [os.path.join(FOLDER, name) for name in names]
     hashes = hash_rows(paths)
     with concurrent.futures.ProcessPoolExecutor(max_workers=1 if emulated else None) as pool:

@@ -105,7 +105,7 @@ def compare(name):
 
 
 def main():
-    sample = peers.images(FOLDER, CHOSEN, SAMPLE, EMULATED)
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE, EMULATED, peers.HEAVY_STRIDE)
     problems, counts = peers.run(compare, sample, EMULATED)
     groups = sum(c[0] for c in counts)
     entries = sum(c[1] for c in counts)

@@ -16,16 +16,25 @@ def folder_and_choice(argument):
     return folder, names.split(",")
 
 
-def images(folder, chosen, sample, emulated):
-    """The chosen files; else natively every file of the folder, and under an emulator,
-    where every start is slow and its server shared, or in a sanitizer's build, the
-    files of the sample that the folder has (every file where it has none)."""
+# The comparisons whose peer works in Python over millions of cells (relocations, pefile's
+# checksum and resource walk) take every fourth file of a folder natively, besides their
+# sample, so that they stay within minutes on a machine of two processors.
+HEAVY_STRIDE = 4
+
+
+def images(folder, chosen, sample, emulated, stride=1):
+    """The chosen files; else every file of a folder without the sample's; else natively
+    every `stride`-th file of the folder with the sample's, and under an emulator, where
+    every start is slow and its server shared, or in a sanitizer's build, the sample."""
     if chosen:
         return chosen
-    present = [name for name in sample if os.path.isfile(os.path.join(folder, name))]
-    if (emulated or SAMPLED) and present:
+    every = sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
+    present = [name for name in sample if name in every]
+    if not present:
+        return every  # a folder of a few images that the tests build
+    if emulated or SAMPLED:
         return present
-    return sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
+    return sorted(set(every[::stride]) | set(present))
 
 
 def run(compare, names, emulated):

@@ -250,7 +250,7 @@ def first_difference(got, want):
 
 def main():
     emulated = len(DUMP) > 1
-    sample = peers.images(FOLDER, CHOSEN, SAMPLE, emulated)
+    sample = peers.images(FOLDER, CHOSEN, SAMPLE, emulated, peers.HEAVY_STRIDE)
     problems, counts = peers.run(compare, sample, emulated)
     rows = sum(c[0] for c in counts)
     cells = sum(c[1] for c in counts)
