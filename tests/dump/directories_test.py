@@ -343,7 +343,7 @@ KEYS = ["debug", "codeview", "tls", "relocation_blocks", "relocations", "excepti
 
 def dumped(path):
     options = ["--" + key.replace("_", "-") for key in KEYS]
-    p = subprocess.run([*DUMP, "--json", *options, path], capture_output=True, timeout=120)
+    p = peers.dump(DUMP, "--json", *options, path)
     if p.returncode not in (0, 2):
         raise RuntimeError(f"{path}: status {p.returncode}: {p.stderr[:300]!r}")
     doc = json.loads(p.stdout)

@@ -6,7 +6,6 @@ against pefile, over a folder of images. pefile checks no Rich key: over images 
 MSVC linked, every key must check."""
 import concurrent.futures
 import json
-import math
 import os
 import subprocess
 import sys
@@ -113,8 +112,7 @@ def overlay_start(rows):
 
 def dumped(paths):
     """{path: {key: rows}} from one run of the dump over all the files, --fingerprint."""
-    p = subprocess.run([*DUMP, "--json", "--fingerprint", *paths], capture_output=True,
-                       timeout=900)
+    p = peers.dump(DUMP, "--json", "--fingerprint", *paths, timeout=900)
     if p.returncode not in (0, 2):
         raise RuntimeError(f"status {p.returncode}: {p.stderr[:300]!r}")
     out = {}

@@ -35,8 +35,7 @@ def image_end(data):
 def compare_group(path, name, row):
     kind, group, language = row[0], row[1], row[2].split(" ", 1)[0]
     spec = f"{kind}/{group}/{language}"
-    ours = subprocess.run([*DUMP, "--resource-data", spec, path], capture_output=True,
-                          timeout=120)
+    ours = peers.dump(DUMP, "--resource-data", spec, path)
     if ours.returncode != 0:
         return [f"{name} {spec}: status {ours.returncode}: {ours.stderr[:200]!r}"]
     theirs = subprocess.run([WRESTOOL, "-x", "--type=" + ("12" if kind == "GROUP_CURSOR" else "14"),
@@ -85,8 +84,7 @@ def group_rows(path, rows):
 
 def compare(name):
     path = os.path.join(FOLDER, name)
-    p = subprocess.run([*DUMP, "--json", "--resources", "--icon-groups", path],
-                       capture_output=True, timeout=120)
+    p = peers.dump(DUMP, "--json", "--resources", "--icon-groups", path)
     if p.returncode != 0:
         return [], (0, 0)
     doc = json.loads(p.stdout)

@@ -115,9 +115,8 @@ def objdump_tables(path):
 
 
 def dump_tables(path):
-    p = subprocess.run([*DUMP, "--json", "--imports", "--exports", "--file-header",
-                        "--optional-header", "--directories", path], capture_output=True,
-                       timeout=120)
+    p = peers.dump(DUMP, "--json", "--imports", "--exports", "--file-header",
+                   "--optional-header", "--directories", path)
     if p.returncode != 0:
         raise RuntimeError(f"status {p.returncode}: {p.stderr!r}")
     doc = json.loads(p.stdout)

@@ -2,6 +2,7 @@
 the run over them, side by side natively and one at a time under an emulator."""
 import concurrent.futures
 import os
+import subprocess
 
 # Set by a build that checks memory rather than cells (the sanitizers): its sweep reads
 # every image already, so the comparisons with peers read their sample there too.
@@ -79,3 +80,15 @@ def location(pe, rva):
         if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize:
             return latin1(s.Name)
     return "无法定位地址"
+
+
+def dump(command, *args, timeout=120):
+    """The dump's run, as subprocess.run gives it. Under an emulator a start now and then
+    fails before the program runs: a status with nothing on either stream, which the
+    program itself never gives (it always says why). Such a run is made once more, and
+    said so."""
+    p = subprocess.run([*command, *args], capture_output=True, timeout=timeout)
+    if len(command) > 1 and p.returncode != 0 and not p.stdout and not p.stderr:
+        print(f"the emulator's start gave status {p.returncode} and no output: once more")
+        p = subprocess.run([*command, *args], capture_output=True, timeout=timeout)
+    return p

@@ -9,7 +9,6 @@ import datetime
 import json
 import os
 import struct
-import subprocess
 import sys
 
 import pefile
@@ -200,7 +199,7 @@ def expected(path):
 
 
 def dumped(path):
-    p = subprocess.run([*DUMP, "--json", path], capture_output=True, timeout=120)
+    p = peers.dump(DUMP, "--json", path)
     if p.returncode != 0:
         raise RuntimeError(f"status {p.returncode}: {p.stderr[:300]!r}")
     doc = json.loads(p.stdout)

@@ -81,8 +81,8 @@ def readpe(path):
 
 
 def dump(path):
-    p = subprocess.run([*DUMP, "--json", "--exports", "--file-header", "--optional-header",
-                        "--directories", path], capture_output=True, timeout=120)
+    p = peers.dump(DUMP, "--json", "--exports", "--file-header", "--optional-header",
+                   "--directories", path)
     if p.returncode != 0:
         raise RuntimeError(f"status {p.returncode}: {p.stderr[:300]!r}")
     return json.loads(p.stdout)

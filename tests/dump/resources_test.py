@@ -208,9 +208,8 @@ def compare(name):
                         break
     except pefile.PEFormatError:
         return [], (0, 0, 0, 0, 0)
-    p = subprocess.run([*DUMP, "--json", "--resources", "--version-info", "--manifest",
-                        "--string-table", path],
-                       capture_output=True, timeout=120)
+    p = peers.dump(DUMP, "--json", "--resources", "--version-info", "--manifest",
+                   "--string-table", path)
     if p.returncode != 0:
         return [f"{name}: status {p.returncode}: {p.stderr[:300]!r}"], (0, 0, 0, 0, 0)
     doc = json.loads(p.stdout)
