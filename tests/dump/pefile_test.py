@@ -140,7 +140,8 @@ def delay_rows(pe, wide):
 
 
 def expected(path):
-    pe = pefile.PE(path, fast_load=True)
+    # pefile names only the first 8,192 exports unless told otherwise.
+    pe = pefile.PE(path, fast_load=True, max_symbol_exports=1 << 20)
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_EXPORT"],
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"],

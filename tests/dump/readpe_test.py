@@ -98,7 +98,9 @@ def header_problems(got, want):
         if number(coff[words]) != int(file_rows[field][1], 16):
             problems.append(f"{field} {file_rows[field][1]} against {coff[words]!r}")
     machine = coff["Machine"].split()[-1].replace("IMAGE_FILE_MACHINE_", "")
-    if file_rows["Machine"][2].upper() != machine:
+    # "0xaa64 Unknown machine type": a machine readpe has no name for (ARM64) goes unnamed.
+    if not coff["Machine"].endswith("Unknown machine type") and \
+            file_rows["Machine"][2].upper() != machine:
         problems.append(f"Machine {file_rows['Machine'][2]!r} against {machine!r}")
     # "1798122758 (Thu, 24 Dec 2026 14:32:38 UTC)"; some stamps readpe dates in years
     # past 9999, which no date of 32-bit seconds reaches: those it cannot tell.
