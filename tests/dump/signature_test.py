@@ -7,7 +7,8 @@ is compared: the digest and whether it matches against `osslsigncode verify`, th
 signer's names, serial and validity against the certificates that `openssl pkcs7
 -print_certs` finds in the extracted signature (and, for the nested signer, its own
 certificate). Given a second dump command (the native build's, when the Windows build
-runs the test), both must give the same cells, but for the words of a library's reason."""
+runs the test), both must give the same cells, but for the words of a library's reason,
+on those images and on a few signed already."""
 import datetime
 import json
 import os
@@ -17,9 +18,12 @@ import subprocess
 import sys
 import tempfile
 
-# signature_test.py OSSLSIGNCODE OPENSSL IMAGE,IMAGE... OTHER_DUMP|- COMMAND...
+# signature_test.py OSSLSIGNCODE OPENSSL IMAGE,IMAGE... OTHER_DUMP|- SIGNED,SIGNED...|- COMMAND...
 SIGNER, OPENSSL, IMAGES, OTHER = sys.argv[1], sys.argv[2], sys.argv[3].split(","), sys.argv[4]
-DUMP = sys.argv[5:]
+# Images signed already (the native seeds, with a PKCS#9 counter-signature and nesting past
+# the bound, which osslsigncode cannot make here): only the two builds are compared on them.
+SIGNED = [] if sys.argv[5] == "-" else sys.argv[5].split(",")
+DUMP = sys.argv[6:]
 if OTHER != "-" and not os.path.exists(OTHER):
     print(f"{OTHER} is not built: the cells are not compared with it")
     OTHER = "-"
@@ -201,6 +205,13 @@ def main():
                     if rows != other:
                         problems.append(f"{case} {signed}: {rows} against the other build's "
                                         f"{other}")
+    if OTHER != "-":
+        for path in SIGNED:
+            rows, other = signatures(DUMP, path), signatures([OTHER], path)
+            images += 1
+            cells += sum(map(len, rows))
+            if [r[:11] for r in rows] != [r[:11] for r in other] or not rows:
+                problems.append(f"{path}: {rows} against the other build's {other}")
     for problem in problems:
         print(problem)
     print(f"{images} signed images, {cells} cells compared, {len(problems)} differences")
