@@ -87,8 +87,8 @@ class Message {
   // A string parameter, such as the inner content's type.
   std::string Text(DWORD type) const {
     const std::vector<BYTE> value = Param(type);
-    return std::string(reinterpret_cast<const char*>(value.data()),
-                       strnlen(reinterpret_cast<const char*>(value.data()), value.size()));
+    const std::string text(value.begin(), value.end());
+    return text.substr(0, text.find('\0'));
   }
 
  private:
