@@ -11,6 +11,7 @@
 #include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
+#include "tests/support/signed_data_builder.h"
 
 namespace {
 
@@ -421,6 +422,35 @@ int main(int argc, char** argv) {
   PeBuilder over = WholeDll();
   over.SetDirectory(orv::kDirectorySecurity, 0x40, 0xFFFFFFF0);
   ok &= WriteFile(dir, "certificate_table_over_headers.bin", over.Bytes());
+
+  // Signatures: one over the image with a counter-signature and a nested one, the same
+  // with its signed data's length past its end, and nesting past the walk's bound.
+  orv::test::SignedDataSpec nested_spec;
+  nested_spec.digest_oid = "1.3.14.3.2.26";
+  nested_spec.digest.assign(20, 0x5A);
+  orv::test::SignedDataSpec outer_spec;
+  outer_spec.counter_signing_time = "20260101000000Z";
+  outer_spec.nested = {orv::test::BuildSignedData(nested_spec)};
+  PeBuilder signed_dll = WholeDll();
+  outer_spec.digest = orv::test::Sha256ToSign(signed_dll);
+  const std::vector<uint8_t> signature = orv::test::BuildSignedData(outer_spec);
+  PeBuilder broken = signed_dll;
+  orv::test::AppendCertificate(signed_dll, signature);
+  ok &= WriteFile(dir, "signed_dll.bin", signed_dll.Bytes());
+  // The outer SEQUENCE's length (30 82 HH LL) now runs past the data.
+  std::vector<uint8_t> broken_signature = signature;
+  broken_signature[2] ^= 0x40;
+  orv::test::AppendCertificate(broken, broken_signature);
+  ok &= WriteFile(dir, "signed_data_broken.bin", broken.Bytes());
+  std::vector<uint8_t> chain = orv::test::BuildSignedData({});
+  for (int i = 0; i < 10; ++i) {
+    orv::test::SignedDataSpec spec;
+    spec.nested = {chain};
+    chain = orv::test::BuildSignedData(spec);
+  }
+  PeBuilder deep = WholeDll();
+  orv::test::AppendCertificate(deep, chain);
+  ok &= WriteFile(dir, "signatures_nested_deep.bin", deep.Bytes());
 
   // The loader's directories in the forms that no linker at hand writes.
   ok &= WriteFile(dir, "loader_dll.bin", orv::test::LoaderImage(false).Bytes());

@@ -31,7 +31,7 @@ int64_t DaysFromCivil(int64_t year, int month, int day) {
   return era * 146097 + day_of_era - 719468;
 }
 
-// The inverse of DaysFromCivil for days at or after 1970-01-01.
+// The inverse of DaysFromCivil for days from 0000-03-01 on.
 void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
   days += 719468;
   const int64_t era = days / 146097;
@@ -49,9 +49,13 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
 }  // namespace
 
 CalendarTime StampToCalendarTime(uint32_t stamp) {
-  const int64_t seconds = stamp;
-  const int64_t days = seconds / kSecondsPerDay;
-  const int64_t in_day = seconds % kSecondsPerDay;
+  return SecondsToCalendarTime(stamp);
+}
+
+CalendarTime SecondsToCalendarTime(int64_t seconds) {
+  // Whole days toward the past, so that a time before 1970 keeps its time of day.
+  const int64_t days = seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
+  const int64_t in_day = seconds - days * kSecondsPerDay;
   int64_t year = 0;
   int month = 0;
   int day = 0;
@@ -60,7 +64,7 @@ CalendarTime StampToCalendarTime(uint32_t stamp) {
   time.year = static_cast<uint16_t>(year);
   time.month = static_cast<uint16_t>(month);
   time.day = static_cast<uint16_t>(day);
-  time.day_of_week = static_cast<uint16_t>((days + 4) % 7);  // 1970-01-01 was a Thursday
+  time.day_of_week = static_cast<uint16_t>(((days + 4) % 7 + 7) % 7);  // 1970-01-01: Thursday
   time.hour = static_cast<uint16_t>(in_day / 3600);
   time.minute = static_cast<uint16_t>(in_day / 60 % 60);
   time.second = static_cast<uint16_t>(in_day % 60);

@@ -24,6 +24,9 @@ struct CalendarTime {
 // Every stamp has a date, 1970-01-01 00:00:00 up to 2106-02-07 06:28:15, with
 // milliseconds 0.
 CalendarTime StampToCalendarTime(uint32_t stamp);
+// The same for any count of seconds from 1970-01-01 00:00:00 UTC, before it too, within
+// the years 0001 to 9999 that certificates use.
+CalendarTime SecondsToCalendarTime(int64_t seconds);
 
 // The seconds from the epoch, truncated toward zero and kept to their low 32 bits,
 // so dates before 1970 give the two's complement of a negative count and dates

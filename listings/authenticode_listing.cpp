@@ -88,9 +88,14 @@ std::array<std::u16string, 2> DocumentDigests(FileReader& file, const std::vecto
   return digests.Finish();
 }
 
-}  // namespace
+// The ranges that the hash leaves out, in file order and apart, and the certificate
+// table's length within the file.
+struct Exclusions {
+  std::vector<Range> ranges;
+  uint64_t table_size = 0;
+};
 
-ListingResult ListAuthenticode(ImageContext& image, RowSink& sink) {
+Exclusions ExcludedRanges(ImageContext& image) {
   FileReader& file = image.File();
   const NtHeaders& nt = image.Nt();
   const uint64_t size = file.Size();
@@ -102,25 +107,44 @@ ListingResult ListAuthenticode(ImageContext& image, RowSink& sink) {
     const uint64_t entry = optional + (nt.IsPe32Plus() ? 112 : 96) + 8 * kDirectorySecurity;
     excluded.push_back({entry, entry + 8});
   }
-  uint64_t table_size = 0;
+  Exclusions out;
   const std::optional<IMAGE_DATA_DIRECTORY> security = image.Directory(kDirectorySecurity);
   if (security && security->VirtualAddress < size && security->Size > 0) {
     const uint64_t end =
         std::min<uint64_t>(uint64_t{security->VirtualAddress} + security->Size, size);
-    table_size = end - security->VirtualAddress;
+    out.table_size = end - security->VirtualAddress;
     excluded.push_back({security->VirtualAddress, end});
   }
   std::sort(excluded.begin(), excluded.end(),
             [](const Range& a, const Range& b) { return a.start < b.start; });
   // Ranges that overlap (a certificate table over the headers) are merged.
-  std::vector<Range> merged;
   for (const Range& range : excluded) {
-    if (!merged.empty() && range.start <= merged.back().end) {
-      merged.back().end = std::max(merged.back().end, range.end);
+    if (!out.ranges.empty() && range.start <= out.ranges.back().end) {
+      out.ranges.back().end = std::max(out.ranges.back().end, range.end);
     } else {
-      merged.push_back(range);
+      out.ranges.push_back(range);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::array<std::u16string, 2> LinearAuthenticode(ImageContext& image) {
+  const Exclusions excluded = ExcludedRanges(image);
+  FormDigests linear(image.File(), excluded.ranges);
+  linear.Add(0, image.File().Size());
+  return linear.Finish();
+}
+
+ListingResult ListAuthenticode(ImageContext& image, RowSink& sink) {
+  FileReader& file = image.File();
+  const NtHeaders& nt = image.Nt();
+  const uint64_t size = file.Size();
+  const Exclusions excluded = ExcludedRanges(image);
+  const std::vector<Range>& merged = excluded.ranges;
+  const uint64_t table_size = excluded.table_size;
+  const bool signed_image = image.Directory(kDirectorySecurity).has_value();
 
   // The document's form: the headers, the sections by PointerToRawData, the rest. At
   // most 65535 section headers, read up to the end of the file.
@@ -160,7 +184,7 @@ ListingResult ListAuthenticode(ImageContext& image, RowSink& sink) {
       !failures.Emit(sink, std::array<CellView, 3>{u"线性形式", by_file[0], by_file[1]}, result)) {
     return result;
   }
-  if (!security) {
+  if (!signed_image) {
     failures.Emit(sink, std::array<CellView, 3>{u"补齐 8 字节", by_padding[0], by_padding[1]},
                   result);
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
@@ -21,5 +22,8 @@ extern const std::array<ColumnSpec, 3> kAuthenticodeColumns;
 // certificate table, 补齐 8 字节, the linear form with zeros up to a length that is a
 // multiple of 8, as the signature that a signing tool appends will cover it.
 ListingResult ListAuthenticode(ImageContext& image, RowSink& sink);
+
+// The linear form's SHA-256 and SHA-1, as ListAuthenticode gives them.
+std::array<std::u16string, 2> LinearAuthenticode(ImageContext& image);
 
 }  // namespace orv

@@ -44,41 +44,48 @@ std::u16string CertificateTypeName(uint16_t type) {
   }
 }
 
-ListingResult ListCertificates(ImageContext& image, RowSink& sink) {
-  ListingResult result;
-  FailureCount failures;
-  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectorySecurity);
-  result.present = entry.has_value();
-  if (!entry) return result;
+bool WalkCertificates(ImageContext& image,
+                      const std::function<bool(const CertificateEntry&)>& visit) {
+  const std::optional<IMAGE_DATA_DIRECTORY> directory = image.Directory(kDirectorySecurity);
+  if (!directory) return false;
   const uint64_t file_size = image.File().Size();
-  const uint64_t start = entry->VirtualAddress, end = start + entry->Size;
+  const uint64_t start = directory->VirtualAddress, end = start + directory->Size;
   for (uint64_t at = start; at + kHeader <= end && at < file_size;) {
     uint8_t b[kHeader] = {};
     image.File().ReadAt(at, b, sizeof b);
-    const uint32_t length = LoadU32(b);
-    const uint16_t revision = LoadU16(b + 4), type = LoadU16(b + 6);
-    std::u16string notice;
-    if (length < kHeader) {
-      notice = u"dwLength 小于 8，证书表到此结束";
-    } else if (at + length > file_size) {
-      notice = u"证书超出文件末尾";
-    } else if (at + length > end) {
-      notice = u"证书超出证书表末尾";
+    CertificateEntry entry;
+    entry.offset = at;
+    entry.length = LoadU32(b);
+    entry.revision = LoadU16(b + 4);
+    entry.type = LoadU16(b + 6);
+    if (entry.length < kHeader) {
+      entry.notice = u"dwLength 小于 8，证书表到此结束";
+    } else if (at + entry.length > file_size) {
+      entry.notice = u"证书超出文件末尾";
+    } else if (at + entry.length > end) {
+      entry.notice = u"证书超出证书表末尾";
     }
-    const std::u16string revision_name = RevisionName(revision),
-                         type_name = CertificateTypeName(type);
-    const HexText offset = Hex8Text(static_cast<uint32_t>(at)), length_text = Hex8Text(length),
-                  revision_text = Hex4Text(revision), type_text = Hex4Text(type);
-    if (!failures.Emit(sink,
-                       std::array<CellView, 7>{offset, length_text, revision_text, revision_name,
-                                               type_text, type_name, notice},
-                       result) ||
-        !notice.empty()) {
-      break;
-    }
+    if (!visit(entry) || !entry.notice.empty()) break;
     // Each entry starts 8-byte aligned.
-    at = (at + length + 7) & ~uint64_t{7};
+    at = (at + entry.length + 7) & ~uint64_t{7};
   }
+  return true;
+}
+
+ListingResult ListCertificates(ImageContext& image, RowSink& sink) {
+  ListingResult result;
+  FailureCount failures;
+  result.present = WalkCertificates(image, [&](const CertificateEntry& entry) {
+    const std::u16string revision_name = RevisionName(entry.revision),
+                         type_name = CertificateTypeName(entry.type);
+    const HexText offset = Hex8Text(static_cast<uint32_t>(entry.offset)),
+                  length_text = Hex8Text(entry.length), revision_text = Hex4Text(entry.revision),
+                  type_text = Hex4Text(entry.type);
+    return failures.Emit(sink,
+                         std::array<CellView, 7>{offset, length_text, revision_text, revision_name,
+                                                 type_text, type_name, entry.notice},
+                         result);
+  });
   result.failed_translations = failures.Total();
   return result;
 }

@@ -1,8 +1,10 @@
 // The rows of the certificate table (data directory entry 4, whose address is a file
-// offset): one per WIN_CERTIFICATE. What the signatures hold is not read here.
+// offset): one per WIN_CERTIFICATE. What the signatures hold, the signature listing reads.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/image_context.h"
@@ -19,6 +21,23 @@ extern const std::array<ColumnSpec, 7> kCertificateColumns;
 // table or the end of the file is listed with its notice and ends it. Not present when the
 // image's Directory(4) is absent.
 ListingResult ListCertificates(ImageContext& image, RowSink& sink);
+
+// One WIN_CERTIFICATE's header as the walk found it.
+struct CertificateEntry {
+  uint64_t offset = 0;  // in the file
+  uint32_t length = 0;  // dwLength, the header's 8 bytes included
+  uint16_t revision = 0;
+  uint16_t type = 0;
+  // Why the walk ends at this entry: a dwLength below 8 or one past the table or the
+  // file. Empty for an entry that lies whole within both.
+  std::u16string notice;
+};
+
+// Hands each entry of the walk that ListCertificates lists to `visit` in file order, until
+// `visit` says false or an entry with a notice has been handed on. False when the image's
+// Directory(4) is absent.
+bool WalkCertificates(ImageContext& image,
+                      const std::function<bool(const CertificateEntry&)>& visit);
 
 // WIN_CERT_TYPE_X509 and its kin without the prefix ("PKCS_SIGNED_DATA"), or the number.
 std::u16string CertificateTypeName(uint16_t type);

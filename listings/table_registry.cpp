@@ -25,6 +25,7 @@
 #include "listings/resource_listing.h"
 #include "listings/rich_header_listing.h"
 #include "listings/section_listing.h"
+#include "listings/signature_listing.h"
 #include "listings/string_table_listing.h"
 #include "listings/tls_listing.h"
 #include "listings/version_listing.h"
@@ -306,7 +307,16 @@ const TableEntry kTables[] = {
      TableShape::kRows,
      ColumnsOf(kCertificateColumns),
      {ListCertificates},
-     {kDirectorySecurity, u"证书表"}},
+     {}},
+    {{"--signatures", "signatures", "signatures"},
+     {"--signatures what each signature of the certificate table holds: digest, signer,\n"
+      "validity and signing time, nested ones as further rows.",
+      "signatures (rows);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kSignatureColumns),
+     {ListSignatures},
+     {kDirectorySecurity, u"签名"}},
 };
 
 // A set holds a table as one bit.

@@ -1,0 +1,27 @@
+// The signatures of the certificate table: what each PKCS#7 signed data entry holds, read
+// by the platform's cryptography, with the nested signatures as further rows. It says
+// what is signed, by whom, and whether the digest still covers the file; it gives no
+// verdict on trust.
+#pragma once
+
+#include <array>
+
+#include "image/image_context.h"
+#include "listings/row_sink.h"
+
+namespace orv {
+
+// The WIN_CERTIFICATE's file offset, the nesting (0 for the outer signature), the digest
+// algorithm, the digest that SpcIndirectDataContent holds, 一致 or 不一致 with the image's
+// Authenticode hash by that algorithm, the signer certificate's subject, issuer, serial
+// number and validity, the signing time of a counter-signature or time-stamp token, and a
+// notice.
+extern const std::array<ColumnSpec, 12> kSignatureColumns;
+
+// One row per signature of each WIN_CERT_TYPE_PKCS_SIGNED_DATA entry of the certificate
+// table, in the walk of ListCertificates; an entry of another type, one cut short, or
+// signed data that does not parse gives one row with its notice or the library's reason.
+// Not present when the image's Directory(4) is absent.
+ListingResult ListSignatures(ImageContext& image, RowSink& sink);
+
+}  // namespace orv
