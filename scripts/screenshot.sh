@@ -262,9 +262,11 @@ click_row() {
   xdotool mousemove "$x" "$y" click --repeat "$([ "${4:-}" = double ] && echo 2 || echo 1)" 1
   sleep 1.5
 }
-# Opens the window of the main window's button $1, titled $2.
+# The number of a control or template of the program, by its name in res/resource.h.
+id() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' res/resource.h; }
+# Opens the window of the main window's button $1 (its name), titled $2.
 open_child() {
-  drive command 'Orvaldin*' "$1"
+  drive command 'Orvaldin*' "$(id "$1")"
   wait_for_window "^$2\$"
 }
 close_child() {
@@ -273,14 +275,15 @@ close_child() {
 }
 # "eXe" and the open-file dialog answered with the path $1.
 open_image() {
-  drive command 'Orvaldin*' 1019
+  drive command 'Orvaldin*' "$(id IDC_MAIN_OPEN)"
   wait_for_window '^(Open|打开)$'
   local dialog
   dialog=$(window_titles | grep -xE 'Open|打开' | head -n 1)
   # The file name box: a combo box in the newer dialog, an edit in the older one.
   drive text "$dialog" 1148 "$1" || drive text "$dialog" 1152 "$1"
   drive command "$dialog" 1
-  wait_for_window "$(basename "$1" | sed 's/\./\\./g')\$"
+  local name=${1##*\\}
+  wait_for_window "${name//./\\.}\$"
 }
 
 "$wine" explorer /desktop=Orvaldin,$desktop_size "$build/app/Orvaldin.exe" >/dev/null 2>&1 &
@@ -291,71 +294,71 @@ window_titles | grep -qx Orvaldin || { echo "screenshot: no main window" >&2; ex
 open_image 'C:\orvaldin\sample.dll'
 shoot main-window 'Orvaldin*'
 
-open_child 1022 区段表
+open_child IDC_MAIN_SECTIONS 区段表
 shoot section-viewer 区段表
 close_child 区段表
 
-open_child 1026 输入表查看器
+open_child IDC_MAIN_IMPORTS 输入表查看器
 # A click on the third library's row lists its functions.
-click_row 输入表查看器 1041 2
+click_row 输入表查看器 "$(id IDC_IMPORT_UPPER_LIST)" 2
 shoot import-viewer 输入表查看器
 close_child 输入表查看器
 
-open_child 1021 输出表查看器
+open_child IDC_MAIN_EXPORTS 输出表查看器
 shoot export-viewer 输出表查看器
 close_child 输出表查看器
 
-open_child 1058 文件指纹
+open_child IDC_MAIN_FINGERPRINTS 文件指纹
 shoot fingerprint-viewer 文件指纹
 close_child 文件指纹
 
-open_child 1059 资源查看器
+open_child IDC_MAIN_RESOURCES 资源查看器
 # The version record: the third type (after ICON and GROUP_ICON), its name, its language.
-drive tree 资源查看器 1070 2 0 0
+drive tree 资源查看器 "$(id IDC_RESOURCE_TREE)" 2 0 0
 sleep 1
 shoot resource-viewer 资源查看器
 close_child 资源查看器
 
-open_child 1024 RVA及偏移地址转换
-drive press RVA及偏移地址转换 1031
-drive text RVA及偏移地址转换 1034 1010
-drive press RVA及偏移地址转换 1037
+open_child IDC_MAIN_ADDRESS_CALCULATOR RVA及偏移地址转换
+drive press RVA及偏移地址转换 "$(id IDC_CALC_RVA_RADIO)"
+drive text RVA及偏移地址转换 "$(id IDC_CALC_RVA)" 1010
+drive press RVA及偏移地址转换 "$(id IDC_CALC_CONVERT)"
 sleep 1
 shoot address-calculator RVA及偏移地址转换
 close_child RVA及偏移地址转换
 
-open_child 1025 时间日期标志转换器
+open_child IDC_MAIN_TIME_STAMP 时间日期标志转换器
 shoot time-stamp-converter 时间日期标志转换器
 close_child 时间日期标志转换器
 
-open_child 1023 任务管理器
+open_child IDC_MAIN_TASK_MANAGER 任务管理器
 # A click on the first process's row lists its modules.
-click_row 任务管理器 1041 0
+click_row 任务管理器 "$(id IDC_PROCESS_LIST)" 0
 shoot task-manager 任务管理器
 close_child 任务管理器
 
-open_child 1027 关于信息
+open_child IDC_MAIN_ABOUT 关于信息
 shoot about-box 关于信息
 close_child 关于信息
 
 # The PE32+ DLL, and its windows that show the layout's differences.
 open_image 'C:\orvaldin\sample64.dll'
 shoot main-window-64 'Orvaldin*'
-open_child 1026 输入表查看器
-click_row 输入表查看器 1041 2
+open_child IDC_MAIN_IMPORTS 输入表查看器
+click_row 输入表查看器 "$(id IDC_IMPORT_UPPER_LIST)" 2
 shoot import-viewer-64 输入表查看器
 close_child 输入表查看器
 
 # The two Detail windows, through their buttons beside 子系统 and 特征值; from the data
 # directories, a double-click on the debug directory's row opens its table.
-open_child 1017 可选头详细信息
+open_child IDC_MAIN_DETAIL_SUBSYSTEM 可选头详细信息
 shoot optional-header-viewer 可选头详细信息
-click_row 可选头详细信息 1055 6 double
+click_row 可选头详细信息 "$(id IDC_DIRECTORY_LIST)" 6 double
 wait_for_window '^调试目录$'
 shoot table-viewer 调试目录
 close_child 调试目录
 close_child 可选头详细信息
-open_child 1018 文件头详细信息
+open_child IDC_MAIN_DETAIL_CHARACTERISTICS 文件头详细信息
 shoot file-header-viewer 文件头详细信息
 close_child 文件头详细信息
 
@@ -363,7 +366,7 @@ close_child 文件头详细信息
 # time stamp converter.
 open_image 'C:\orvaldin\repro.dll'
 shoot main-window-repro 'Orvaldin*'
-open_child 1025 时间日期标志转换器
+open_child IDC_MAIN_TIME_STAMP 时间日期标志转换器
 shoot time-stamp-converter-repro 时间日期标志转换器
 close_child 时间日期标志转换器
 
@@ -382,8 +385,8 @@ drive=$shots/drive64.exe
 "$wine" explorer /desktop=Orvaldin,$desktop_size "$build64/app/Orvaldin.exe" >/dev/null 2>&1 &
 wine_pid=$!
 wait_for_window '^Orvaldin$'
-open_child 1023 任务管理器
-click_row 任务管理器 1041 0
+open_child IDC_MAIN_TASK_MANAGER 任务管理器
+click_row 任务管理器 "$(id IDC_PROCESS_LIST)" 0
 shoot task-manager-64 任务管理器
 close_child 任务管理器
 quit_program
