@@ -9,14 +9,25 @@
 #include <string_view>
 
 #include "image/header_summary.h"
+#include "image/image_context.h"
 #include "image/messages.h"
 #include "image/win32_file_reader.h"
+#include "listings/summary_notes.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
 
 namespace {
+
+// The sixteen values and the notes after them.
+void EmptySummaryFields() {
+  for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
+    SetDlgItemTextW(MainWindow, field, L"");
+  }
+  for (int note = IDC_NOTE_FIRST; note <= IDC_NOTE_LAST; ++note)
+    SetDlgItemTextW(MainWindow, note, L"");
+}
 
 void ShowFileMessage(const char16_t* text, UINT icon) {
   MessageBoxW(MainWindow, ToWide(text).c_str(), ToWide(orv::kNoticeCaption).c_str(), icon | MB_OK);
@@ -68,9 +79,7 @@ int ChooseImageFile() {
 }
 
 void ClearHeaderSummary() {
-  for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
-    SetDlgItemTextW(MainWindow, field, L"");
-  }
+  EmptySummaryFields();
   SetWindowTextW(MainWindow, ToWide(orv::kTitle).c_str());
 }
 
@@ -85,11 +94,10 @@ void ShowHeaderSummary() {
   // under this file's name, and the translations and the converter start from 0, as the
   // dump's do for such a file.
   if (file.ReadError().Failed() || summary.check != orv::SignatureCheck::kOk) {
-    for (int field = IDC_FIELD_FIRST; field <= IDC_FIELD_LAST; ++field) {
-      SetDlgItemTextW(MainWindow, field, L"");
-    }
+    EmptySummaryFields();
     CurrentImageBase = 0;
     CurrentTimeStamp = 0;
+    CurrentTimeStampIsHash = false;
   }
   // Headers that could not be read are no summary: the file stays as a rejected one does.
   if (file.ReadError().Failed()) {
@@ -112,4 +120,12 @@ void ShowHeaderSummary() {
       CurrentTimeStamp = summary.time_stamp;
     }
   }
+  // The notes read the directories, through the same code as the dump's summary.
+  orv::ImageContext image(file, summary.image_base);
+  const orv::SummaryNotes notes = orv::ReadSummaryNotes(image);
+  for (size_t i = 0; i < notes.texts.size(); ++i) {
+    SetDlgItemTextW(MainWindow, IDC_NOTE_FIRST + static_cast<int>(i),
+                    ToWide(notes.texts[i]).c_str());
+  }
+  CurrentTimeStampIsHash = notes.StampIsHash();
 }

@@ -13,8 +13,9 @@ void OpenImagePath(std::wstring_view path);
 // The open-file dialog. On success CurrentPath holds the chosen path and the result is
 // nonzero; on cancel or failure nothing changes and the result is 0.
 int ChooseImageFile();
-// Empties the sixteen value fields and sets the base title.
+// Empties the sixteen value fields and the notes, and sets the base title.
 void ClearHeaderSummary();
 // Puts the path in the title, checks the signatures of CurrentFile and shows its
-// sixteen values, storing CurrentImageBase and CurrentTimeStamp.
+// sixteen values and the notes after them (.NET, a TimeDateStamp that is a hash),
+// storing CurrentImageBase, CurrentTimeStamp and CurrentTimeStampIsHash.
 void ShowHeaderSummary();

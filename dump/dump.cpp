@@ -10,9 +10,9 @@
 #include "image/image_context.h"
 #include "image/messages.h"
 #include "image/text.h"
-#include "listings/clr_listing.h"
 #include "listings/export_listing.h"
 #include "listings/format_notice.h"
+#include "listings/summary_notes.h"
 #include "listings/table_registry.h"
 
 namespace orv {
@@ -179,7 +179,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     if (!options.tables.Has(table) || budget.truncated) continue;
     switch (table.shape) {
       case TableShape::kSummary:
-        writer->Summary(table, summary, DotNetText(image));
+        writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
         notices += DumpRows(image, table, *writer, budget, table_cut, format_notices);

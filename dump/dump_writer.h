@@ -11,6 +11,7 @@
 #include "image/header_summary.h"
 #include "listings/export_listing.h"
 #include "listings/row_sink.h"
+#include "listings/summary_notes.h"
 #include "listings/table_registry.h"
 
 namespace orv {
@@ -20,9 +21,9 @@ class DumpWriter {
   virtual ~DumpWriter() = default;
 
   virtual void BeginFile(CellView name) = 0;
-  // `runtime`: ".NET" and its version for an image with a CLR header, else empty; said
-  // after the sixteen values only when it is not empty.
-  virtual void Summary(const TableEntry& table, const HeaderSummary& summary, CellView runtime) = 0;
+  // Each of the `notes` is said after the sixteen values only when it is not empty.
+  virtual void Summary(const TableEntry& table, const HeaderSummary& summary,
+                       const SummaryNotes& notes) = 0;
 
   // A table of rows and nothing else (TableShape::kRows).
   virtual void BeginRows(const TableEntry& table) = 0;

@@ -19,7 +19,8 @@ class JsonDumpWriter final : public DumpWriter {
     json_.String(name);
   }
 
-  void Summary(const TableEntry& table, const HeaderSummary& summary, CellView runtime) override {
+  void Summary(const TableEntry& table, const HeaderSummary& summary,
+               const SummaryNotes& notes) override {
     json_.Key(table.names.key);
     if (summary.check != SignatureCheck::kOk) {
       json_.Null();
@@ -34,9 +35,10 @@ class JsonDumpWriter final : public DumpWriter {
         json_.Null();
       }
     }
-    if (!runtime.empty()) {
-      json_.Key("Runtime");
-      json_.String(runtime);
+    for (size_t i = 0; i < kSummaryNoteFields.size(); ++i) {
+      if (notes.texts[i].empty()) continue;
+      json_.Key(kSummaryNoteFields[i].key);
+      json_.String(notes.texts[i]);
     }
     json_.EndObject();
   }

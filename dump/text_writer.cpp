@@ -50,13 +50,18 @@ class TextWriter final : public DumpWriter {
 
   void BeginFile(CellView name) override { out_ << "file: " << Shown(name) << '\n'; }
 
-  void Summary(const TableEntry& table, const HeaderSummary& summary, CellView runtime) override {
+  void Summary(const TableEntry& table, const HeaderSummary& summary,
+               const SummaryNotes& notes) override {
     if (summary.check != SignatureCheck::kOk) return;
     out_ << '\n' << table.names.title << ":\n";
     for (size_t i = 0; i < kHeaderFields.size(); ++i)
       WriteFieldLine(out_, kHeaderFields[i].label, kHeaderFields[i].key, summary.texts[i],
                      summary.HasField(i));
-    if (!runtime.empty()) WriteFieldLine(out_, u"运行时:", "Runtime", runtime);
+    for (size_t i = 0; i < kSummaryNoteFields.size(); ++i) {
+      if (!notes.texts[i].empty())
+        WriteFieldLine(out_, kSummaryNoteFields[i].label, kSummaryNoteFields[i].key,
+                       notes.texts[i]);
+    }
   }
 
   void BeginRows(const TableEntry& table) override { BeginTable(table); }

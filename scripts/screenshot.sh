@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes pictures of the real Orvaldin.exe under Wine in a private Xvfb: it builds the
-# program and a small DLL of its own to inspect, opens the DLL through the real
-# open-file dialog, and saves each window as docs/<name>.png, cropped to the window.
+# program, a small DLL of its own to inspect and a driver that presses the windows'
+# controls by their numbers, opens the DLL through the real open-file dialog, and saves
+# each window as docs/<name>.png, cropped to the window.
 # Then the 64-bit build's task manager, among the 64-bit processes of a 64-bit prefix,
 # as docs/task-manager-64.png. ORVALDIN_BUILD_DIR and ORVALDIN_BUILD64_DIR choose the
 # build folders (build/mingw and build/mingw64 by default); WINEPREFIX and WINEPREFIX64
@@ -20,7 +21,9 @@ cmake --build "$build" --target Orvaldin -j "$(scripts/build-jobs.sh)"
 cmake --preset mingw64 -B "$build64" >/dev/null
 cmake --build "$build64" --target Orvaldin -j "$(scripts/build-jobs.sh)"
 
-# The image to inspect: a DLL with imports from two libraries and named exports.
+# The image to inspect: a DLL with imports from two libraries, named exports, a debug
+# directory (the build id's CodeView record), and resources: the program's icon and a
+# version record.
 cat >"$shots/sample.c" <<'C'
 #include <windows.h>
 
@@ -28,13 +31,170 @@ __declspec(dllexport) int Alpha(int x) { return x + 1; }
 __declspec(dllexport) int Beta(int x) { return MessageBeep((UINT)x); }
 __declspec(dllexport) DWORD Gamma(void) { return GetTickCount(); }
 C
+cp "$build/res/orvaldin.ico" "$shots/sample.ico"
+cat >"$shots/sample.rc" <<'RC'
+#pragma code_page(65001)
+1 ICON "sample.ico"
+1 VERSIONINFO
+FILEVERSION 1, 2, 3, 4
+PRODUCTVERSION 1, 2, 0, 0
+FILEOS 0x40004
+FILETYPE 2
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "080404B0"
+    BEGIN
+      VALUE "CompanyName", "示例公司"
+      VALUE "FileDescription", "示例动态库"
+      VALUE "FileVersion", "1.2.3.4"
+      VALUE "ProductName", "Sample"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x0804, 1200
+  END
+END
+RC
 # A fixed image base and time stamp, so that the pictures change only when the program does.
-i686-w64-mingw32-gcc-posix -O2 -s -shared -Wl,--no-insert-timestamp,--image-base,0x10000000 \
-  -o "$shots/sample.dll" "$shots/sample.c" -luser32
+for arch in i686 x86_64; do
+  (cd "$shots" && $arch-w64-mingw32-windres -c 65001 sample.rc -O coff -o sample-$arch.res)
+done
+i686-w64-mingw32-gcc-posix -O2 -s -shared \
+  -Wl,--no-insert-timestamp,--build-id,--image-base,0x10000000 \
+  -o "$shots/sample.dll" "$shots/sample.c" "$shots/sample-i686.res" -luser32
 # The same DLL as a PE32+ image, with an image base above 4 GiB.
 x86_64-w64-mingw32-gcc-posix -O2 -s -shared \
-  -Wl,--no-insert-timestamp,--image-base,0x7FF610000000 \
-  -o "$shots/sample64.dll" "$shots/sample.c" -luser32
+  -Wl,--no-insert-timestamp,--build-id,--image-base,0x7FF610000000 \
+  -o "$shots/sample64.dll" "$shots/sample.c" "$shots/sample-x86_64.res" -luser32
+# A reproducible build, whose TimeDateStamp is a hash (clang and lld-link's /Brepro).
+cat >"$shots/repro.c" <<'C'
+__declspec(dllexport) int Alpha(int x) { return x + 1; }
+C
+clang-14 --target=i686-pc-windows-msvc -O2 -c -o "$shots/repro.obj" "$shots/repro.c"
+lld-link-14 /dll /noentry /nodefaultlib /brepro /out:"$shots/repro.dll" "$shots/repro.obj"
+
+# The driver, one for each build's processes: it finds a top-level window by its title
+# and acts on its controls by number, so that no picture depends on tab orders.
+#   drive press|command TITLE ID     BM_CLICK to the control, or WM_COMMAND to the window
+#   drive text TITLE ID TEXT         sets the control's text
+#   drive close TITLE                WM_CLOSE
+#   drive rect TITLE                 prints the window's place on the screen, WxH+X+Y
+#   drive row TITLE ID ROW           prints the screen position of a list view row's middle
+#   drive tree TITLE ID I [J...]     selects the I-th root item of a tree view, opens it,
+#                                    then its J-th child, and so on
+# A TITLE that ends in "*" matches every title that starts with the rest.
+cat >"$shots/drive.c" <<'C'
+#include <windows.h>
+#include <commctrl.h>
+#include <stdio.h>
+#include <wchar.h>
+
+static const wchar_t *wanted;
+static HWND found;
+
+static BOOL CALLBACK Match(HWND window, LPARAM unused) {
+  wchar_t title[512];
+  size_t n = wcslen(wanted);
+  (void)unused;
+  if (!IsWindowVisible(window) || !GetWindowTextW(window, title, 512)) return TRUE;
+  if (n > 0 && wanted[n - 1] == L'*' ? wcsncmp(title, wanted, n - 1) == 0
+                                     : wcscmp(title, wanted) == 0) {
+    found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+/* The program runs on the desktop that explorer made for it, not on this one's. */
+static HWND Find(const wchar_t *title) {
+  HDESK desktop = OpenDesktopW(L"Orvaldin", 0, FALSE, GENERIC_ALL);
+  if (desktop) SetThreadDesktop(desktop);
+  wanted = title;
+  for (int i = 0; i < 100; ++i) {
+    found = NULL;
+    EnumDesktopWindows(desktop, Match, 0);
+    if (found) return found;
+    Sleep(100);
+  }
+  fwprintf(stderr, L"drive: no window \"%ls\"\n", title);
+  exit(1);
+}
+
+static HWND Control(HWND window, const wchar_t *id) {
+  HWND control = GetDlgItem(window, _wtoi(id));
+  if (!control) {
+    fwprintf(stderr, L"drive: no control %ls\n", id);
+    exit(1);
+  }
+  return control;
+}
+
+/* LVM_GETITEMRECT writes into the list's own process. */
+static void PrintRow(HWND list, int row) {
+  DWORD pid = 0;
+  RECT rect = {LVIR_BOUNDS, 0, 0, 0};
+  GetWindowThreadProcessId(list, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  void *remote = VirtualAllocEx(process, NULL, sizeof rect, MEM_COMMIT, PAGE_READWRITE);
+  SendMessageW(list, LVM_ENSUREVISIBLE, (WPARAM)row, FALSE);
+  WriteProcessMemory(process, remote, &rect, sizeof rect, NULL);
+  SendMessageW(list, LVM_GETITEMRECT, (WPARAM)row, (LPARAM)remote);
+  ReadProcessMemory(process, remote, &rect, sizeof rect, NULL);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  POINT middle = {rect.left + 30, (rect.top + rect.bottom) / 2};
+  ClientToScreen(list, &middle);
+  wprintf(L"%ld %ld\n", middle.x, middle.y);
+}
+
+static void SelectInTree(HWND tree, wchar_t **path, int count) {
+  HTREEITEM item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+  for (int level = 0; level < count && item; ++level) {
+    if (level > 0) item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, (LPARAM)item);
+    for (int i = _wtoi(path[level]); i > 0 && item; --i)
+      item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, (LPARAM)item);
+    if (!item) break;
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, (LPARAM)item);
+    /* As the user opens it, so that the window fills its children first. */
+    if (level + 1 < count) SendMessageW(tree, WM_KEYDOWN, VK_RIGHT, 0);
+  }
+  if (!item) {
+    fwprintf(stderr, L"drive: no such tree item\n");
+    exit(1);
+  }
+}
+
+int wmain(int argc, wchar_t **argv) {
+  if (argc < 3) return 2;
+  HWND window = Find(argv[2]);
+  if (!wcscmp(argv[1], L"close")) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  } else if (!wcscmp(argv[1], L"rect")) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    wprintf(L"%ldx%ld+%ld+%ld\n", rect.right - rect.left, rect.bottom - rect.top, rect.left,
+            rect.top);
+  } else if (argc >= 4 && !wcscmp(argv[1], L"press")) {
+    PostMessageW(Control(window, argv[3]), BM_CLICK, 0, 0);
+  } else if (argc >= 4 && !wcscmp(argv[1], L"command")) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(_wtoi(argv[3]), BN_CLICKED),
+                 (LPARAM)GetDlgItem(window, _wtoi(argv[3])));
+  } else if (argc >= 5 && !wcscmp(argv[1], L"text")) {
+    SendMessageW(Control(window, argv[3]), WM_SETTEXT, 0, (LPARAM)argv[4]);
+  } else if (argc >= 5 && !wcscmp(argv[1], L"row")) {
+    PrintRow(Control(window, argv[3]), _wtoi(argv[4]));
+  } else if (argc >= 5 && !wcscmp(argv[1], L"tree")) {
+    SelectInTree(Control(window, argv[3]), argv + 4, argc - 4);
+  } else {
+    return 2;
+  }
+  return 0;
+}
+C
+i686-w64-mingw32-gcc-posix -O2 -municode -o "$shots/drive.exe" "$shots/drive.c"
+x86_64-w64-mingw32-gcc-posix -O2 -municode -o "$shots/drive64.exe" "$shots/drive.c"
 python3 - "$shots/sample.dll" "$shots/sample64.dll" <<'PY'
 import struct, sys
 for path in sys.argv[1:]:
@@ -62,7 +222,7 @@ export DISPLAY
 source scripts/wine-prefix.sh
 export LANG=zh_CN.UTF-8
 mkdir -p "$WINEPREFIX/drive_c/orvaldin"
-cp "$shots/sample.dll" "$shots/sample64.dll" "$WINEPREFIX/drive_c/orvaldin/"
+cp "$shots/sample.dll" "$shots/sample64.dll" "$shots/repro.dll" "$WINEPREFIX/drive_c/orvaldin/"
 
 desktop_size=1024x768
 # The titles of the windows on the screen. Wine leaves the Chinese ones out of
@@ -85,125 +245,134 @@ wait_for_window() {
   done
   sleep 1
 }
-# Saves the desktop cropped to its windows (everything that is not the background) as
-# docs/$1.png, and prints the crop's offset on the desktop as "X Y".
+# Saves the window titled $2 as docs/$1.png.
 shoot() {
-  import -window root -crop "$desktop_size+0+0" +repage "$shots/$1-full.png"
-  convert "$shots/$1-full.png" -trim +repage -strip "docs/$1.png"
-  echo "screenshot: docs/$1.png" >&2
-  convert "$shots/$1-full.png" -trim -format '%X %Y\n' info: | tr -d '+'
+  local place
+  place=$(drive rect "$2")
+  import -window root -crop "$place" +repage -strip "docs/$1.png"
+  echo "screenshot: docs/$1.png ($place)" >&2
 }
-keys() { xdotool key --delay 60 "$@"; }
-tabs() { printf 'Tab %.0s' $(seq "$1"); }
+# The driver of the build being pictured (see drive.c above).
+drive=$shots/drive.exe
+drive() { "$wine" "$drive" "$@" | tr -d '\r'; }
+# Clicks (or with "double", double-clicks) row $3 of list $2 in the window titled $1.
+click_row() {
+  local x y
+  read -r x y < <(drive row "$1" "$2" "$3")
+  xdotool mousemove "$x" "$y" click --repeat "$([ "${4:-}" = double ] && echo 2 || echo 1)" 1
+  sleep 1.5
+}
+# The number of a control or template of the program, by its name in res/resource.h.
+id() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' res/resource.h; }
+# Opens the window of the main window's button $1 (its name), titled $2.
+open_child() {
+  drive command 'Orvaldin*' "$(id "$1")"
+  wait_for_window "^$2\$"
+}
+close_child() {
+  drive close "$1"
+  wait_for_window "^$1\$" gone
+}
+# "eXe" and the open-file dialog answered with the path $1.
+open_image() {
+  drive command 'Orvaldin*' "$(id IDC_MAIN_OPEN)"
+  wait_for_window '^(Open|打开)$'
+  local dialog
+  dialog=$(window_titles | grep -xE 'Open|打开' | head -n 1)
+  # The file name box: a combo box in the newer dialog, an edit in the older one.
+  drive text "$dialog" 1148 "$1" || drive text "$dialog" 1152 "$1"
+  drive command "$dialog" 1
+  local name=${1##*\\}
+  wait_for_window "${name//./\\.}\$"
+}
 
 "$wine" explorer /desktop=Orvaldin,$desktop_size "$build/app/Orvaldin.exe" >/dev/null 2>&1 &
 wine_pid=$!
 wait_for_window '^Orvaldin$'
 window_titles | grep -qx Orvaldin || { echo "screenshot: no main window" >&2; exit 1; }
 
-# The focus starts on "确定", the first tab stop; "eXe" is the 27th.
-keys $(tabs 26) space
-wait_for_window '^(Open|打开)$'
-xdotool type --delay 40 'C:\orvaldin\sample.dll'
-keys Return
-wait_for_window 'sample\.dll$'
-read -r main_x main_y < <(shoot main-window)
+open_image 'C:\orvaldin\sample.dll'
+shoot main-window 'Orvaldin*'
 
-# The viewers, from the focus on "eXe": "区段" is 3 tab stops on, "输入表" 7, "输出表" 2.
-keys $(tabs 3) space
-wait_for_window '^区段表$'
-shoot section-viewer >/dev/null
-keys alt+F4
-wait_for_window '^区段表$' gone
+open_child IDC_MAIN_SECTIONS 区段表
+shoot section-viewer 区段表
+close_child 区段表
 
-keys $(tabs 4) space
-wait_for_window '^输入表查看器$'
-read -r x y < <(shoot import-viewer)
+open_child IDC_MAIN_IMPORTS 输入表查看器
 # A click on the third library's row lists its functions.
-xdotool mousemove $((x + 40)) $((y + 77)) click 1
-sleep 1.5
-shoot import-viewer >/dev/null
-keys alt+F4
-wait_for_window '^输入表查看器$' gone
+click_row 输入表查看器 "$(id IDC_IMPORT_UPPER_LIST)" 2
+shoot import-viewer 输入表查看器
+close_child 输入表查看器
 
-keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
-wait_for_window '^输出表查看器$'
-shoot export-viewer >/dev/null
-keys alt+F4
-wait_for_window '^输出表查看器$' gone
+open_child IDC_MAIN_EXPORTS 输出表查看器
+shoot export-viewer 输出表查看器
+close_child 输出表查看器
 
-# The tools, from the focus on "输出表": "位置计算器" is 3 tab stops on.
-keys $(tabs 3) space
-wait_for_window '^RVA及偏移地址转换$'
-# Keys typed at once go astray here, so a click puts the caret in the RVA field, and
-# another presses "执行转换".
-read -r x y < <(shoot address-calculator)
-xdotool mousemove $((x + 290)) $((y + 103)) click 1
-sleep 0.3
-xdotool type --delay 80 '1010'
-xdotool mousemove $((x + 425)) $((y + 75)) click 1
+open_child IDC_MAIN_FINGERPRINTS 文件指纹
+shoot fingerprint-viewer 文件指纹
+close_child 文件指纹
+
+open_child IDC_MAIN_RESOURCES 资源查看器
+# The version record: the third type (after ICON and GROUP_ICON), its name, its language.
+drive tree 资源查看器 "$(id IDC_RESOURCE_TREE)" 2 0 0
 sleep 1
-shoot address-calculator >/dev/null
-keys alt+F4
-wait_for_window '^RVA及偏移地址转换$' gone
+shoot resource-viewer 资源查看器
+close_child 资源查看器
 
-keys Tab space
-wait_for_window '^时间日期标志转换器$'
-shoot time-stamp-converter >/dev/null
-keys alt+F4
-wait_for_window '^时间日期标志转换器$' gone
+open_child IDC_MAIN_ADDRESS_CALCULATOR RVA及偏移地址转换
+drive press RVA及偏移地址转换 "$(id IDC_CALC_RVA_RADIO)"
+drive text RVA及偏移地址转换 "$(id IDC_CALC_RVA)" 1010
+drive press RVA及偏移地址转换 "$(id IDC_CALC_CONVERT)"
+sleep 1
+shoot address-calculator RVA及偏移地址转换
+close_child RVA及偏移地址转换
 
-keys shift+Tab shift+Tab space
-wait_for_window '^任务管理器$'
-read -r x y < <(shoot task-manager)
+open_child IDC_MAIN_TIME_STAMP 时间日期标志转换器
+shoot time-stamp-converter 时间日期标志转换器
+close_child 时间日期标志转换器
+
+open_child IDC_MAIN_TASK_MANAGER 任务管理器
 # A click on the first process's row lists its modules.
-xdotool mousemove $((x + 60)) $((y + 60)) click 1
-sleep 1.5
-shoot task-manager >/dev/null
-keys alt+F4
-wait_for_window '^任务管理器$' gone
+click_row 任务管理器 "$(id IDC_PROCESS_LIST)" 0
+shoot task-manager 任务管理器
+close_child 任务管理器
 
-keys $(tabs 4) space
-wait_for_window '^关于信息$'
-shoot about-box >/dev/null
-keys alt+F4
-wait_for_window '^关于信息$' gone
+open_child IDC_MAIN_ABOUT 关于信息
+shoot about-box 关于信息
+close_child 关于信息
 
-# The PE32+ DLL, through clicks on "eXe" and then "输入表" of the main window; the
-# first click on its caption only makes it active again.
-xdotool mousemove $((main_x + 200)) $((main_y + 10)) click 1
-sleep 0.5
-xdotool mousemove $((main_x + 430)) $((main_y + 200)) click 1
+# The PE32+ DLL, and its windows that show the layout's differences.
+open_image 'C:\orvaldin\sample64.dll'
+shoot main-window-64 'Orvaldin*'
+open_child IDC_MAIN_IMPORTS 输入表查看器
+click_row 输入表查看器 "$(id IDC_IMPORT_UPPER_LIST)" 2
+shoot import-viewer-64 输入表查看器
+close_child 输入表查看器
 
-wait_for_window '^(Open|打开)$'
-xdotool type --delay 40 'C:\orvaldin\sample64.dll'
-keys Return
-wait_for_window 'sample64\.dll$'
-shoot main-window-64 >/dev/null
-xdotool mousemove $((main_x + 502)) $((main_y + 179)) click 1
-wait_for_window '^输入表查看器$'
-read -r x y < <(shoot import-viewer-64)
-xdotool mousemove $((x + 40)) $((y + 77)) click 1
-sleep 1.5
-shoot import-viewer-64 >/dev/null
-keys alt+F4
-wait_for_window '^输入表查看器$' gone
+# The two Detail windows, through their buttons beside 子系统 and 特征值; from the data
+# directories, a double-click on the debug directory's row opens its table.
+open_child IDC_MAIN_DETAIL_SUBSYSTEM 可选头详细信息
+shoot optional-header-viewer 可选头详细信息
+click_row 可选头详细信息 "$(id IDC_DIRECTORY_LIST)" 6 double
+wait_for_window '^调试目录$'
+shoot table-viewer 调试目录
+close_child 调试目录
+close_child 可选头详细信息
+open_child IDC_MAIN_DETAIL_CHARACTERISTICS 文件头详细信息
+shoot file-header-viewer 文件头详细信息
+close_child 文件头详细信息
 
-# The two Detail windows of the PE32+ DLL, through their buttons beside 子系统 and 特征值.
-xdotool mousemove $((main_x + 430)) $((main_y + 51)) click 1
-wait_for_window '^可选头详细信息$'
-shoot optional-header-viewer >/dev/null
-keys alt+F4
-wait_for_window '^可选头详细信息$' gone
-xdotool mousemove $((main_x + 430)) $((main_y + 137)) click 1
-wait_for_window '^文件头详细信息$'
-shoot file-header-viewer >/dev/null
-keys alt+F4
-wait_for_window '^文件头详细信息$' gone
+# The reproducible build: the notes on its TimeDateStamp, in the main window and the
+# time stamp converter.
+open_image 'C:\orvaldin\repro.dll'
+shoot main-window-repro 'Orvaldin*'
+open_child IDC_MAIN_TIME_STAMP 时间日期标志转换器
+shoot time-stamp-converter-repro 时间日期标志转换器
+close_child 时间日期标志转换器
 
 # Leaves by the main window's close, as a user would, and waits until the desktop is gone.
 quit_program() {
-  keys alt+F4
+  drive close 'Orvaldin*'
   for _ in $(seq 50); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.2; done
   wineserver -w
 }
@@ -212,16 +381,12 @@ quit_program
 # The 64-bit build: the module bases above 4 GiB with all their sixteen digits.
 export ORVALDIN_WINE_ARCH=win64 WINEPREFIX=$prefix64
 source scripts/wine-prefix.sh
+drive=$shots/drive64.exe
 "$wine" explorer /desktop=Orvaldin,$desktop_size "$build64/app/Orvaldin.exe" >/dev/null 2>&1 &
 wine_pid=$!
 wait_for_window '^Orvaldin$'
-# From "确定", the first tab stop, "任务管理器" is 3 tab stops on.
-keys $(tabs 3) space
-wait_for_window '^任务管理器$'
-read -r x y < <(shoot task-manager-64)
-xdotool mousemove $((x + 60)) $((y + 60)) click 1
-sleep 1.5
-shoot task-manager-64 >/dev/null
-keys alt+F4
-wait_for_window '^任务管理器$' gone
+open_child IDC_MAIN_TASK_MANAGER 任务管理器
+click_row 任务管理器 "$(id IDC_PROCESS_LIST)" 0
+shoot task-manager-64 任务管理器
+close_child 任务管理器
 quit_program

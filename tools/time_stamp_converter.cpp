@@ -10,6 +10,7 @@
 #include "image/hex.h"
 #include "image/messages.h"
 #include "image/time_stamp.h"
+#include "listings/debug_listing.h"
 #include "res/resource.h"
 #include "ui/clipboard.h"
 #include "ui/fill_guard.h"
@@ -26,6 +27,8 @@ constexpr int kTextBuffer = 32;
 uint32_t stamp_value = 0;
 orv::CalendarTime date_time;
 wchar_t captured_text[kCapturedText] = {};
+// Whether stamp_value is still the image's stamp that is a hash.
+bool stamp_is_hash = false;
 
 void EnableControl(HWND window, int control, bool enable) {
   EnableWindow(GetDlgItem(window, control), enable ? TRUE : FALSE);
@@ -68,6 +71,13 @@ void ShowDateTime(HWND window) {
                       reinterpret_cast<LPARAM>(&picked));
 }
 
+// The date of a hash means nothing, and the window says so while it shows one.
+void SetStamp(HWND window, uint32_t stamp, bool is_hash) {
+  stamp_value = stamp;
+  stamp_is_hash = is_hash;
+  SetDlgItemTextW(window, IDC_STAMP_NOTE, is_hash ? ToWide(orv::kReproStampText).c_str() : L"");
+}
+
 void OnInitDialog(HWND window) {
   CheckRadioButton(window, IDC_STAMP_ENCODE_RADIO, IDC_STAMP_DECODE_RADIO, IDC_STAMP_ENCODE_RADIO);
   // The time field only ever holds a time the converter wrote, so its parse is safe.
@@ -80,7 +90,7 @@ void OnInitDialog(HWND window) {
   GetDlgItemTextW(MainWindow, IDC_FIELD_TIME_DATE_STAMP, captured_text, kCapturedText);
   SetDlgItemTextW(window, IDC_STAMP_FIELD, captured_text);
 
-  stamp_value = CurrentTimeStamp;
+  SetStamp(window, CurrentTimeStamp, CurrentTimeStampIsHash);
   date_time = orv::StampToCalendarTime(stamp_value);
   ShowDateTime(window);
 }
@@ -112,7 +122,8 @@ void Encode(HWND window) {
   // A date-time with no file time leaves the stamp as it was.
   const std::optional<uint32_t> stamp = orv::CalendarTimeToStamp(date_time);
   if (!stamp) return;
-  stamp_value = *stamp;
+  // A stamp made from a date is a time, unless it is the hash itself once more.
+  SetStamp(window, *stamp, stamp_is_hash && *stamp == stamp_value);
 
   wchar_t formatted[kTextBuffer];
   std::swprintf(formatted, kTextBuffer, L"%08X", static_cast<unsigned>(stamp_value));
@@ -138,8 +149,10 @@ void Decode(HWND window) {
     SetDlgItemTextW(window, IDC_STAMP_FIELD, L"");
     return;
   }
-  stamp_value = *stamp;
+  // Another value typed is a plain conversion; the image's own is still its hash.
+  SetStamp(window, *stamp, stamp_is_hash && *stamp == stamp_value);
   CurrentTimeStamp = stamp_value;
+  CurrentTimeStampIsHash = stamp_is_hash;
   date_time = orv::StampToCalendarTime(stamp_value);
   ShowDateTime(window);
 }

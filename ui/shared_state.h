@@ -23,6 +23,9 @@ extern wchar_t CurrentPath[MAX_PATH];
 // ImageBase and TimeDateStamp of the last image whose header summary was shown.
 extern uint64_t CurrentImageBase;  // 64-bit for a PE32+ image
 extern uint32_t CurrentTimeStamp;
+// Whether CurrentTimeStamp is the shown image's own and that image's debug directory has
+// a REPRO entry: the stamp is then a hash of the image, not a time.
+extern bool CurrentTimeStampIsHash;
 
 inline bool FileIsOpen() {
   return CurrentFile.Valid();

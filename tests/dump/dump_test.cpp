@@ -18,6 +18,7 @@
 #include "image/text.h"
 #include "listings/table_registry.h"
 #include "tests/dump/json_value.h"
+#include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
 
@@ -354,6 +355,53 @@ TEST(DumpJson, LeavesOutTheTablesNotAskedForAndNullsAnAbsentExportDirectory) {
     EXPECT_EQ(d["exports"].IsNull(), !c.present) << c.rva << " " << c.size;
     // Only export rows have a fifth cell.
     EXPECT_EQ(d["file_header"][0].items.size(), 3u) << c.rva << " " << c.size;
+  }
+}
+
+// The notes follow the sixteen values in both forms, each only when it has something to
+// say: a .NET image's runtime, and a REPRO build's TimeDateStamp that is a hash.
+TEST(DumpSummary, NotesTheRuntimeAndAReproStampOnlyWhenTheyApply) {
+  PeBuilder both = test::LoaderImage(false);
+  PeBuilder dot_net_only = test::LoaderImage(false);
+  dot_net_only.PutU32(test::kLoaderRdataOffset + 28 * 3 + 12, 99);  // the REPRO entry's Type
+  PeBuilder repro_only = test::LoaderImage(true);
+  repro_only.PutU8(test::kMetadataOffset, 'X');  // no BSJB: no .NET
+  const std::string runtime = "  运行时:         Runtime                .NET v4.0.30319\n";
+  const std::string stamp = "  时间标志说明:   TimeDateStampNote      REPRO 哈希，不是时间\n";
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* json_runtime;
+    const char* json_stamp;
+  } cases[] = {
+      {"both", both.Bytes(), ".NET v4.0.30319", "REPRO 哈希，不是时间"},
+      {".NET", dot_net_only.Bytes(), ".NET v4.0.30319", nullptr},
+      {"REPRO", repro_only.Bytes(), nullptr, "REPRO 哈希，不是时间"},
+      {"neither", MakeSample().pe.Bytes(), nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    DumpOptions text;
+    text.tables = Only({"headers"});
+    const std::string out = Dump(c.bytes, text).out;
+    const size_t last_value = out.find("NumberOfRvaAndSizes");
+    ASSERT_NE(last_value, std::string::npos) << c.name;
+    // After the sixteenth value's line, the notes and nothing else.
+    const std::string after = out.substr(out.find('\n', last_value) + 1);
+    EXPECT_EQ(after.substr(0, after.find("\nnotices:")),
+              std::string(c.json_runtime ? runtime : "") + (c.json_stamp ? stamp : ""))
+        << c.name;
+
+    DumpOptions json = Json();
+    json.tables = Only({"headers"});
+    const JsonValue headers = ParseLine(Dump(c.bytes, json).out)["headers"];
+    ASSERT_GE(headers.members.size(), 16u) << c.name;
+    std::vector<std::pair<std::string, std::string>> notes;
+    for (size_t i = 16; i < headers.members.size(); ++i)
+      notes.emplace_back(headers.members[i].first, headers.members[i].second.text);
+    std::vector<std::pair<std::string, std::string>> expected;
+    if (c.json_runtime) expected.emplace_back("Runtime", c.json_runtime);
+    if (c.json_stamp) expected.emplace_back("TimeDateStampNote", c.json_stamp);
+    EXPECT_EQ(notes, expected) << c.name;
   }
 }
 

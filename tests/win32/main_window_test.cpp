@@ -28,6 +28,10 @@ TEST_F(MainWindowTest, StartsWithBaseTitleAndEmptyRightAlignedFields) {
     EXPECT_TRUE(style & ES_RIGHT) << id;
     EXPECT_FALSE(style & ES_READONLY) << id;
   }
+  for (int id = IDC_NOTE_FIRST; id <= IDC_NOTE_LAST; ++id) {
+    EXPECT_EQ(ItemText(main_, id), L"") << id;
+    EXPECT_TRUE(GetWindowLongW(GetDlgItem(main_, id), GWL_STYLE) & ES_READONLY) << id;
+  }
   EXPECT_NE(SendMessageW(main_, WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_EQ(SendMessageW(main_, WM_GETICON, ICON_SMALL, 0), 0);
 }
@@ -50,9 +54,10 @@ TEST_F(MainWindowTest, ShowsTheTemplateTextsWithEveryButtonEnabled) {
     EXPECT_TRUE(IsWindowEnabled(control)) << button.id;
   }
   static const wchar_t* const kLabels[] = {
-      L"基本PE头信息",  L"查看选项",  L"入口点:",     L"镜像基址:", L"镜像大小:",   L"代码基址:",
-      L"数据基址:",     L"块对齐:",   L"文件块对齐:", L"标志字:",   L"子系统:",     L"区段数目:",
-      L"日期时间标志:", L"首部大小:", L"特征值:",     L"校验和:",   L"可选头大小:", L"RVA数及大小:",
+      L"基本PE头信息", L"查看选项",    L"入口点:",       L"镜像基址:",   L"镜像大小:",
+      L"代码基址:",    L"数据基址:",   L"块对齐:",       L"文件块对齐:", L"标志字:",
+      L"子系统:",      L"区段数目:",   L"日期时间标志:", L"首部大小:",   L"特征值:",
+      L"校验和:",      L"可选头大小:", L"RVA数及大小:",  L"运行时:",     L"时间标志说明:",
   };
   const std::vector<std::wstring> texts = StaticTexts(main_);
   for (const wchar_t* label : kLabels) {

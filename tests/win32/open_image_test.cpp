@@ -9,6 +9,7 @@
 
 #include "image/win32_file_reader.h"
 #include "res/resource.h"
+#include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
@@ -225,6 +226,38 @@ TEST_F(OpenImageTest, ChoosingTheSameFileAgainShowsItsSummaryAfresh) {
   EXPECT_EQ(FieldTexts(), SummaryTexts());
   ASSERT_TRUE(FileIsOpen());
   EXPECT_EQ(SizeOf(CurrentFile.Get()), SummaryImage().size());
+}
+
+// The notes after the sixteen values come from the image's directories, and each file
+// shown afresh, or rejected, leaves none of the previous one's.
+TEST_F(OpenImageTest, NotesTheRuntimeAndAHashStampAndClearsThemForTheNextFile) {
+  PeBuilder dot_net_only = orv::test::LoaderImage(false);
+  dot_net_only.PutU32(orv::test::kLoaderRdataOffset + 28 * 3 + 12, 99);  // the REPRO entry's Type
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const wchar_t* runtime;
+    const wchar_t* stamp;
+    size_t boxes;
+  } steps[] = {
+      {"PE32 with both", orv::test::LoaderImage(false).Bytes(), L".NET v4.0.30319",
+       L"REPRO 哈希，不是时间", 0},
+      {"no notes", SummaryImage(), L"", L"", 0},
+      {"PE32+ with both", orv::test::LoaderImage(true).Bytes(), L".NET v4.0.30319",
+       L"REPRO 哈希，不是时间", 0},
+      {".NET only", dot_net_only.Bytes(), L".NET v4.0.30319", L"", 0},
+      {"PE32+ with both again", orv::test::LoaderImage(true).Bytes(), L".NET v4.0.30319",
+       L"REPRO 哈希，不是时间", 0},
+      {"no MZ", std::vector<uint8_t>(512, 0x20), L"", L"", 1},
+  };
+  for (const auto& step : steps) {
+    ClearMessageBoxes();
+    OpenImage(step.bytes);
+    EXPECT_EQ(MessageBoxes().size(), step.boxes) << step.name;
+    EXPECT_EQ(ItemText(main_, IDC_NOTE_RUNTIME), step.runtime) << step.name;
+    EXPECT_EQ(ItemText(main_, IDC_NOTE_TIME_STAMP), step.stamp) << step.name;
+    EXPECT_EQ(CurrentTimeStampIsHash, *step.stamp != L'\0') << step.name;
+  }
 }
 
 // Only the PE32 layout is known: a PE32+ image passes both checks and its values are

@@ -13,6 +13,7 @@
 
 #include "image/time_stamp.h"
 #include "res/resource.h"
+#include "tests/support/loader_images.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
 #include "ui/shared_state.h"
@@ -249,6 +250,43 @@ TEST_F(TimeStampConverterTest, ReopenedShowsTheStampDecodedLast) {
     EXPECT_EQ(ItemText(converter, IDC_STAMP_FIELD), L"");
     EXPECT_EQ(ItemText(converter, IDC_STAMP_TIME_FIELD), L"03:14:07");
     EXPECT_EQ(PickerDay(converter), L"2038-01-19");
+  });
+}
+
+// A REPRO image's stamp is a hash: the converter says so while it shows that stamp, and
+// another value, typed or encoded, is a plain conversion again, here and at the next
+// opening; an image without REPRO has no note.
+TEST_F(TimeStampConverterTest, SaysTheImagesStampIsAHashUntilAnotherValueIsConverted) {
+  const std::wstring kHash = L"REPRO 哈希，不是时间";
+  OpenImage(orv::test::LoaderImage(false).Bytes());
+  ASSERT_EQ(ItemText(main_, IDC_FIELD_TIME_DATE_STAMP), L"00000000");
+  RunChild(IDC_MAIN_TIME_STAMP, [&](HWND converter) {
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), kHash);
+    Click(converter, IDC_STAMP_DECODE_RADIO);
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), kHash) << "the same stamp decoded";
+    Click(converter, IDC_STAMP_ENCODE_RADIO);
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), kHash) << "the same stamp encoded";
+    Click(converter, IDC_STAMP_DECODE_RADIO);
+    PickDate(converter, 2001, 1, 1);
+    Click(converter, IDC_STAMP_ENCODE_RADIO);
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_FIELD), L"3A4FC880");
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), L"") << "a picked date";
+  });
+  RunChild(IDC_MAIN_TIME_STAMP, [&](HWND converter) {
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), kHash) << "encoding leaves the stamp";
+    SetDlgItemTextW(converter, IDC_STAMP_FIELD, L"5F3E2A10");
+    Click(converter, IDC_STAMP_DECODE_RADIO);
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), L"") << "a typed stamp";
+  });
+  EXPECT_FALSE(CurrentTimeStampIsHash);
+  RunChild(IDC_MAIN_TIME_STAMP, [](HWND converter) {
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), L"") << "the typed stamp reopened";
+  });
+
+  OpenImage(orv::test::LoaderImage(true).Bytes());
+  OpenImage(SummaryImage());
+  RunChild(IDC_MAIN_TIME_STAMP, [](HWND converter) {
+    EXPECT_EQ(ItemText(converter, IDC_STAMP_NOTE), L"") << "an image without REPRO";
   });
 }
 
