@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/utf.h"
+#include "image/openssl_owned.h"
 #include "image/signed_data_reader.h"
 
 namespace orv {
@@ -19,15 +20,7 @@ namespace orv {
 namespace {
 
 template <typename T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* value) const { Free(value); }
-};
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Freer<T, Free>>;
-
-void FreeAnySequence(ASN1_SEQUENCE_ANY* sequence) {
-  sk_ASN1_TYPE_pop_free(sequence, ASN1_TYPE_free);
-}
+using Owned = OpensslOwned<T, Free>;
 
 using Pkcs7 = Owned<PKCS7, PKCS7_free>;
 

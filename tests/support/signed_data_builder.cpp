@@ -11,6 +11,7 @@
 
 #include "image/file_reader.h"
 #include "image/image_context.h"
+#include "image/openssl_owned.h"
 #include "image/signed_data.h"
 #include "listings/authenticode_listing.h"
 
@@ -19,15 +20,8 @@ namespace orv::test {
 namespace {
 
 template <typename T, void (*Free)(T*)>
-struct Freer {
-  void operator()(T* value) const { Free(value); }
-};
-template <typename T, void (*Free)(T*)>
-using Owned = std::unique_ptr<T, Freer<T, Free>>;
+using Owned = OpensslOwned<T, Free>;
 
-void FreeAnySequence(ASN1_SEQUENCE_ANY* sequence) {
-  sk_ASN1_TYPE_pop_free(sequence, ASN1_TYPE_free);
-}
 void FreeAttributes(STACK_OF(X509_ATTRIBUTE) * attributes) {
   sk_X509_ATTRIBUTE_pop_free(attributes, X509_ATTRIBUTE_free);
 }
