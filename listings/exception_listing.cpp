@@ -93,6 +93,36 @@ Cells Arm64Cells(ImageContext& image, uint32_t unwind, FailureCount& failures) {
   return cells;
 }
 
+// ARM (Thumb-2) entries: the same two words as ARM64's, with fields of their own, and
+// lengths counted in halfwords.
+Cells ArmNtCells(ImageContext& image, uint32_t unwind, FailureCount& failures) {
+  Cells cells;
+  const uint32_t flag = unwind & 3;
+  if (flag == 0) {
+    const uint32_t head = ReadU32At(image, unwind, failures);
+    static constexpr const char16_t* kFlags[] = {u"X", u"E", u"F"};
+    cells.form = u"xdata";
+    cells.version = Decimal((head >> 18) & 3);
+    cells.flags = JoinFlags((head >> 20) & 7, kFlags, 3);
+    cells.codes = Decimal(head >> 28);
+    cells.length = Hex8((head & 0x3FFFF) * 2);
+    return cells;
+  }
+  if (flag == 3) {
+    cells.form = u"3";
+    return cells;
+  }
+  cells.form = flag == 1 ? u"packed" : u"packed fragment";
+  cells.length = Hex8(((unwind >> 2) & 0x7FF) * 2);
+  // Stack Adjust counts words; its values from 0x3F4 up also fold pushes in.
+  const uint32_t adjust = (unwind >> 22) & 0x3FF;
+  cells.flags = u"Ret=" + Decimal((unwind >> 13) & 3) + u" H=" + Decimal((unwind >> 15) & 1) +
+                u" Reg=" + Decimal((unwind >> 16) & 7) + u" R=" + Decimal((unwind >> 19) & 1) +
+                u" L=" + Decimal((unwind >> 20) & 1) + u" C=" + Decimal((unwind >> 21) & 1) +
+                u" StackAdjust=" + (adjust < 0x3F4 ? Decimal(adjust * 4) : u"0x" + Hex4(adjust));
+  return cells;
+}
+
 }  // namespace
 
 ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
@@ -109,7 +139,9 @@ ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
     image.File().ReadAt(span.RecordOffset(entry_size, i), b, entry_size);
     const uint32_t begin = LoadU32(b);
     const uint32_t unwind = arm ? LoadU32(b + 4) : LoadU32(b + 8);
-    const Cells cells = arm ? Arm64Cells(image, unwind, failures)
+    const Cells cells = machine == kMachineArm64 ? Arm64Cells(image, unwind, failures)
+                        : machine == kMachineArmNt
+                            ? ArmNtCells(image, unwind, failures)
                             : X64Cells(image, begin, LoadU32(b + 4), unwind, failures);
     const std::u16string where = image.Map().DescribeLocation(begin);
     const HexText begin_text = Hex8Text(begin), unwind_text = Hex8Text(unwind);

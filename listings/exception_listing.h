@@ -1,5 +1,5 @@
 // The rows of the exception directory (data directory entry 3): the function table that
-// unwinding reads, as x64 RUNTIME_FUNCTION entries or as ARM64 ones.
+// unwinding reads, as x64 RUNTIME_FUNCTION entries or as ARM64 or ARM (Thumb-2) ones.
 #pragma once
 
 #include <array>
@@ -19,8 +19,9 @@ extern const std::array<ColumnSpec, 9> kExceptionColumns;
 // UNWIND_INFO: version, flags EHANDLER | UHANDLER | CHAININFO, CountOfCodes), or with bit
 // 0 set that of a chained entry (form 链式). An ARM64 entry's is the RVA of its .xdata
 // record (form xdata: Vers, X and E, CodeWords, FunctionLength) or packed unwind data
-// (packed, packed fragment: FunctionLength and the packed fields). Not present when the
-// image's Directory(3) is absent.
+// (packed, packed fragment: FunctionLength and the packed fields). An ARMNT entry has the
+// same two words with ARM's own fields (xdata adds F) and lengths in halfwords. Not
+// present when the image's Directory(3) is absent.
 ListingResult ListExceptions(ImageContext& image, RowSink& sink);
 
 }  // namespace orv

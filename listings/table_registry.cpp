@@ -257,7 +257,7 @@ const TableEntry kTables[] = {
      {ListRelocations},
      {kDirectoryBaseRelocation, u"重定位表"}},
     {{"--exceptions", "exceptions", "exceptions"},
-     {"--exceptions the function table of x64 and ARM64 unwinding;", "exceptions (rows);"},
+     {"--exceptions the function table of x64, ARM64 and ARM unwinding;", "exceptions (rows);"},
      false,
      TableShape::kRows,
      ColumnsOf(kExceptionColumns),

@@ -54,6 +54,29 @@ TEST(ExceptionListingTest, Arm64Entries) {
             {"000010C0", "", "00000003", "3", "", "", "", "", ".text"}}));
 }
 
+// ARM (Thumb-2) entries: the same two words, with ARM's own fields and lengths in
+// halfwords.
+TEST(ExceptionListingTest, ArmNtEntries) {
+  PeBuilder b = test::LoaderImage(false);
+  b.SetNtU16(test::kNtMachine, 0x01C4);
+  const uint32_t rows[4][2] = {{0x1001, test::kLoaderRdataRva + test::kUnwindOffset},
+                               {0x1041, 0x02722041},
+                               {0x1081, 0xFD722042},
+                               {0x10C1, 0x00000003}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    b.PutU32(kTable + 8 * i, rows[i][0]);
+    b.PutU32(kTable + 8 * i + 4, rows[i][1]);
+  }
+  b.PutU32(test::kLoaderRdataOffset + test::kUnwindOffset, 0x18500010);
+  EXPECT_EQ(ListOf(b.Bytes(), ListExceptions).rows,
+            (Rows{{"00001001", "", "000023E0", "xdata", "0", "X | F", "1", "00000020", ".text"},
+                  {"00001041", "", "02722041", "packed", "",
+                   "Ret=1 H=0 Reg=2 R=0 L=1 C=1 StackAdjust=36", "", "00000020", ".text"},
+                  {"00001081", "", "FD722042", "packed fragment", "",
+                   "Ret=1 H=0 Reg=2 R=0 L=1 C=1 StackAdjust=0x03F5", "", "00000020", ".text"},
+                  {"000010C1", "", "00000003", "3", "", "", "", "", ".text"}}));
+}
+
 // The count follows from Size, whole entries only, and from the file.
 TEST(ExceptionListingTest, CountBoundedBySizeAndFile) {
   struct Case {
