@@ -19,7 +19,7 @@ FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[2])
 DUMP = sys.argv[3:]
 SAMPLE = ["user32.dll", "shell32.dll", "comctl32.dll", "comdlg32.dll", "notepad.exe"]
 EMULATED = len(DUMP) > 1
-EMULATED_GROUPS = 8
+SAMPLED_GROUPS = 8
 
 
 def image_end(data):
@@ -90,10 +90,11 @@ def compare(name):
     doc = json.loads(p.stdout)
     problems = []
     groups = [r for r in doc["resources"] if r[0] in ("GROUP_ICON", "GROUP_CURSOR")]
-    if EMULATED and len(groups) > EMULATED_GROUPS:
-        # A start per group is slow under the emulator: groups spread over the image.
-        step = len(groups) / EMULATED_GROUPS
-        groups = [groups[int(i * step)] for i in range(EMULATED_GROUPS)]
+    if (EMULATED or peers.SAMPLED) and len(groups) > SAMPLED_GROUPS:
+        # A start per group is slow under the emulator and the sanitizers: groups spread
+        # over the image.
+        step = len(groups) / SAMPLED_GROUPS
+        groups = [groups[int(i * step)] for i in range(SAMPLED_GROUPS)]
     for row in groups:
         problems += compare_group(path, name, row)
     want = group_rows(path, doc["resources"])
