@@ -68,34 +68,36 @@ Cells X64Cells(ImageContext& image, uint32_t begin, uint32_t end, uint32_t unwin
   return cells;
 }
 
-Cells Arm64Cells(ImageContext& image, uint32_t unwind, FailureCount& failures) {
-  Cells cells;
-  const uint32_t flag = unwind & 3;
-  if (flag == 0) {
-    const uint32_t head = ReadU32At(image, unwind, failures);
-    static constexpr const char16_t* kFlags[] = {u"X", u"E"};
-    cells.form = u"xdata";
-    cells.version = Decimal((head >> 18) & 3);
-    cells.flags = JoinFlags((head >> 20) & 3, kFlags, 2);
-    cells.codes = Decimal(head >> 27);
-    cells.length = Hex8((head & 0x3FFFF) * 4);
-    return cells;
-  }
-  if (flag == 3) {
-    cells.form = u"3";
-    return cells;
-  }
-  cells.form = flag == 1 ? u"packed" : u"packed fragment";
-  cells.length = Hex8(((unwind >> 2) & 0x7FF) * 4);
-  cells.flags = u"RegF=" + Decimal((unwind >> 13) & 7) + u" RegI=" + Decimal((unwind >> 16) & 0xF) +
-                u" H=" + Decimal((unwind >> 20) & 1) + u" CR=" + Decimal((unwind >> 21) & 3) +
-                u" FrameSize=" + Decimal(((unwind >> 23) & 0x1FF) * 16);
-  return cells;
+// The packed word's own fields, after its flag and FunctionLength.
+std::u16string Arm64PackedFields(uint32_t unwind) {
+  return u"RegF=" + Decimal((unwind >> 13) & 7) + u" RegI=" + Decimal((unwind >> 16) & 0xF) +
+         u" H=" + Decimal((unwind >> 20) & 1) + u" CR=" + Decimal((unwind >> 21) & 3) +
+         u" FrameSize=" + Decimal(((unwind >> 23) & 0x1FF) * 16);
 }
 
-// ARM (Thumb-2) entries: the same two words as ARM64's, with fields of their own, and
-// lengths counted in halfwords.
-Cells ArmNtCells(ImageContext& image, uint32_t unwind, FailureCount& failures) {
+std::u16string ArmNtPackedFields(uint32_t unwind) {
+  // Stack Adjust counts words; its values from 0x3F4 up also fold pushes in.
+  const uint32_t adjust = (unwind >> 22) & 0x3FF;
+  return u"Ret=" + Decimal((unwind >> 13) & 3) + u" H=" + Decimal((unwind >> 15) & 1) + u" Reg=" +
+         Decimal((unwind >> 16) & 7) + u" R=" + Decimal((unwind >> 19) & 1) + u" L=" +
+         Decimal((unwind >> 20) & 1) + u" C=" + Decimal((unwind >> 21) & 1) + u" StackAdjust=" +
+         (adjust < 0x3F4 ? Decimal(adjust * 4) : u"0x" + Hex4(adjust));
+}
+
+// Where ARM64's and ARM's (Thumb-2) entries differ: both are a start and one word, an
+// .xdata RVA or packed data, but ARM counts lengths in halfwords, has an F bit beside X
+// and E, keeps its code words one bit higher, and packs other fields.
+struct ArmLayout {
+  uint32_t length_unit;
+  int xdata_flag_count;  // of X, E, F
+  int code_words_shift;
+  std::u16string (*packed_fields)(uint32_t unwind);
+};
+constexpr ArmLayout kArm64Layout{4, 2, 27, Arm64PackedFields};
+constexpr ArmLayout kArmNtLayout{2, 3, 28, ArmNtPackedFields};
+
+Cells ArmCells(ImageContext& image, uint32_t unwind, const ArmLayout& layout,
+               FailureCount& failures) {
   Cells cells;
   const uint32_t flag = unwind & 3;
   if (flag == 0) {
@@ -103,9 +105,10 @@ Cells ArmNtCells(ImageContext& image, uint32_t unwind, FailureCount& failures) {
     static constexpr const char16_t* kFlags[] = {u"X", u"E", u"F"};
     cells.form = u"xdata";
     cells.version = Decimal((head >> 18) & 3);
-    cells.flags = JoinFlags((head >> 20) & 7, kFlags, 3);
-    cells.codes = Decimal(head >> 28);
-    cells.length = Hex8((head & 0x3FFFF) * 2);
+    const uint32_t flag_mask = (1u << layout.xdata_flag_count) - 1;
+    cells.flags = JoinFlags((head >> 20) & flag_mask, kFlags, layout.xdata_flag_count);
+    cells.codes = Decimal(head >> layout.code_words_shift);
+    cells.length = Hex8((head & 0x3FFFF) * layout.length_unit);
     return cells;
   }
   if (flag == 3) {
@@ -113,13 +116,8 @@ Cells ArmNtCells(ImageContext& image, uint32_t unwind, FailureCount& failures) {
     return cells;
   }
   cells.form = flag == 1 ? u"packed" : u"packed fragment";
-  cells.length = Hex8(((unwind >> 2) & 0x7FF) * 2);
-  // Stack Adjust counts words; its values from 0x3F4 up also fold pushes in.
-  const uint32_t adjust = (unwind >> 22) & 0x3FF;
-  cells.flags = u"Ret=" + Decimal((unwind >> 13) & 3) + u" H=" + Decimal((unwind >> 15) & 1) +
-                u" Reg=" + Decimal((unwind >> 16) & 7) + u" R=" + Decimal((unwind >> 19) & 1) +
-                u" L=" + Decimal((unwind >> 20) & 1) + u" C=" + Decimal((unwind >> 21) & 1) +
-                u" StackAdjust=" + (adjust < 0x3F4 ? Decimal(adjust * 4) : u"0x" + Hex4(adjust));
+  cells.length = Hex8(((unwind >> 2) & 0x7FF) * layout.length_unit);
+  cells.flags = layout.packed_fields(unwind);
   return cells;
 }
 
@@ -139,10 +137,10 @@ ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
     image.File().ReadAt(span.RecordOffset(entry_size, i), b, entry_size);
     const uint32_t begin = LoadU32(b);
     const uint32_t unwind = arm ? LoadU32(b + 4) : LoadU32(b + 8);
-    const Cells cells = machine == kMachineArm64 ? Arm64Cells(image, unwind, failures)
-                        : machine == kMachineArmNt
-                            ? ArmNtCells(image, unwind, failures)
-                            : X64Cells(image, begin, LoadU32(b + 4), unwind, failures);
+    const Cells cells =
+        arm ? ArmCells(image, unwind, machine == kMachineArm64 ? kArm64Layout : kArmNtLayout,
+                       failures)
+            : X64Cells(image, begin, LoadU32(b + 4), unwind, failures);
     const std::u16string where = image.Map().DescribeLocation(begin);
     const HexText begin_text = Hex8Text(begin), unwind_text = Hex8Text(unwind);
     if (!failures.Emit(
