@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dump/dump.h"
-#include "listings/resource_data.h"
+#include "listings/resources/resource_data.h"
 
 namespace orv {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "image/file_reader.h"
-#include "listings/resource_data.h"
+#include "listings/resources/resource_data.h"
 
 namespace orv {
 

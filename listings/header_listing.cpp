@@ -8,8 +8,8 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
-#include "listings/debug_listing.h"
-#include "listings/load_config_listing.h"
+#include "listings/directories/debug_listing.h"
+#include "listings/directories/load_config_listing.h"
 #include "listings/value_names.h"
 
 namespace orv {

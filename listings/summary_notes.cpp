@@ -1,7 +1,7 @@
 #include "listings/summary_notes.h"
 
-#include "listings/clr_listing.h"
-#include "listings/debug_listing.h"
+#include "listings/directories/clr_listing.h"
+#include "listings/directories/debug_listing.h"
 
 namespace orv {
 

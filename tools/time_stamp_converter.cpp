@@ -10,7 +10,7 @@
 #include "image/hex.h"
 #include "image/messages.h"
 #include "image/time_stamp.h"
-#include "listings/debug_listing.h"
+#include "listings/directories/debug_listing.h"
 #include "res/resource.h"
 #include "ui/clipboard.h"
 #include "ui/fill_guard.h"

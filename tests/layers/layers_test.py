@@ -21,13 +21,21 @@ BELOW = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_0-9]+)/')
 
 
+def sources(folder):
+    """The C++ files of a folder and of its subfolders, as paths inside it."""
+    top = os.path.join(ROOT, folder)
+    for parent, children, names in os.walk(top):
+        children.sort()
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp")):
+                yield os.path.relpath(os.path.join(parent, name), top)
+
+
 def main():
     problems = []
     checked = 0
     for folder, allowed in BELOW.items():
-        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
-            if not name.endswith((".h", ".cpp")):
-                continue
+        for name in sources(folder):
             path = os.path.join(ROOT, folder, name)
             with open(path, encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):

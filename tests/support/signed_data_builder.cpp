@@ -13,7 +13,7 @@
 #include "image/image_context.h"
 #include "image/openssl_owned.h"
 #include "image/signed_data.h"
-#include "listings/authenticode_listing.h"
+#include "listings/fingerprints/authenticode_listing.h"
 
 namespace orv::test {
 

@@ -15,7 +15,7 @@
 
 #include "image/file_reader.h"
 #include "image/image_context.h"
-#include "listings/resource_data.h"
+#include "listings/resources/resource_data.h"
 #include "res/resource.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"

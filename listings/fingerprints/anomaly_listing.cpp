@@ -1,0 +1,229 @@
+#include "listings/fingerprints/anomaly_listing.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+#include "image/block_read.h"
+#include "image/layout.h"
+#include "image/text.h"
+#include "image/time_stamp.h"
+#include "listings/fingerprints/checksum_listing.h"
+#include "listings/fingerprints/entropy.h"
+#include "listings/fingerprints/entropy_listing.h"
+#include "listings/fingerprints/overlay_listing.h"
+#include "listings/import_listing.h"
+#include "listings/offset_text.h"
+
+namespace orv {
+
+const std::array<ColumnSpec, 2> kAnomalyColumns = {{
+    {u"异常", 260, 24},
+    {u"数值", 420, 40},
+}};
+
+namespace {
+
+constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
+constexpr uint32_t kWritable = 0x80000000;    // IMAGE_SCN_MEM_WRITE
+constexpr uint64_t kMebibyte = 1024 * 1024;
+
+std::u16string Number(uint64_t value) {
+  return FromUtf8(std::to_string(value));
+}
+
+// The fields of the optional header that both layouts have.
+struct OptionalFields {
+  uint32_t entry_point, size_of_image, section_alignment, checksum;
+};
+OptionalFields FieldsOf(const NtHeaders& nt) {
+  const auto fields = [](const auto& o) {
+    return OptionalFields{o.AddressOfEntryPoint, o.SizeOfImage, o.SectionAlignment, o.CheckSum};
+  };
+  return nt.IsPe32Plus() ? fields(nt.pe32_plus.OptionalHeader) : fields(nt.pe32.OptionalHeader);
+}
+
+// How far a section reaches in memory: VirtualSize, or SizeOfRawData where it is 0.
+uint64_t SectionEnd(const IMAGE_SECTION_HEADER& header) {
+  const uint32_t size = header.VirtualSize != 0 ? header.VirtualSize : header.SizeOfRawData;
+  return uint64_t{header.VirtualAddress} + size;
+}
+
+class AnomalyRows {
+ public:
+  explicit AnomalyRows(RowSink& sink) : sink_(sink) {}
+  bool Add(CellView what, CellView numbers) {
+    return failures_.Emit(sink_, std::array<CellView, 2>{what, numbers}, result_);
+  }
+  ListingResult& Result() { return result_; }
+  FailureCount& Failures() { return failures_; }
+
+ private:
+  RowSink& sink_;
+  FailureCount failures_;
+  ListingResult result_;
+};
+
+// The rows of one section; false once the sink refuses.
+bool SectionRows(FileReader& file, const IMAGE_SECTION_HEADER& header, uint32_t file_alignment,
+                 AnomalyRows& rows) {
+  const std::u16string name = ReadSectionName(header);
+  const std::u16string flags = u"区段 " + name + u" 标志 " + Hex8(header.Characteristics);
+  if ((header.Characteristics & (kExecutable | kWritable)) == (kExecutable | kWritable) &&
+      !rows.Add(u"区段既可写又可执行", flags)) {
+    return false;
+  }
+  const uint64_t raw_end = uint64_t{header.PointerToRawData} + header.SizeOfRawData;
+  if (header.SizeOfRawData != 0 && raw_end > file.Size() &&
+      !rows.Add(u"区段的原始数据超出文件末尾",
+                u"区段 " + name + u" 原始数据 " + Hex8(header.PointerToRawData) + u"–" +
+                    OffsetText(raw_end) + u" 文件大小 " + Number(file.Size()))) {
+    return false;
+  }
+  const RawRange range = SectionRawRange(header, file_alignment, file.Size());
+  ByteHistogram histogram;
+  ReadInBlocks(file, range.start, range.size,
+               [&histogram](const uint8_t* data, size_t size) { histogram.Add(data, size); });
+  const double entropy = histogram.Entropy();
+  if (entropy > 7.2 &&
+      !rows.Add(u"区段的熵高于 7.2", u"区段 " + name + u" 熵 " + EntropyText(entropy))) {
+    return false;
+  }
+  if (header.SizeOfRawData == 0 && header.VirtualSize > kMebibyte &&
+      !rows.Add(u"区段没有原始数据，虚拟大小却超过 1 MiB",
+                u"区段 " + name + u" 虚拟大小 " + Hex8(header.VirtualSize))) {
+    return false;
+  }
+  return true;
+}
+
+// Whether the TLS directory names a callback: the first pointer of its AddressOfCallBacks
+// array is not zero. Nothing when there is no TLS directory.
+bool HasTlsCallbacks(ImageContext& image, uint64_t& array_va) {
+  const std::optional<IMAGE_DATA_DIRECTORY> tls = image.Directory(kDirectoryTls);
+  if (!tls) return false;
+  const bool wide = image.Nt().IsPe32Plus();
+  const Translated<uint32_t> directory = image.Map().RvaToOffset(tls->VirtualAddress);
+  if (!directory.found) return false;
+  uint8_t bytes[8] = {};
+  // AddressOfCallBacks is the fourth field: 12 bytes in, 24 in PE32+.
+  ReadZeroFilled(image.File(), uint64_t{directory.value} + (wide ? 24 : 12), bytes, wide ? 8 : 4);
+  array_va = 0;
+  for (int i = wide ? 7 : 3; i >= 0; --i) array_va = array_va << 8 | bytes[i];
+  if (array_va == 0) return false;
+  const Translated<uint32_t> array = image.Map().VaToOffset(array_va);
+  if (!array.found) return false;
+  uint8_t first[8] = {};
+  ReadZeroFilled(image.File(), array.value, first, wide ? 8 : 4);
+  return std::any_of(std::begin(first), std::end(first), [](uint8_t b) { return b != 0; });
+}
+
+// Counts the import descriptors without keeping them.
+class CountingSink final : public RowSink {
+ public:
+  bool Row(const CellView*, size_t) override { return ++rows < 2; }
+  uint64_t rows = 0;
+};
+
+}  // namespace
+
+ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now) {
+  FileReader& file = image.File();
+  const NtHeaders& nt = image.Nt();
+  const OptionalFields fields = FieldsOf(nt);
+  AnomalyRows rows(sink);
+  const SectionTablePlace place = SectionTableOf(image.Dos(), nt);
+  SectionWalk walk(file, place);
+  IMAGE_SECTION_HEADER header{}, last{}, entry_section{};
+  bool any = false, entry_found = false, entry_in_last = false;
+  uint64_t image_end = 0;
+  while (walk.NextSectionHeader(header)) {
+    if (!SectionRows(file, header, place.file_alignment, rows)) return rows.Result();
+    const bool holds_entry =
+        header.VirtualAddress <= fields.entry_point && fields.entry_point < SectionEnd(header);
+    if (holds_entry && !entry_found) {
+      entry_found = true;
+      entry_section = header;
+    }
+    entry_in_last = holds_entry;
+    image_end = std::max(image_end, SectionEnd(header));
+    last = header;
+    any = true;
+  }
+  rows.Result().section_table = walk.Cut();
+
+  const std::u16string entry = u"入口点 " + Hex8(fields.entry_point);
+  if (fields.entry_point != 0) {
+    if (!entry_found) {
+      if (!rows.Add(u"入口点不在任何区段内", entry)) return rows.Result();
+    } else if (!(entry_section.Characteristics & kExecutable)) {
+      if (!rows.Add(u"入口点所在的区段不可执行", entry + u" 区段 " +
+                                                     ReadSectionName(entry_section) + u" 标志 " +
+                                                     Hex8(entry_section.Characteristics))) {
+        return rows.Result();
+      }
+    }
+    if (entry_in_last &&
+        !rows.Add(u"入口点在最后一个区段", entry + u" 区段 " + ReadSectionName(last))) {
+      return rows.Result();
+    }
+  }
+  const SectionTableCut cut = walk.Cut();
+  if (cut.left_out > 0 &&
+      !rows.Add(u"NumberOfSections 多于文件里的区段头",
+                u"NumberOfSections " + Number(place.count) + u" 读到 " + Number(cut.read))) {
+    return rows.Result();
+  }
+  if (any && fields.section_alignment != 0) {
+    const uint64_t alignment = fields.section_alignment;
+    const uint64_t expected = (image_end + alignment - 1) / alignment * alignment;
+    if (expected != fields.size_of_image &&
+        !rows.Add(u"SizeOfImage 与最后区段的末尾不符",
+                  u"SizeOfImage " + Hex8(fields.size_of_image) +
+                      u" 区段末尾按 SectionAlignment 对齐为 " + OffsetText(expected))) {
+      return rows.Result();
+    }
+  }
+  uint64_t callbacks = 0;
+  if (HasTlsCallbacks(image, callbacks) &&
+      !rows.Add(u"有 TLS 回调", u"AddressOfCallBacks " + Hex16(callbacks))) {
+    return rows.Result();
+  }
+  if (fields.entry_point != 0) {
+    CountingSink libraries;
+    const ListingResult imports = ListImportDescriptors(image, libraries);
+    if (!imports.present) {
+      if (!rows.Add(u"有入口点却没有导入表", entry)) return rows.Result();
+    } else if (libraries.rows == 0 && !rows.Add(u"导入表里没有任何库", entry)) {
+      return rows.Result();
+    }
+  }
+  const uint32_t stamp = nt.FileHeader().TimeDateStamp;
+  const std::u16string stamp_text = u"TimeDateStamp " + Hex8(stamp) + u" (" +
+                                    FormatCalendarTime(StampToCalendarTime(stamp)) + u")";
+  if (stamp == 0) {
+    if (!rows.Add(u"时间戳为 0", stamp_text)) return rows.Result();
+  } else if (stamp > now && !rows.Add(u"时间戳在将来", stamp_text)) {
+    return rows.Result();
+  }
+  if (fields.checksum != 0) {
+    const uint32_t computed = ComputeImageChecksum(file, uint64_t{image.Dos().e_lfanew} + 24 + 64);
+    if (computed != fields.checksum &&
+        !rows.Add(u"校验和已设置但不正确",
+                  u"存储值 " + Hex8(fields.checksum) + u" 计算值 " + Hex8(computed))) {
+      return rows.Result();
+    }
+  }
+  const std::optional<uint64_t> overlay = OverlayStart(image);
+  if (overlay) {
+    rows.Add(u"有附加数据 (overlay)",
+             u"偏移 " + OffsetText(*overlay) + u" 大小 " + Number(file.Size() - *overlay));
+  }
+  return rows.Result();
+}
+
+ListingResult ListAnomalies(ImageContext& image, RowSink& sink) {
+  return ListAnomalies(image, sink, static_cast<uint64_t>(std::time(nullptr)));
+}
+
+}  // namespace orv

@@ -1,0 +1,90 @@
+#include "listings/fingerprints/overlay_listing.h"
+
+#include <algorithm>
+#include <string>
+
+#include "image/block_read.h"
+#include "image/layout.h"
+#include "image/text.h"
+#include "listings/fingerprints/entropy.h"
+#include "listings/fingerprints/file_hash_listing.h"
+#include "listings/offset_text.h"
+
+namespace orv {
+
+namespace {
+
+std::u16string BytesText(const uint8_t* bytes, size_t count) {
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string text;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) text += u' ';
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 15];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<uint64_t> OverlayStart(ImageContext& image) {
+  FileReader& file = image.File();
+  const uint64_t size = file.Size();
+  uint64_t end = 0;
+  const auto consider = [&](uint64_t offset, uint64_t length) {
+    if (offset + length <= size) end = std::max(end, offset + length);
+  };
+  const NtHeaders& nt = image.Nt();
+  consider(uint64_t{image.Dos().e_lfanew} + 24, nt.FileHeader().SizeOfOptionalHeader);
+  SectionWalk walk(file, SectionTableOf(image.Dos(), nt));
+  IMAGE_SECTION_HEADER header{};
+  while (walk.NextSectionHeader(header)) consider(header.PointerToRawData, header.SizeOfRawData);
+  const uint32_t directories = std::min<uint32_t>(nt.NumberOfRvaAndSizes(), 16);
+  for (uint32_t i = 0; i < directories; ++i) {
+    const auto index = static_cast<int>(i);
+    if (index == kDirectorySecurity) continue;
+    const IMAGE_DATA_DIRECTORY& d = nt.DataDirectory(index);
+    const Translated<uint32_t> offset = image.Map().RvaToOffset(d.VirtualAddress);
+    if (offset.found) {
+      consider(offset.value, d.Size);
+    } else if (d.VirtualAddress < size) {
+      consider(d.VirtualAddress, d.Size);
+    }
+  }
+  if (size > end) return end;
+  return std::nullopt;
+}
+
+ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
+  const std::optional<uint64_t> start = OverlayStart(image);
+  FileReader& file = image.File();
+  std::u16string offset = u"无", length = u"0", entropy = EntropyText(0), head, kind;
+  if (start) {
+    ByteHistogram histogram;
+    ReadInBlocks(file, *start, file.Size() - *start,
+                 [&histogram](const uint8_t* data, size_t size) { histogram.Add(data, size); });
+    uint8_t first[16] = {};
+    offset = OffsetText(*start);
+    length = FromUtf8(std::to_string(file.Size() - *start));
+    entropy = EntropyText(histogram.Entropy());
+    head = BytesText(first, file.ReadAt(*start, first, sizeof first));
+    const NtHeaders& nt = image.Nt();
+    const std::optional<IMAGE_DATA_DIRECTORY> security = image.Directory(kDirectorySecurity);
+    if (security && security->VirtualAddress == *start) {
+      kind = u"证书表";
+    } else if (nt.FileHeader().PointerToSymbolTable != 0 &&
+               nt.FileHeader().PointerToSymbolTable == *start) {
+      kind = u"COFF 符号表";
+    } else {
+      kind = u"未知";
+    }
+  }
+  const std::array<CellView, 2> rows[] = {{u"偏移", offset},
+                                          {u"大小", length},
+                                          {u"熵", entropy},
+                                          {u"前 16 字节", head},
+                                          {u"类型", kind}};
+  return EmitRows(sink, rows);
+}
+
+}  // namespace orv

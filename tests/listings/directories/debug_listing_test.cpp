@@ -1,0 +1,116 @@
+#include "listings/directories/debug_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "listings/header_listing.h"
+#include "tests/listings/listed.h"
+#include "tests/support/loader_images.h"
+
+namespace orv {
+namespace {
+
+using test::Listed;
+using test::ListOf;
+using test::PeBuilder;
+using test::Rows;
+
+// Every entry's fields, its type's name and what its data holds, at both layouts.
+TEST(DebugListingTest, EntriesAndWhatTheirDataHolds) {
+  for (bool plus : {false, true}) {
+    const Listed listed = ListOf(test::LoaderImage(plus).Bytes(), ListDebugDirectory);
+    ASSERT_EQ(listed.rows.size(), test::kDebugEntries);
+    EXPECT_EQ(listed.rows[0],
+              (std::vector<std::string>{"00000000", "5F3E2A10", "0001", "0000", "00000002",
+                                        "CODEVIEW", "0000002B", "00002100", "00000700", ".rdata",
+                                        "RSDS 33221100554477668899AABBCCDDEEFF1B "
+                                        "C:\\构建\\seed.pdb"}));
+    EXPECT_EQ(listed.rows[1][10], "NB10 3A2B1C0D2 old.pdb");
+    EXPECT_EQ(listed.rows[2][5], "POGO");
+    EXPECT_EQ(listed.rows[2][10], "LTCG，2 条记录");
+    EXPECT_EQ(listed.rows[3][5], "REPRO");
+    EXPECT_EQ(listed.rows[3][10],
+              "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF");
+    EXPECT_EQ(listed.rows[4][5], "EX_DLLCHARACTERISTICS");
+    EXPECT_EQ(listed.rows[4][10], "CET_COMPAT | FORWARD_CFI_COMPAT");
+    // An unnamed type shows its number; without data it lies nowhere.
+    EXPECT_EQ(listed.rows[5][5], "99");
+    EXPECT_EQ(listed.rows[5][9], "");
+    EXPECT_EQ(listed.result.failed_translations, 0u);
+  }
+}
+
+// RSDS: the GUID in its registry form, the age, the UTF-8 path and the symbol server key;
+// NB10: the signature, and the path cut at the end of the data without a terminator.
+TEST(DebugListingTest, CodeViewRecords) {
+  const Listed listed = ListOf(test::LoaderImage(false).Bytes(), ListCodeView);
+  EXPECT_EQ(listed.rows,
+            (Rows{{"00000700", "RSDS", "{33221100-5544-7766-8899-AABBCCDDEEFF}", "0000001B",
+                   "C:\\构建\\seed.pdb", "33221100554477668899AABBCCDDEEFF1B"},
+                  {"00000780", "NB10", "3A2B1C0D", "00000002", "old.pdb", "3A2B1C0D2"}}));
+}
+
+TEST(DebugListingTest, PogoRecords) {
+  const Listed listed = ListOf(test::LoaderImage(true).Bytes(), ListPogo);
+  EXPECT_EQ(listed.rows, (Rows{{"000007C4", "00001000", "00000080", ".text", ".text$mn"},
+                               {"000007D8", "00002000", "00000040", ".rdata", ".rdata"}}));
+}
+
+// Size decides the count, whole entries only, and the file bounds it: a Size of
+// 0xFFFFFFFF reads the entries up to the end of the file and no further.
+TEST(DebugListingTest, CountBoundedBySizeAndFile) {
+  struct Case {
+    uint32_t size;
+    size_t rows;
+  };
+  for (const Case c : {Case{28 * 2 + 27, 2}, Case{27, 0}, Case{0xFFFFFFFF, (0xA00 - 0x600) / 28}}) {
+    PeBuilder b = test::LoaderImage(false);
+    b.SetDirectory(6, test::kLoaderRdataRva, c.size);
+    EXPECT_EQ(ListOf(b.Bytes(), ListDebugDirectory).rows.size(), c.rows) << c.size;
+  }
+}
+
+// Data that lies past the end of the file, a CodeView record too short for its header,
+// and a directory in no section: rows without contents, the failure counted once.
+TEST(DebugListingTest, DataPastTheFileAndNoSection) {
+  PeBuilder b = test::LoaderImage(false);
+  b.PutU32(test::kLoaderRdataOffset + 24, 0x7FFFFF00);  // RSDS's PointerToRawData
+  b.PutU32(test::kLoaderRdataOffset + 28 + 16, 8);      // NB10's SizeOfData
+  const Listed listed = ListOf(b.Bytes(), ListCodeView);
+  EXPECT_EQ(listed.rows,
+            (Rows{{"7FFFFF00", "", "", "", "", ""}, {"00000780", "NB10", "", "", "", ""}}));
+  b.SetDirectory(6, 0x9000, 28);
+  const Listed nowhere = ListOf(b.Bytes(), ListDebugDirectory);
+  EXPECT_TRUE(nowhere.result.present);
+  EXPECT_EQ(nowhere.rows.size(), 0u);
+  EXPECT_EQ(nowhere.result.failed_translations, 1u);
+}
+
+// A POGO record whose name fills the data to its end: the walk stops there.
+TEST(DebugListingTest, PogoNameToTheEndOfTheData) {
+  PeBuilder b = test::LoaderImage(false);
+  b.PutU32(test::kLoaderRdataOffset + 56 + 16, 4 + 8 + 5);  // POGO's SizeOfData: ".text"
+  const Listed listed = ListOf(b.Bytes(), ListPogo);
+  EXPECT_EQ(listed.rows, (Rows{{"000007C4", "00001000", "00000080", ".text", ".text"}}));
+}
+
+// An image with a REPRO entry has a hash for its TimeDateStamp, and its file header says so.
+TEST(DebugListingTest, ReproStampIsAHash) {
+  PeBuilder b = test::LoaderImage(false);
+  EXPECT_EQ(ListOf(b.Bytes(), ListFileHeader).rows[2][2], "REPRO 哈希，不是时间");
+  b.PutU32(test::kLoaderRdataOffset + 28 * 3 + 12, 99);  // the REPRO entry's Type
+  EXPECT_EQ(ListOf(b.Bytes(), ListFileHeader).rows[2][2], "1970-01-01 00:00:00 UTC");
+}
+
+TEST(DebugListingTest, NamesOfTypesAndFlags) {
+  EXPECT_EQ(DebugTypeName(0), u"0");
+  EXPECT_EQ(DebugTypeName(17), u"EMBEDDED_PORTABLE_PDB");
+  EXPECT_EQ(DebugTypeName(19), u"PDBCHECKSUM");
+  EXPECT_EQ(DebugTypeName(21), u"21");
+  EXPECT_EQ(ExDllCharacteristicsText(0x102), u"CET_COMPAT_STRICT_MODE | 0x00000100");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,149 @@
+#include "listings/resources/resource_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/file_reader.h"
+#include "image/image_context.h"
+#include "listings/format_notice.h"
+#include "tests/support/pe_builder.h"
+#include "tests/support/resource_builder.h"
+
+namespace orv {
+namespace {
+
+using test::PeBuilder;
+using test::ResourceSpec;
+using Bytes = std::vector<uint8_t>;
+
+class Collect final : public ByteSink {
+ public:
+  bool Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  Bytes bytes;
+};
+
+struct Saved {
+  Bytes bytes;
+  SaveOutcome outcome;
+};
+
+Saved Save(const std::vector<ResourceSpec>& resources, const char* choice) {
+  const PeBuilder pe = test::ResourceImage(resources);
+  MemoryReader reader(pe.Bytes());
+  ImageContext image(reader);
+  Collect sink;
+  Saved saved;
+  saved.outcome = SaveResource(image, *ParseResourceChoice(choice), sink);
+  saved.bytes = sink.bytes;
+  return saved;
+}
+
+void Put16(Bytes& b, uint32_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, uint32_t v) {
+  Put16(b, v & 0xFFFF);
+  Put16(b, v >> 16);
+}
+
+// A group of type 1 (icons) or 2 (cursors): each member's 12 bytes, then its id.
+Bytes Group(uint16_t type, const std::vector<std::pair<Bytes, uint16_t>>& members) {
+  Bytes b;
+  Put16(b, 0);
+  Put16(b, type);
+  Put16(b, static_cast<uint32_t>(members.size()));
+  for (const auto& [raw, id] : members) {
+    b.insert(b.end(), raw.begin(), raw.end());
+    Put16(b, id);
+  }
+  return b;
+}
+
+Bytes Entry12(uint8_t w, uint8_t h, uint8_t colors, uint16_t planes, uint16_t bits, uint32_t size) {
+  Bytes b = {w, h, colors, 0};
+  Put16(b, planes);
+  Put16(b, bits);
+  Put32(b, size);
+  return b;
+}
+
+TEST(ResourceDataTest, ChoicesSplitAtTheFirstAndTheLastSlash) {
+  const auto choice = ParseResourceChoice("GROUP_ICON/a/b/0409");
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->type, u"GROUP_ICON");
+  EXPECT_EQ(choice->name, u"a/b");
+  EXPECT_EQ(choice->language, u"0409");
+  for (const char* bad : {"", "ICON", "ICON/1", "/1/0409", "ICON//0409", "ICON/1/"})
+    EXPECT_FALSE(ParseResourceChoice(bad)) << bad;
+}
+
+// Plain data as it is, chosen by type name or number and the language in either case;
+// nothing for a choice that no entry has.
+TEST(ResourceDataTest, PlainDataAndChoices) {
+  const std::vector<ResourceSpec> resources = {{10, 5, 0x040C, {1, 2, 3}}, {u"MINE", u"x", 0, {9}}};
+  for (const char* choice : {"RCDATA/5/040C", "rcdata/5/040c", "10/5/040C"}) {
+    const Saved saved = Save(resources, choice);
+    EXPECT_EQ(saved.outcome.result, SaveOutcome::kSaved) << choice;
+    EXPECT_EQ(saved.bytes, (Bytes{1, 2, 3})) << choice;
+  }
+  EXPECT_EQ(Save(resources, "MINE/x/0000").bytes, Bytes{9});
+  EXPECT_EQ(Save(resources, "RCDATA/5/0409").outcome.result, SaveOutcome::kNotFound);
+  EXPECT_EQ(Save(resources, "mine/x/0000").outcome.result, SaveOutcome::kNotFound);
+}
+
+// An .ico: the header, each entry's first 8 bytes from the group with the image's size and
+// offset, then the images; the group's language first, a missing image left out.
+TEST(ResourceDataTest, AnIconGroupIsAnIcoFile) {
+  const Saved saved = Save({{14, 1, 0x0804,
+                             Group(1, {{Entry12(16, 16, 16, 1, 4, 3), 7},
+                                       {Entry12(0, 0, 0, 1, 32, 99), 9},
+                                       {Entry12(32, 32, 0, 1, 8, 2), 8}})},
+                            {3, 7, 0x0409, {0xEE, 0xEE, 0xEE}},
+                            {3, 7, 0x0804, {0xA1, 0xA2, 0xA3}},
+                            {3, 8, 0x0409, {0xB1, 0xB2}}},
+                           "GROUP_ICON/1/0804");
+  ASSERT_EQ(saved.outcome.result, SaveOutcome::kSaved);
+  EXPECT_NE(saved.outcome.notices & kNoticeGroupMemberMissing, 0u);
+  Bytes want = {0, 0, 1, 0, 2, 0};
+  Bytes first = Entry12(16, 16, 16, 1, 4, 3);
+  first.resize(8);
+  want.insert(want.end(), first.begin(), first.end());
+  Put32(want, 3);
+  Put32(want, 6 + 32);
+  Bytes second = Entry12(32, 32, 0, 1, 8, 2);
+  second.resize(8);
+  want.insert(want.end(), second.begin(), second.end());
+  Put32(want, 2);
+  Put32(want, 6 + 32 + 3);
+  for (uint8_t b : {0xA1, 0xA2, 0xA3, 0xB1, 0xB2}) want.push_back(b);
+  EXPECT_EQ(saved.bytes, want);
+}
+
+// A .cur: width, half the group's height, the hotspot from the image, whose remaining
+// bytes follow.
+TEST(ResourceDataTest, ACursorGroupIsACurFile) {
+  Bytes raw;
+  Put16(raw, 32);
+  Put16(raw, 64);
+  Put16(raw, 1);
+  Put16(raw, 1);
+  Put32(raw, 7);
+  const Saved saved =
+      Save({{12, 2, 0, Group(2, {{raw, 3}})}, {1, 3, 0, {5, 0, 6, 0, 0xC1, 0xC2, 0xC3}}},
+           "GROUP_CURSOR/2/0000");
+  ASSERT_EQ(saved.outcome.result, SaveOutcome::kSaved);
+  Bytes want = {0, 0, 2, 0, 1, 0, 32, 32, 0, 0, 5, 0, 6, 0};
+  Put32(want, 3);
+  Put32(want, 22);
+  for (uint8_t b : {0xC1, 0xC2, 0xC3}) want.push_back(b);
+  EXPECT_EQ(saved.bytes, want);
+}
+
+}  // namespace
+}  // namespace orv
