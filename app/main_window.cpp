@@ -14,12 +14,11 @@
 #include "ui/fill_guard.h"
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
-#include "viewers/file_header_viewer.h"
 #include "viewers/fingerprint_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/optional_header_viewer.h"
 #include "viewers/resource_viewer.h"
-#include "viewers/section_viewer.h"
+#include "viewers/table_viewer.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ struct ChildWindow {
 };
 constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_EXPORTS, IDD_EXPORT_VIEWER, ExportViewerProc},
-    {IDC_MAIN_SECTIONS, IDD_SECTION_VIEWER, SectionViewerProc},
     {IDC_MAIN_TASK_MANAGER, IDD_TASK_MANAGER, TaskManagerProc},
     {IDC_MAIN_ADDRESS_CALCULATOR, IDD_ADDRESS_CALCULATOR, AddressCalculatorProc},
     {IDC_MAIN_TIME_STAMP, IDD_TIME_STAMP, TimeStampConverterProc},
@@ -45,7 +43,15 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_FINGERPRINTS, IDD_FINGERPRINT_VIEWER, FingerprintViewerProc},
     {IDC_MAIN_RESOURCES, IDD_RESOURCE_VIEWER, ResourceViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
-    {IDC_MAIN_DETAIL_CHARACTERISTICS, IDD_FILE_HEADER_VIEWER, FileHeaderViewerProc},
+};
+// The buttons that open the window of one table, which has a template of its own.
+struct TableButton {
+  int command;
+  void (*open)(HWND owner);
+};
+constexpr TableButton kTableButtons[] = {
+    {IDC_MAIN_SECTIONS, ShowSectionTable},
+    {IDC_MAIN_DETAIL_CHARACTERISTICS, ShowFileHeader},
 };
 
 void OnInitDialog(HWND window, LPARAM path) {
@@ -93,6 +99,11 @@ INT_PTR OnCommand(HWND window, int command) {
     if (child.command != command) continue;
     // Its result means nothing.
     DialogBoxParamW(Instance, MAKEINTRESOURCEW(child.template_number), window, child.procedure, 0);
+    return TRUE;
+  }
+  for (const TableButton& table : kTableButtons) {
+    if (table.command != command) continue;
+    table.open(window);
     return TRUE;
   }
   switch (command) {

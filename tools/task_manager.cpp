@@ -14,6 +14,7 @@
 #include "ui/fill_guard.h"
 #include "ui/list_view.h"
 #include "ui/wide.h"
+#include "ui/window_layout.h"
 
 decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;
 
@@ -91,11 +92,17 @@ BOOL OnInitDialog(HWND window) {
   }
   if (!process_list.SetUp(GetDlgItem(window, IDC_PROCESS_LIST), kProcessColumns)) return FALSE;
   if (!module_list.SetUp(GetDlgItem(window, IDC_MODULE_LIST), kModuleColumns)) return FALSE;
+  const Anchor anchors[] = {
+      {IDC_PROCESS_LIST, 0, 0, 1, 0.5f},
+      {IDC_MODULE_LIST, 0, 0.5f, 1, 1},
+  };
+  AnchorControls(window, anchors);
   RunFill(window, FillProcessList);
   return TRUE;
 }
 
-// Column 1 holds the identifier in decimal, as FillProcessList wrote it.
+// Column 1 holds the identifier in decimal, as FillProcessList wrote it; the list shows
+// the row at `row` in its sort and filter.
 uint32_t ProcessIdOfRow(int row) {
   wchar_t text[64] = {};
   LVITEMW item = {};
@@ -112,7 +119,6 @@ uint32_t ProcessIdOfRow(int row) {
 }
 
 BOOL OnNotify(const NMHDR& header) {
-  if (process_list.OnNotify(header) || module_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_PROCESS_LIST) {
     return FALSE;
   }

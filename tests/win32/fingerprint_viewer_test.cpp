@@ -97,6 +97,13 @@ TEST_F(FingerprintViewerTest, ShowsTheListingsCellsForTheOpenImage) {
     for (size_t i = 0; i < tables.size(); ++i) {
       HWND list = GetDlgItem(viewer, IDC_FINGERPRINT_FIRST + static_cast<int>(i));
       EXPECT_EQ(ListRows(list), Listed(*tables[i], image.Bytes())) << tables[i]->names.key;
+      // Every value whole at the opening size, with no need to scroll across.
+      EXPECT_TRUE(CellsFitTheirColumns(list)) << tables[i]->names.key;
+      int across = 0;
+      for (const Column& column : ListColumns(list)) across += column.width;
+      RECT client{};
+      GetClientRect(list, &client);
+      EXPECT_LE(across, client.right) << tables[i]->names.key;
     }
     const Rows hashes = ListRows(GetDlgItem(viewer, IDC_FINGERPRINT_FILE_HASHES));
     ASSERT_EQ(hashes.size(), 4u);

@@ -151,9 +151,9 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
         for (size_t i = 0; i < columns.size(); ++i) {
           const std::u16string_view header = table.columns.specs[i].header;
           EXPECT_EQ(columns[i].header, std::wstring(header.begin(), header.end()));
-          EXPECT_EQ(columns[i].width, table.columns.specs[i].width);
         }
         EXPECT_EQ(ListRows(list), expected);
+        EXPECT_TRUE(CellsFitTheirColumns(list)) << table.names.key;
       });
       DoubleClickRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
       EXPECT_TRUE(seen) << table.names.key;

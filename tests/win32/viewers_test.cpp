@@ -15,6 +15,7 @@
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/list_view.h"
 
 namespace wintest {
 namespace {
@@ -233,6 +234,19 @@ TEST_F(ViewerTest, ImportViewerListsTheThunksOfTheClickedDescriptorOnly) {
     // The lower list's own clicks list nothing.
     ClickListRow(viewer, IDC_IMPORT_LOWER_LIST, 1);
     EXPECT_EQ(ListRows(lower), ThunkRows(built, 0));
+
+    // Sorted by name, descending, the first row is USER32's, and a click lists its own
+    // functions; so does the one row the filter leaves.
+    HWND upper = GetDlgItem(viewer, IDC_IMPORT_UPPER_LIST);
+    ClickColumnHeader(upper, 0);
+    ClickColumnHeader(upper, 0);
+    EXPECT_EQ(ListCell(upper, 0, 0), L"USER32.dll");
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
+    EXPECT_EQ(ListRows(lower), ThunkRows(built, 1)) << "after a sort";
+    TypeInto(GetDlgItem(viewer, FilterBoxId(IDC_IMPORT_UPPER_LIST)), L"kernel");
+    ASSERT_EQ(ListRowCount(upper), 1);
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
+    EXPECT_EQ(ListRows(lower), ThunkRows(built, 0)) << "after a filter";
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

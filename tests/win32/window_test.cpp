@@ -1,5 +1,7 @@
 #include "tests/win32/window_test.h"
 
+#include <commctrl.h>
+
 #include <memory>
 
 #include "app/main_window.h"
@@ -147,6 +149,23 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
   files_.push_back(std::make_unique<TempFile>(path, SummaryImage()));
   EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(path);
   return path;
+}
+
+::testing::AssertionResult CellsFitTheirColumns(HWND list) {
+  const std::vector<Column> columns = ListColumns(list);
+  for (int row = 0; row < ListRowCount(list); ++row) {
+    for (size_t column = 0; column < columns.size(); ++column) {
+      const std::wstring text = ListCell(list, row, static_cast<int>(column));
+      // The list pads a cell's text on both sides; a narrower column cuts it off with "...".
+      const auto needed =
+          SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())) + 12;
+      if (!text.empty() && needed > columns[column].width) {
+        return ::testing::AssertionFailure()
+               << Narrow(text) << " needs " << needed << " of " << columns[column].width;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 void ConvertInCalculator(HWND calculator, orv::AddressKind kind, const std::wstring& typed) {

@@ -59,6 +59,10 @@ class WindowTest : public ::testing::Test {
 // The temporary folder, with its separator.
 std::wstring TempFolder();
 
+// Whether every cell of `list` shows whole: its text and the list's padding fit the width
+// of its column.
+::testing::AssertionResult CellsFitTheirColumns(HWND list);
+
 // In the address calculator: checks the radio button of `kind`, types `typed` into the
 // field it enables and presses the convert button.
 void ConvertInCalculator(HWND calculator, orv::AddressKind kind, const std::wstring& typed);
