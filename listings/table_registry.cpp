@@ -13,6 +13,7 @@
 #include "listings/directories/signature_listing.h"
 #include "listings/directories/tls_listing.h"
 #include "listings/export_listing.h"
+#include "listings/file_map/file_map_listing.h"
 #include "listings/fingerprints/anomaly_listing.h"
 #include "listings/fingerprints/authenticode_listing.h"
 #include "listings/fingerprints/checksum_listing.h"
@@ -317,6 +318,15 @@ const TableEntry kTables[] = {
      ColumnsOf(kSignatureColumns),
      {ListSignatures},
      {kDirectorySecurity, u"签名"}},
+    {{"--layout", "layout", "layout"},
+     {"--layout the file map: every range that a structure holds, in file order, with the "
+      "gaps.",
+      "layout (rows of start, end, size, RVA, depth, what);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kFileMapColumns),
+     {ListFileMap},
+     {}},
 };
 
 // A set holds a table as one bit.
