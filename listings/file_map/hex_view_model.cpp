@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "image/hex.h"
 #include "image/hex_lines.h"
 #include "image/text.h"
 #include "listings/offset_text.h"
@@ -165,12 +164,29 @@ std::u16string SelectionText(ByteRange selection, std::u16string_view name) {
   return text;
 }
 
-std::optional<uint64_t> GoToOffset(AddressMap& map, AddressKind kind, std::u16string_view text,
+std::optional<uint64_t> ParseGoToText(std::u16string_view text) {
+  while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+  if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
+    text.remove_prefix(2);
+  if (text.empty() || text.size() > 16) return std::nullopt;
+  uint64_t value = 0;
+  for (char16_t c : text) {
+    const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                      : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                      : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                               : -1;
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<uint64_t>(digit);
+  }
+  return value;
+}
+
+std::optional<uint64_t> GoToOffset(AddressMap& map, AddressKind kind, uint64_t address,
                                    uint64_t file_size) {
-  const uint64_t value = ParseHexLenient64(text);
-  uint64_t offset = value;
+  uint64_t offset = address;
   if (kind != AddressKind::kOffset) {
-    const AddressConversion conversion = ConvertAddress(map, kind, value);
+    const AddressConversion conversion = ConvertAddress(map, kind, address);
     if (conversion.failed_translations > 0) return std::nullopt;
     offset = conversion.offset;
   }

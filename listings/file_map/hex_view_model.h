@@ -95,11 +95,14 @@ std::u16string CaretStatusText(const FileMap& map, AddressMap& addresses, uint64
 // bytes in decimal.
 std::u16string SelectionText(ByteRange selection, std::u16string_view name);
 
-// Where 转到 leads: `text` read as the address calculator reads it (any other character
-// as the digit 0, the last sixteen digits count), an offset as it is, an RVA or a VA
-// translated as the calculator translates it; nothing for an address that no section holds
-// or that lies past the end of the file.
-std::optional<uint64_t> GoToOffset(AddressMap& map, AddressKind kind, std::u16string_view text,
+// What is typed into 转到: 1 to 16 hexadecimal digits of either case, after an optional 0x,
+// with spaces around; nothing for any other text.
+std::optional<uint64_t> ParseGoToText(std::u16string_view text);
+
+// Where 转到 leads: an offset as it is, an RVA or a VA translated as the address calculator
+// translates it (a PE32 VA by its low 32 bits); nothing for an address that no section
+// holds or that lies past the end of the file.
+std::optional<uint64_t> GoToOffset(AddressMap& map, AddressKind kind, uint64_t address,
                                    uint64_t file_size);
 
 }  // namespace orv
