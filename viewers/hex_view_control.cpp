@@ -27,6 +27,9 @@ struct Control {
   int char_width = 8;
   int line_height = 16;
   bool selecting = false;  // the left button is down
+  // What the scroll bar was given last: setting it redraws it, which costs more than the
+  // lines themselves.
+  SCROLLINFO bar{};
 };
 
 Control* ControlOf(HWND window) {
@@ -76,7 +79,7 @@ uint64_t PageLinesOf(HWND window, const Control& control) {
   return static_cast<uint64_t>(std::max<LONG>(client.bottom / control.line_height, 1));
 }
 
-void UpdateScrollBar(HWND window, const HexViewModel& view) {
+void UpdateScrollBar(HWND window, Control& control, const HexViewModel& view) {
   SCROLLINFO bar{};
   bar.cbSize = sizeof bar;
   bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
@@ -85,6 +88,11 @@ void UpdateScrollBar(HWND window, const HexViewModel& view) {
   bar.nMax = static_cast<int>(view.ScrollMax() + page - 1);
   bar.nPage = static_cast<UINT>(std::min<uint64_t>(page, orv::kHexScrollLimit));
   bar.nPos = static_cast<int>(view.ScrollPosition());
+  if (bar.nMax == control.bar.nMax && bar.nPage == control.bar.nPage &&
+      bar.nPos == control.bar.nPos && control.bar.cbSize != 0) {
+    return;
+  }
+  control.bar = bar;
   SetScrollInfo(window, SB_VERT, &bar, TRUE);
 }
 
@@ -192,6 +200,7 @@ void PaintLines(HWND window, HDC dc, const Control& control, const RECT& client)
 }
 
 void OnPaint(HWND window, Control& control) {
+  if (control.font == nullptr) MakeFont(window, control, nullptr);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   RECT client{};
@@ -319,7 +328,6 @@ LRESULT CALLBACK HexViewProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   if (message == WM_NCCREATE) {
     control = new Control;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-    MakeFont(window, *control, nullptr);
   } else if (message == WM_NCDESTROY) {
     if (control != nullptr) {
       DeleteObject(control->font);
@@ -413,9 +421,23 @@ void SetHexViewContent(HWND control, HexViewContent* content) {
 void RefreshHexView(HWND window) {
   Control* control = ControlOf(window);
   if (control == nullptr) return;
+  if (control->font == nullptr) MakeFont(window, *control, nullptr);
   if (control->content != nullptr) {
     control->content->view.SetPageLines(PageLinesOf(window, *control));
-    UpdateScrollBar(window, control->content->view);
+    UpdateScrollBar(window, *control, control->content->view);
   }
   InvalidateRect(window, nullptr, FALSE);
+}
+
+int HexViewWidth(HWND window) {
+  Control* control = ControlOf(window);
+  if (control == nullptr) return 0;
+  if (control->font == nullptr) MakeFont(window, *control, nullptr);
+  const Columns columns =
+      control->content != nullptr ? ColumnsOf(control->content->view) : Columns{8};
+  // The text column and a character's margin after it.
+  RECT frame{0, 0, (columns.Text() + static_cast<int>(kHexLineBytes) + 2) * control->char_width, 0};
+  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  return frame.right - frame.left;
 }

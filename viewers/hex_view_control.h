@@ -30,3 +30,5 @@ void RegisterHexViewClass();
 void SetHexViewContent(HWND control, HexViewContent* content);
 // Draws it anew, with its scroll bar, after the view or the highlight changed.
 void RefreshHexView(HWND control);
+// The width of the control, in pixels, at which its lines show whole.
+int HexViewWidth(HWND control);

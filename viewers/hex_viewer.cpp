@@ -202,9 +202,28 @@ void Layout(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
+// Narrower, the address row would overlap or the lines be cut.
+void OnGetMinMaxInfo(HWND window, MINMAXINFO& limits) {
+  RECT smallest{0, 0, 330, 120};
+  MapDialogRect(window, &smallest);
+  if (HWND view = View(window)) smallest.right = std::max<LONG>(smallest.right, HexViewWidth(view));
+  AdjustWindowRectEx(&smallest, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+  limits.ptMinTrackSize = {smallest.right - smallest.left, smallest.bottom - smallest.top};
+}
+
 void Open(HWND window, const Opening* opening) {
   shown = std::make_unique<HexWindow>();
   SetHexViewContent(View(window), &shown->content);
+  // The offsets of a file past 4 GiB have sixteen digits: the window widens to show them.
+  MINMAXINFO limits{};
+  OnGetMinMaxInfo(window, limits);
+  RECT place{};
+  GetWindowRect(window, &place);
+  if (place.right - place.left < limits.ptMinTrackSize.x) {
+    SetWindowPos(window, nullptr, 0, 0, limits.ptMinTrackSize.x, place.bottom - place.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  }
   if (opening != nullptr) {
     shown->content.view.Select({opening->offset, opening->length});
     const orv::ByteRange selection = shown->content.view.Selection();
@@ -265,12 +284,6 @@ INT_PTR OnCommand(HWND window, WPARAM wparam) {
     default:
       return FALSE;
   }
-}
-
-void OnGetMinMaxInfo(HWND window, MINMAXINFO& limits) {
-  RECT smallest{0, 0, 300, 120};
-  MapDialogRect(window, &smallest);
-  limits.ptMinTrackSize = {smallest.right, smallest.bottom};
 }
 
 }  // namespace
