@@ -29,7 +29,7 @@ constexpr uint32_t kOptionalFields64 = 112;
 // The ranges as they are found, each cut at the end of the file.
 class Ranges {
  public:
-  explicit Ranges(uint64_t file_size) : size_(file_size) {}
+  Ranges(uint64_t file_size, size_t max_entries) : size_(file_size), max_entries_(max_entries) {}
 
   // `rva` is the range's own; without one it is translated from the first byte.
   void Add(uint64_t start, uint64_t length, std::u16string what,
@@ -45,7 +45,7 @@ class Ranges {
   }
   // Whether the entries of a directory may still go in.
   bool TakeEntry(uint32_t& notices) {
-    if (entries_ < kMaxMapRanges) return ++entries_, true;
+    if (entries_ < max_entries_) return ++entries_, true;
     notices |= kNoticeMapRangesCut;
     return false;
   }
@@ -54,6 +54,7 @@ class Ranges {
 
  private:
   uint64_t size_;
+  size_t max_entries_;
   std::vector<FileMapRow> rows_;
   size_t entries_ = 0;
 };
@@ -219,9 +220,9 @@ void TranslateStarts(ImageContext& image, std::vector<FileMapRow>& rows) {
 
 }  // namespace
 
-FileMap BuildFileMap(ImageContext& image) {
+FileMap BuildFileMap(ImageContext& image, size_t max_entries) {
   FileMap map;
-  Ranges ranges(image.File().Size());
+  Ranges ranges(image.File().Size(), max_entries);
   if (image.Dos().e_magic == kDosSignature) AddHeaders(image, ranges);
   if (image.SignaturesPass()) {
     AddSections(image, ranges);

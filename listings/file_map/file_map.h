@@ -42,7 +42,7 @@ class FileMap {
   uint32_t Notices() const { return notices_; }
 
  private:
-  friend FileMap BuildFileMap(ImageContext& image);
+  friend FileMap BuildFileMap(ImageContext& image, size_t max_entries);
   std::vector<FileMapRow> rows_;
   // Where the holder changes, and the row that holds from there to the next change.
   std::vector<uint64_t> starts_;
@@ -61,6 +61,7 @@ class FileMap {
 //   PointerToRawData; each resource entry's data, named as the resource table names it;
 // - the COFF symbol table and its string table, and the overlay;
 // - and the gaps between them, "未使用".
-FileMap BuildFileMap(ImageContext& image);
+// Of the resource and debug entries it takes `max_entries`, kMaxMapRanges but in tests.
+FileMap BuildFileMap(ImageContext& image, size_t max_entries = kMaxMapRanges);
 
 }  // namespace orv

@@ -202,22 +202,28 @@ TEST(FileMap, AFileWithoutSignaturesIsItsDosHeaderOrNothing) {
   }
 }
 
-// A debug directory of more entries than the map takes: the rest are left out, said once.
+// Entries past the bound are left out, said once: debug entries, then resources.
 TEST(FileMap, EntriesPastItsBoundAreLeftOutWithANotice) {
-  constexpr uint32_t entries = kMaxMapRanges + 2;
+  constexpr uint32_t entries = 6;
   PeBuilder pe(0x400);
-  const uint32_t size = entries * 28;
-  pe.AddSection(".rdata", size, 0x1000, size, 0x400);
-  pe.SetDirectory(kDirectoryDebug, 0x1000, size);
+  pe.AddSection(".rdata", 0x400, 0x1000, 0x400, 0x400);
+  pe.SetDirectory(kDirectoryDebug, 0x1000, entries * 28);
   for (uint32_t i = 0; i < entries; ++i) {
     pe.PutU32(0x400 + 28 * i + 16, 4);              // SizeOfData
-    pe.PutU32(0x400 + 28 * i + 24, 0x400 + 4 * i);  // PointerToRawData
+    pe.PutU32(0x400 + 28 * i + 24, 0x500 + 4 * i);  // PointerToRawData
   }
-  const FileMap map = MapOf(pe.Bytes());
-  size_t data = 0;
-  for (const FileMapRow& row : map.Rows()) data += row.what.rfind(u"调试数据", 0) == 0;
-  EXPECT_EQ(data, kMaxMapRanges);
-  EXPECT_EQ(map.Notices(), static_cast<uint32_t>(kNoticeMapRangesCut));
+  pe.Resize(0x800);
+  MemoryReader reader(pe.Bytes());
+  ImageContext image(reader);
+  for (size_t bound : {size_t{4}, size_t{6}}) {
+    const FileMap map = BuildFileMap(image, bound);
+    ExpectCoverage(map, pe.Bytes().size());
+    size_t data = 0;
+    for (const FileMapRow& row : map.Rows()) data += row.what.rfind(u"调试数据", 0) == 0;
+    EXPECT_EQ(data, std::min<size_t>(bound, entries)) << bound;
+    EXPECT_EQ(map.Notices(), bound < entries ? static_cast<uint32_t>(kNoticeMapRangesCut) : 0u)
+        << bound;
+  }
   EXPECT_EQ(ToUtf8(FormatNoticeText(kNoticeMapRangesCut)),
             "文件映射中的资源与调试数据过多，只列出前 " + std::to_string(kMaxMapRanges) + " 项");
 }
