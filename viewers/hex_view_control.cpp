@@ -27,6 +27,7 @@ struct Control {
   int char_width = 8;
   int line_height = 16;
   bool selecting = false;  // the left button is down
+  bool read_failure_told = false;
   // What the scroll bar was given last: setting it redraws it, which costs more than the
   // lines themselves.
   SCROLLINFO bar{};
@@ -135,7 +136,7 @@ std::wstring Widen(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
 }
 
-void PaintLines(HWND window, HDC dc, const Control& control, const RECT& client) {
+void PaintLines(HWND window, HDC dc, Control& control, const RECT& client) {
   HBRUSH background = GetSysColorBrush(COLOR_WINDOW);
   FillRect(dc, &client, background);
   if (control.content == nullptr || control.content->file == nullptr) return;
@@ -150,6 +151,13 @@ void PaintLines(HWND window, HDC dc, const Control& control, const RECT& client)
                          static_cast<uint64_t>(client.bottom / control.line_height + 1));
   std::vector<uint8_t> bytes(static_cast<size_t>(lines * kHexLineBytes));
   const size_t got = content.file->ReadAt(first * kHexLineBytes, bytes.data(), bytes.size());
+  // The parent says why, once the paint is over; the failure sticks, so it is told once.
+  if (content.file->ReadError().Failed() && !control.read_failure_told) {
+    control.read_failure_told = true;
+    PostMessageW(GetParent(window), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(window), kHexViewReadFailed),
+                 reinterpret_cast<LPARAM>(window));
+  }
   const ByteRange selection = view.Selection();
   HGDIOBJ before = SelectObject(dc, control.font);
   for (size_t line = 0; line * kHexLineBytes < got; ++line) {
@@ -231,8 +239,12 @@ uint64_t ByteAt(const Control& control, const HexViewModel& view, int x, int y) 
       if (column >= columns.Byte(i)) index = i;
     }
   }
-  const int64_t line = std::max<int>(y, 0) / control.line_height;
-  return (view.TopLine() + static_cast<uint64_t>(line)) * kHexLineBytes + index;
+  // Above the first line shown, a drag reaches the lines before it.
+  const int line = y >= 0 ? y / control.line_height : (y + 1) / control.line_height - 1;
+  const uint64_t top = view.TopLine();
+  const uint64_t at = line >= 0 ? top + static_cast<uint64_t>(line)
+                                : top - std::min<uint64_t>(top, static_cast<uint64_t>(-line));
+  return at * kHexLineBytes + index;
 }
 
 void OnVScroll(HWND window, HexViewModel& view, int request) {

@@ -12,9 +12,10 @@
 inline constexpr wchar_t kHexViewClass[] = L"OrvaldinHexView";
 
 // The notification codes of its WM_COMMAND, with its control number.
-inline constexpr WORD kHexViewMoved = 1;  // the caret or the selection moved
-inline constexpr WORD kHexViewGoTo = 2;   // Ctrl+G
-inline constexpr WORD kHexViewCopy = 3;   // Ctrl+C
+inline constexpr WORD kHexViewMoved = 1;       // the caret or the selection moved
+inline constexpr WORD kHexViewGoTo = 2;        // Ctrl+G
+inline constexpr WORD kHexViewCopy = 3;        // Ctrl+C
+inline constexpr WORD kHexViewReadFailed = 4;  // a read of the lines failed, once
 
 // What the control shows, kept by the window that holds it.
 struct HexViewContent {

@@ -266,6 +266,9 @@ INT_PTR OnCommand(HWND window, WPARAM wparam) {
         case kHexViewCopy:
           RunFill(window, [window] { Copy(window); });
           break;
+        case kHexViewReadFailed:
+          ShowWhere(window);
+          break;
         default:
           break;
       }

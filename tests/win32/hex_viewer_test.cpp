@@ -78,6 +78,14 @@ std::vector<uint8_t> ReadAll(const std::wstring& path) {
 using HexViewerTest = WindowTest;
 
 TEST_F(HexViewerTest, GoesToEveryKindOfAddressAndNamesTheStructureThatHoldsTheCaret) {
+  // Without a file the window opens empty, and its keys and 转到 do nothing.
+  RunChild(IDC_MAIN_HEX_VIEW, [&](HWND viewer) {
+    Press(GetDlgItem(viewer, IDC_HEX_VIEW), VK_NEXT);
+    GoTo(viewer, IDC_HEX_OFFSET_RADIO, L"10");
+    EXPECT_EQ(ItemText(viewer, IDC_HEX_STATUS), L"");
+    EXPECT_EQ(ItemText(viewer, IDC_HEX_SELECTION), L"");
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
   const PeBuilder image = Image();
   OpenImage(image.Bytes());
   const std::wstring saved = OwnFolder() + L"选中.bin";
