@@ -25,6 +25,8 @@ option_sets=(
   "--va 10001000" "--va 0x180001000" "--rva 1000" "--rva 0" "--rva FFFFFFFF"
   "--offset 400" "--offset 0x178" "--json --rva 2000" "--json --offset 600"
   "--json --va 6BC01050"
+  "--debug" "--codeview" "--pogo" "--certificates" "--signatures" "--json --debug"
+  "--json --codeview" "--json --pogo" "--json --signatures" "--debug --pogo --max-rows 5"
 )
 
 runs=0
