@@ -150,13 +150,21 @@ struct CodeView {
   std::u16string format, signature, age, path, key;
 };
 
-// The path from `at` to its zero, to the end of the data, or to kMaxPdbPath bytes.
+// The path from `at` to its zero, to the end of the data, or to kMaxPdbPath bytes, read
+// in pieces: a short path costs a read of little more than itself, whatever it is cut at.
 std::string ReadPath(FileReader& file, const DebugEntry& entry, uint32_t at) {
-  std::string bytes(kMaxPdbPath, '\0');
-  const size_t got =
-      ReadData(file, entry, at, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
-  bytes.resize(std::min(got, bytes.find('\0')));
-  return bytes;
+  constexpr size_t kPiece = 256;
+  std::string path;
+  char piece[kPiece];
+  while (path.size() < kMaxPdbPath) {
+    const size_t wanted = std::min(kPiece, kMaxPdbPath - path.size());
+    const size_t got = ReadData(file, entry, at + static_cast<uint32_t>(path.size()),
+                                reinterpret_cast<uint8_t*>(piece), wanted);
+    const char* end = std::find(piece, piece + got, '\0');
+    path.append(piece, static_cast<size_t>(end - piece));
+    if (end != piece + got || got < wanted) break;
+  }
+  return path;
 }
 
 CodeView ReadCodeView(FileReader& file, const DebugEntry& entry) {

@@ -75,6 +75,29 @@ TEST(DebugListingTest, CountBoundedBySizeAndFile) {
   }
 }
 
+// A PDB path is read in pieces: a short one in 8 KiB of data reads little more than
+// itself; a long one ends after 4096 bytes.
+TEST(DebugListingTest, PdbPathReadsLittleMoreThanItself) {
+  for (const size_t length : {5, 300, 5000}) {
+    PeBuilder b = test::LoaderImage(false);
+    const auto at = static_cast<uint32_t>(b.Bytes().size());
+    b.PutU32(test::kLoaderRdataOffset + 16, 24 + 0x2000);  // the RSDS entry's SizeOfData
+    b.PutU32(test::kLoaderRdataOffset + 24, at);           // and PointerToRawData
+    b.PutBytes(at, "RSDS", 4);
+    b.Resize(at + 24 + 0x2000);
+    const std::string path(length, 'p');
+    b.PutString(at + 24, path);
+    for (size_t i = at + 24 + length + 1; i < b.Bytes().size(); ++i) b.PutU8(i, 'x');
+    MemoryReader memory(b.Bytes());
+    test::CountingReader counted(memory);
+    const Listed listed = ListOf(counted, ListCodeView, 1);
+    ASSERT_EQ(listed.rows.size(), 1u) << length;
+    EXPECT_EQ(listed.rows[0][4], path.substr(0, 4096)) << length;
+    // The headers, the directory, the record's start and the path's pieces.
+    EXPECT_LE(counted.Bytes(), 0x400 + 28 + 24 + std::min<size_t>(length, 4096) + 256) << length;
+  }
+}
+
 // Data that lies past the end of the file, a CodeView record too short for its header,
 // and a directory in no section: rows without contents, the failure counted once.
 TEST(DebugListingTest, DataPastTheFileAndNoSection) {
