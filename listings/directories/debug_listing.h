@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -31,10 +32,14 @@ extern const std::array<ColumnSpec, 5> kPogoColumns;
 // One row per 28-byte entry, as many as Size and the file hold. Not present when the
 // image's Directory(6) is absent.
 ListingResult ListDebugDirectory(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kDebugTable =
+    RowsTable("debug", kDebugColumns, ListDebugDirectory, kDirectoryDebug);
 // One row per CODEVIEW entry, read at its PointerToRawData within SizeOfData.
 ListingResult ListCodeView(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kCodeViewTable = RowsTable("codeview", kCodeViewColumns, ListCodeView);
 // One row per record of every POGO entry, within its SizeOfData.
 ListingResult ListPogo(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kPogoTable = RowsTable("pogo", kPogoColumns, ListPogo);
 
 // Whether the debug directory has a REPRO entry: the image's TimeDateStamp is then a
 // hash of its contents, not a time.

@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -23,5 +24,7 @@ extern const std::array<ColumnSpec, 12> kSignatureColumns;
 // signed data that does not parse gives one row with its notice or the library's reason.
 // Not present when the image's Directory(4) is absent.
 ListingResult ListSignatures(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kSignatureTable =
+    RowsTable("signatures", kSignatureColumns, ListSignatures, kDirectorySecurity);
 
 }  // namespace orv
