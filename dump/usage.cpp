@@ -22,8 +22,9 @@ constexpr char kOtherForms[] =
 constexpr char kTablesStart[] =
     "Prints these tables of each FILE, in this order: those whose options are given, and\n"
     "without a table option those marked *; --fingerprint adds those marked f.\n";
-// Wide enough for every option and a gap; a much longer option pushes its own line only.
-constexpr size_t kOptionWidth = 21;
+// Where a table's help starts: after its mark and its option with a gap, for every option
+// but a much longer one, which then pushes its own help only.
+constexpr size_t kHelpColumn = 23;
 constexpr char kJson[] =
     "--json writes one object per file and line. Its keys: file; each table's key, its "
     "option's name with _ for -; section_headers_past_end (only when NumberOfSections counts "
@@ -107,7 +108,7 @@ std::string Wrap(const std::vector<std::string>& words, size_t width, size_t ind
 std::string TableLine(const TableEntry& table) {
   std::string line = table.by_default ? "* " : table.fingerprint ? "f " : "  ";
   line += table.names.option;
-  line.append(line.size() + 2 <= 2 + kOptionWidth ? 2 + kOptionWidth - line.size() : 2, ' ');
+  line.append(line.size() + 2 <= kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
   return line + table.help + '\n';
 }
 
