@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/win32_error.h"
+#include "image/pe_format.h"
 #include "image/signed_data_reader.h"
 
 namespace orv {
@@ -20,8 +21,6 @@ namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr const char* kOidIndirectData = "1.3.6.1.4.1.311.2.1.4";
-// 1601-01-01 to 1970-01-01 in ticks of 100 nanoseconds.
-constexpr int64_t kEpochTicks = 116444736000000000;
 constexpr int64_t kTicksPerSecond = 10000000;
 
 std::u16string LibraryReason() {
@@ -98,7 +97,7 @@ class Message {
 std::optional<int64_t> Seconds(const FILETIME& time) {
   const int64_t ticks =
       static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime) -
-      kEpochTicks;
+      kFileTimeUnixEpoch;
   // Whole seconds toward the past, as the native reader counts them.
   return ticks / kTicksPerSecond - (ticks % kTicksPerSecond < 0 ? 1 : 0);
 }

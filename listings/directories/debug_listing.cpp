@@ -117,9 +117,8 @@ uint32_t DataU32(FileReader& file, const DebugEntry& entry, uint32_t at, bool& w
 }
 
 void AppendHex(std::u16string& text, uint64_t value, int digits) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-    text += kDigits[(value >> shift) & 0xF];
+    text += kUpperHexDigits[(value >> shift) & 0xF];
   }
 }
 

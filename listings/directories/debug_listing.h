@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -37,12 +38,16 @@ extern const std::array<ColumnSpec, 5> kPogoColumns;
 // and all its rows count at most 1,048,576 records: past that a row says "超过 N 条记录".
 // Not present when the image's Directory(6) is absent.
 ListingResult ListDebugDirectory(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kDebugTable =
+    RowsTable("debug", kDebugColumns, ListDebugDirectory, kDirectoryDebug);
 // One row per CODEVIEW entry, read at its PointerToRawData within SizeOfData, up to the
 // kMaxDebugEntriesPassed-th entry of another type (kNoticeDebugEntriesPassed).
 ListingResult ListCodeView(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kCodeViewTable = RowsTable("codeview", kCodeViewColumns, ListCodeView);
 // One row per record of every POGO entry, within its SizeOfData, up to the
 // kMaxDebugEntriesPassed-th entry that has no record (kNoticeDebugEntriesPassed).
 ListingResult ListPogo(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kPogoTable = RowsTable("pogo", kPogoColumns, ListPogo);
 
 // Whether the debug directory has a REPRO entry among its first kMaxDebugEntriesPassed:
 // the image's TimeDateStamp is then a hash of its contents, not a time.

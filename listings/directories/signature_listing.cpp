@@ -90,13 +90,7 @@ std::u16string TimeText(const std::optional<int64_t>& seconds) {
 }
 
 std::u16string DigestHex(const std::vector<uint8_t>& digest) {
-  static const char16_t kDigits[] = u"0123456789abcdef";
-  std::u16string text;
-  for (uint8_t byte : digest) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
+  return LowerHexBytes(digest.data(), digest.size());
 }
 
 // The image's linear Authenticode hash, computed once and only when a row asks.

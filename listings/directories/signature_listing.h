@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -24,5 +25,7 @@ extern const std::array<ColumnSpec, 13> kSignatureColumns;
 // Signed data is decoded from at most its first kMaxSignedData bytes.
 // Not present when the image's Directory(4) is absent.
 ListingResult ListSignatures(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kSignatureTable =
+    RowsTable("signatures", kSignatureColumns, ListSignatures, kDirectorySecurity);
 
 }  // namespace orv
