@@ -258,7 +258,7 @@ TEST(DumpReadBound, HoldsForAnEndlessDebugDirectoryAndALongCertificate) {
   for (const auto& c : cases) {
     for (bool json : {true, false}) {
       test::SparseReader sparse(c.image.Bytes(), c.size);
-      const Dumped d = DumpCounted(sparse, TablesOnly(c.tables, json, 100000));
+      const Dumped d = DumpCounted(sparse, TablesOnly(c.tables, json, 10000));
       const std::string what = std::string(*c.tables.begin()) + (json ? " json" : " text");
       EXPECT_LE(d.status, kDumpTruncated) << what << d.err;
       EXPECT_GT(d.out.size(), 100u) << what;
