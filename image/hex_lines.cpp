@@ -1,25 +1,26 @@
 #include "image/hex_lines.h"
 
+#include "image/text.h"
+
 namespace orv {
 
 namespace {
 
-constexpr char kLower[] = "0123456789abcdef";
-constexpr char kUpper[] = "0123456789ABCDEF";
+char Digit(uint64_t value, bool upper) {
+  return static_cast<char>((upper ? kUpperHexDigits : kLowerHexDigits)[value & 0xF]);
+}
 
 }  // namespace
 
 void AppendByteDigits(std::string& out, uint8_t byte, bool upper) {
-  const char* digits = upper ? kUpper : kLower;
-  out += digits[byte >> 4];
-  out += digits[byte & 0xF];
+  out += Digit(byte >> 4, upper);
+  out += Digit(byte, upper);
 }
 
 void AppendOffsetDigits(std::string& out, uint64_t offset, bool upper) {
-  const char* digits = upper ? kUpper : kLower;
   int shown = 8;
   while (shown < 16 && (offset >> (4 * shown)) != 0) ++shown;
-  for (int i = shown - 1; i >= 0; --i) out += digits[(offset >> (4 * i)) & 0xF];
+  for (int i = shown - 1; i >= 0; --i) out += Digit(offset >> (4 * i), upper);
 }
 
 void AppendHexLine(std::string& out, uint64_t offset, const uint8_t* bytes, size_t count) {
@@ -36,17 +37,6 @@ void AppendHexLine(std::string& out, uint64_t offset, const uint8_t* bytes, size
   out += ' ';
   for (size_t i = 0; i < count; ++i) out += ByteChar(bytes[i]);
   out += '\n';
-}
-
-std::u16string HexPairsText(const uint8_t* bytes, size_t count) {
-  std::u16string text;
-  text.reserve(count * 3);
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0) text += u' ';
-    text += static_cast<char16_t>(kUpper[bytes[i] >> 4]);
-    text += static_cast<char16_t>(kUpper[bytes[i] & 0xF]);
-  }
-  return text;
 }
 
 }  // namespace orv

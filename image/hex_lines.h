@@ -27,7 +27,4 @@ void AppendOffsetDigits(std::string& out, uint64_t offset, bool upper);
 // 00 … 6e  ....Wine", the text column at its place however short the line, and "\n".
 void AppendHexLine(std::string& out, uint64_t offset, const uint8_t* bytes, size_t count);
 
-// The bytes as hexadecimal pairs split by spaces, "4D 5A 90", as the window copies them.
-std::u16string HexPairsText(const uint8_t* bytes, size_t count);
-
 }  // namespace orv

@@ -11,6 +11,7 @@
 #include "image/hex_lines.h"
 #include "image/image_context.h"
 #include "image/messages.h"
+#include "image/text.h"
 #include "image/win32_file_reader.h"
 #include "listings/file_map/file_map.h"
 #include "listings/file_map/hex_view_model.h"
@@ -137,7 +138,7 @@ void Copy(HWND window) {
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(selection.length));
   bytes.resize(shown->file.ReadAt(selection.start, bytes.data(), bytes.size()));
-  CopyTextToClipboard(window, ToWide(orv::HexPairsText(bytes.data(), bytes.size())));
+  CopyTextToClipboard(window, ToWide(orv::HexBytes(bytes.data(), bytes.size(), u' ')));
 }
 
 bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {

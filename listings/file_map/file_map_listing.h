@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -15,5 +16,6 @@ namespace orv {
 extern const std::array<ColumnSpec, 6> kFileMapColumns;
 
 ListingResult ListFileMap(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kFileMapTable = RowsTable("layout", kFileMapColumns, ListFileMap);
 
 }  // namespace orv

@@ -231,7 +231,6 @@ TEST(HexLines, AreXxdsLinesAtAnyOffsetAndLength) {
   EXPECT_EQ(out,
             "0000003c: 4d 5a 00 7f 20 7e ff 41                          MZ.. ~.A\n"
             "100000008: 4d                                               M\n");
-  EXPECT_EQ(ToUtf8(HexPairsText(bytes, 3)), "4D 5A 00");
 }
 
 }  // namespace
