@@ -320,9 +320,9 @@ shoot resource-viewer 资源查看器
 close_child 资源查看器
 
 open_child IDC_MAIN_HEX_VIEW 十六进制
-# 转到 an RVA in .text: its bytes, the status line naming the section, its range lit.
+# 转到 the export directory's RVA: its bytes lit inside .edata, the status line naming it.
 drive press 十六进制 "$(id IDC_HEX_RVA_RADIO)"
-drive text 十六进制 "$(id IDC_HEX_ADDRESS)" 1010
+drive text 十六进制 "$(id IDC_HEX_ADDRESS)" 8000
 drive press 十六进制 "$(id IDC_HEX_GOTO)"
 sleep 1
 shoot hex-viewer 十六进制
