@@ -15,6 +15,8 @@
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
 #include "viewers/fingerprint_viewer.h"
+#include "viewers/hex_view_control.h"
+#include "viewers/hex_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/optional_header_viewer.h"
 #include "viewers/resource_viewer.h"
@@ -42,6 +44,7 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_ABOUT, IDD_ABOUT, AboutBoxProc},
     {IDC_MAIN_FINGERPRINTS, IDD_FINGERPRINT_VIEWER, FingerprintViewerProc},
     {IDC_MAIN_RESOURCES, IDD_RESOURCE_VIEWER, ResourceViewerProc},
+    {IDC_MAIN_HEX_VIEW, IDD_HEX_VIEWER, HexViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
 };
 // The buttons that open the window of one table, which has a template of its own.
@@ -154,4 +157,5 @@ void RegisterControlClasses() {
   classes.dwSize = sizeof classes;
   classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES;
   InitCommonControlsEx(&classes);
+  RegisterHexViewClass();
 }
