@@ -166,8 +166,6 @@ void VirtualList::Show(std::unique_ptr<orv::CellTable> table) {
     // No room to sort or filter: the rows show as the listing gave them.
     order_.Reset(table_->Rows());
   }
-  // Selection and focus belong to the rows before.
-  SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
   Reshow(UINT64_MAX);
   if (table_->Rows() > 0) {
     for (int column = 0; column < static_cast<int>(headers_.size()); ++column) FitColumn(column);
@@ -225,15 +223,17 @@ void VirtualList::ApplyFilter() {
 }
 
 void VirtualList::Reshow(uint64_t focused_row) {
-  LVITEMW state{};
-  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  // Selection and focus belong to the order before. A count of 0 drops them at once, where
+  // clearing the state of every row would visit each of a million.
+  SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
   // The table holds at most kMaxWindowRows rows, far below what an int counts.
   const auto shown = static_cast<WPARAM>(std::min<uint64_t>(order_.Shown(), INT_MAX));
   SendMessageW(list_, LVM_SETITEMCOUNT, shown, LVSICF_NOSCROLL);
   // The row that had the focus keeps it where it is shown now.
   const uint64_t index = focused_row == UINT64_MAX ? order_.Shown() : order_.IndexOf(focused_row);
   if (index < order_.Shown()) {
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
                  reinterpret_cast<LPARAM>(&state));
