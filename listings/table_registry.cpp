@@ -30,6 +30,7 @@
 #include "listings/resources/version_listing.h"
 #include "listings/section_listing.h"
 #include "listings/summary_notes.h"
+#include "listings/symbol_listing.h"
 
 namespace orv {
 
@@ -121,6 +122,7 @@ constexpr TableEntry kTables[] = {
     Table(kCertificateTable, kOnRequest, "the certificate table's entries"),
     Table(kSignatureTable, kOnRequest, "each signature's digest, signer, validity and signing time",
           u"签名"),
+    Table(kSymbolTable, kOnRequest, "the COFF symbol table, its auxiliary records as rows"),
 };
 
 // A set holds a table as one bit.
