@@ -8,7 +8,7 @@
 #include "image/pe_format.h"
 #include "image/text.h"
 #include "listings/format_notice.h"
-#include "listings/resources/icon_group_listing.h"
+#include "listings/resources/icon_group.h"
 #include "listings/resources/resource_tree.h"
 
 namespace orv {

@@ -4,7 +4,7 @@
 
 #include "image/text.h"
 #include "listings/format_notice.h"
-#include "listings/resources/resource_tree.h"
+#include "listings/resources/resource_rows.h"
 
 namespace orv {
 
@@ -25,6 +25,8 @@ class ResourceRows final : public ResourceRowVisitor {
  public:
   ResourceRows(ImageContext& image, RowSink& sink)
       : ResourceRowVisitor(image, sink), file_size_(image.File().Size()) {}
+  // Every row shows its keys.
+  bool ReadsNames() const override { return true; }
 
   bool Entry(const ResourceEntry& entry) override {
     for (size_t k = 0; k < 3; ++k) {
