@@ -13,7 +13,7 @@ const char16_t* FormatNoticeText(uint32_t notice) {
     case kNoticeResourceNameCut:
       return u"资源名称超出目录范围或文件末尾，只读取范围内的部分";
     case kNoticeResourceDataPastEnd:
-      return u"资源数据超出文件末尾，超出部分以 0 填充";
+      return u"资源数据超出文件末尾，只读取文件中的部分";
     case kNoticeVersionBlockCut:
       return u"版本信息的块长度为 0 或超出上一级块，该块之后的内容未列出";
     case kNoticeVersionValueCut:

@@ -1,7 +1,5 @@
 #include "listings/resources/resource_listing.h"
 
-#include <string>
-
 #include "image/text.h"
 #include "listings/format_notice.h"
 #include "listings/resources/resource_rows.h"
@@ -19,38 +17,35 @@ const std::array<ColumnSpec, 8> kResourceColumns = {{
     {u"区段", 70, 8},
 }};
 
+ResourceEntryCells::ResourceEntryCells(ImageContext& image, const ResourceEntry& entry) {
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(entry.data_rva);
+  translated = offset.found;
+  past_end = uint64_t{offset.value} + entry.size > image.File().Size();
+  cells = {ResourceKeyText(entry, 0),
+           ResourceKeyText(entry, 1),
+           ResourceLanguageKeyText(entry),
+           Hex8(entry.data_rva),
+           Hex8(offset.value),
+           Hex8(entry.size),
+           Decimal(entry.code_page),
+           image.Map().DescribeLocation(entry.data_rva)};
+}
+
 namespace {
 
 class ResourceRows final : public ResourceRowVisitor {
  public:
-  ResourceRows(ImageContext& image, RowSink& sink)
-      : ResourceRowVisitor(image, sink), file_size_(image.File().Size()) {}
+  using ResourceRowVisitor::ResourceRowVisitor;
   // Every row shows its keys.
   bool ReadsNames() const override { return true; }
 
   bool Entry(const ResourceEntry& entry) override {
-    for (size_t k = 0; k < 3; ++k) {
-      if (entry.keys[k] == nullptr)
-        keys_[k].clear();
-      else if (k == 2 && !entry.keys[k]->named)
-        keys_[k] = ResourceLanguageText(entry.keys[k]->id);
-      else
-        keys_[k] = ResourceKeyText(*entry.keys[k], static_cast<int>(k));
-    }
-    const uint32_t offset = failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
-    if (uint64_t{offset} + entry.size > file_size_) rows_.notices |= kNoticeResourceDataPastEnd;
-    const std::u16string section = image_.Map().DescribeLocation(entry.data_rva);
-    const HexText rva = Hex8Text(entry.data_rva), at = Hex8Text(offset),
-                  size = Hex8Text(entry.size);
-    const std::u16string code_page = Decimal(entry.code_page);
-    const std::array<CellView, 8> cells = {keys_[0], keys_[1], keys_[2],  rva,
-                                           at,       size,     code_page, section};
-    return Emit(cells);
+    const ResourceEntryCells row(image_, entry);
+    if (!row.translated) failures_.Take(Translated<uint32_t>{0, false});
+    if (row.past_end) rows_.notices |= kNoticeResourceDataPastEnd;
+    const std::array<std::u16string, 8>& c = row.cells;
+    return Emit(std::array<CellView, 8>{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
   }
-
- private:
-  uint64_t file_size_;
-  std::u16string keys_[3];
 };
 
 }  // namespace

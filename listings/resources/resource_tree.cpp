@@ -52,8 +52,9 @@ class Walker {
     }
     for (uint64_t i = 0; i < count && !file_.ReadError().Failed(); ++i) {
       uint8_t bytes[kEntrySize];
-      ReadZeroFilled(file_, place_.base + offset + kDirectoryHeaderSize + kEntrySize * i, bytes,
-                     sizeof bytes);
+      const uint64_t entry_at = offset + kDirectoryHeaderSize + kEntrySize * i;
+      entry_offsets_[static_cast<size_t>(level)] = static_cast<uint32_t>(entry_at);
+      ReadZeroFilled(file_, place_.base + entry_at, bytes, sizeof bytes);
       ReadKey(LoadU32(bytes), keys_[static_cast<size_t>(level)]);
       const uint32_t target = LoadU32(bytes + 4);
       if ((target & kHighBit) != 0) {
@@ -87,23 +88,14 @@ class Walker {
     if (visitor_.ReadsNames()) {
       key.name = names_.Text(key, SIZE_MAX, &cut);
     } else {
+      // Only the name's length, to tell whether it runs past the tree.
       key.name.clear();
-      cut = NameLength(field) > KeptLength(field);
+      uint8_t length[2];
+      const uint64_t at = field & ~kHighBit;
+      ReadZeroFilled(file_, place_.base + at, length, sizeof length);
+      cut = at + 2 + 2 * uint64_t{LoadU16(length)} > place_.limit;
     }
     if (cut) notices_ |= kNoticeResourceNameCut;
-  }
-
-  // The characters the name at `field` counts, and those that the tree holds.
-  uint64_t NameLength(uint32_t field) {
-    uint8_t length[2];
-    ReadZeroFilled(file_, place_.base + (field & ~kHighBit), length, sizeof length);
-    return LoadU16(length);
-  }
-  uint64_t KeptLength(uint32_t field) {
-    const uint64_t at = field & ~kHighBit;
-    const uint64_t length = NameLength(field);
-    if (at + 2 + 2 * length <= place_.limit) return length;
-    return place_.limit > at + 2 ? (place_.limit - at - 2) / 2 : 0;
   }
 
   bool Data(uint32_t offset, int level) {
@@ -118,6 +110,8 @@ class Walker {
     entry.data_rva = LoadU32(bytes);
     entry.size = LoadU32(bytes + 4);
     entry.code_page = LoadU32(bytes + 8);
+    for (int k = 0; k <= level; ++k)
+      entry.entry_offsets[static_cast<size_t>(k)] = entry_offsets_[static_cast<size_t>(k)];
     entry.names = &names_;
     return visitor_.Entry(entry);
   }
@@ -129,6 +123,7 @@ class Walker {
   // Every directory walked: at most one for each entry, and the entries lie in the tree.
   std::unordered_set<uint32_t> walked_;
   std::array<ResourceKey, kLevels> keys_;
+  std::array<uint32_t, kLevels> entry_offsets_{};
   uint32_t notices_ = 0;
 };
 

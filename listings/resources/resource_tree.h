@@ -65,6 +65,9 @@ class ResourceNames {
 // when the walk did not; it lives for the walk.
 struct ResourceEntry {
   std::array<const ResourceKey*, 3> keys{};
+  // Where each key's directory entry lies in the tree: entries under one directory entry
+  // come one after another in the walk.
+  std::array<uint32_t, 3> entry_offsets{};
   uint32_t data_rva = 0;  // OffsetToData: the RVA of the bytes
   uint32_t size = 0;
   uint32_t code_page = 0;

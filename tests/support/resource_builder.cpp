@@ -129,6 +129,39 @@ ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in
   return layout;
 }
 
+PeBuilder SharedResourceImage(const SharedTreeSpec& spec) {
+  const uint32_t size = std::max<uint32_t>(spec.data_size, static_cast<uint32_t>(spec.data.size()));
+  const uint32_t directories = 16 + 8 * spec.types + spec.types * (16 + 8 * spec.names);
+  const uint32_t data_entry = directories;
+  const uint32_t name = data_entry + 16;
+  const uint32_t data = Align4(name + 2 + 2 * spec.shared_name_length);
+  const uint32_t section = Align4(data + size);
+  PeBuilder pe;
+  pe.AddSection(".rsrc", section, 0x2000, section, 0x400);
+  pe.Resize(0x400 + size_t{section});
+  const uint32_t root = 0x400;
+  pe.PutU16(root + 14, static_cast<uint16_t>(spec.types));
+  for (uint32_t t = 0; t < spec.types; ++t) {
+    const uint32_t directory = 16 + 8 * spec.types + t * (16 + 8 * spec.names);
+    pe.PutU32(root + 16 + 8 * t, spec.type);
+    pe.PutU32(root + 16 + 8 * t + 4, 0x80000000u | directory);
+    const bool named = spec.shared_name_length > 0;
+    pe.PutU16(root + directory + (named ? 12 : 14), static_cast<uint16_t>(spec.names));
+    for (uint32_t n = 0; n < spec.names; ++n) {
+      const uint32_t entry = root + directory + 16 + 8 * n;
+      pe.PutU32(entry, named ? 0x80000000u | name : n + 1);
+      pe.PutU32(entry + 4, data_entry);
+    }
+  }
+  pe.PutU32(root + data_entry, 0x2000 + data);
+  pe.PutU32(root + data_entry + 4, size);
+  pe.PutU16(root + name, static_cast<uint16_t>(spec.shared_name_length));
+  for (uint32_t c = 0; c < spec.shared_name_length; ++c) pe.PutU16(root + name + 2 + 2 * c, 0x540D);
+  if (!spec.data.empty()) pe.PutBytes(root + data, spec.data.data(), spec.data.size());
+  pe.SetDirectory(2, 0x2000, section);
+  return pe;
+}
+
 PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size) {
   PeBuilder pe;
   pe.AddSection(".rsrc", section_size, 0x2000, section_size, 0x400);

@@ -44,6 +44,22 @@ struct ResourceLayout {
 ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in_section,
                                const std::vector<ResourceSpec>& resources);
 
+// A tree whose entries all share what they point to, as a hostile file lays it out:
+// `types` root entries of type `type`, each the directory of `names` entries, numbered
+// from 1 or all naming one name of `shared_name_length` characters, each of which points
+// straight at the one data entry (there is no language level): `data`, then zeros up to
+// `data_size` bytes. The image is PE32, its one section .rsrc at RVA 0x2000 and file
+// offset 0x400, and holds all of it.
+struct SharedTreeSpec {
+  uint32_t type = 10;
+  uint32_t types = 1;
+  uint32_t names = 1;
+  uint32_t shared_name_length = 0;  // 0: the names are numbers
+  std::vector<uint8_t> data;
+  uint32_t data_size = 0;  // the data entry's Size; at least data.size()
+};
+PeBuilder SharedResourceImage(const SharedTreeSpec& spec);
+
 // A PE32 image whose one section, .rsrc, at RVA 0x2000 and file offset 0x400, holds
 // `section_size` bytes with the tree of `resources` at its start.
 PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size = 0x1000);
