@@ -60,6 +60,27 @@ struct SharedTreeSpec {
 };
 PeBuilder SharedResourceImage(const SharedTreeSpec& spec);
 
+// One block of version information: its key, its value (characters for text, bytes else)
+// and its children. `value_length` overrides the wValueLength written, `length` the wLength.
+struct Block {
+  std::u16string key;
+  bool text = true;
+  std::vector<uint8_t> value;
+  std::vector<Block> children;
+  int value_length = -1;
+  int length = -1;
+};
+// The block's bytes, its children each aligned to 4 bytes.
+std::vector<uint8_t> Encode(const Block& block);
+// A text value with its terminating zero; double words, little-endian.
+std::vector<uint8_t> Text(const std::u16string& text);
+std::vector<uint8_t> Dwords(const std::vector<uint32_t>& values);
+Block String(const std::u16string& key, const std::u16string& value);
+// A driver's fixed information, then VarFileInfo (0804 and 0409) before StringFileInfo,
+// with two tables: 080404B0 (CompanyName 公司, Comments empty) and 040904E4 (ProductName
+// Thing).
+Block VersionInformation();
+
 // A PE32 image whose one section, .rsrc, at RVA 0x2000 and file offset 0x400, holds
 // `section_size` bytes with the tree of `resources` at its start.
 PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size = 0x1000);
