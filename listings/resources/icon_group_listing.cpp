@@ -38,17 +38,13 @@ class GroupRows final : public ResourceRowVisitor {
     if (entry.keys[0] == nullptr) return true;
     const bool cursor = entry.keys[0]->Is(kResourceGroupCursor);
     if (!cursor && !entry.keys[0]->Is(kResourceGroupIcon)) return true;
-    const uint64_t offset = DataOffset(entry);
-    const Group* group =
-        cursor ? cursors_.Find(offset, entry.size) : icons_.Find(offset, entry.size);
-    if (group == nullptr) {
-      if (!ReadData(entry, offset, kMaxGroupSize)) return false;
-      Group read;
-      read.members = ReadGroupMembers(bytes_, cursor, read.notices);
-      group = cursor ? &cursors_.Keep(offset, entry.size, std::move(read))
-                     : &icons_.Keep(offset, entry.size, std::move(read));
-    }
-    rows_.notices |= group->notices;
+    const Group* group = Read(cursor ? cursors_ : icons_, entry, kMaxGroupSize,
+                              [cursor](const std::vector<uint8_t>& bytes) {
+                                Group read;
+                                read.members = ReadGroupMembers(bytes, cursor, read.notices);
+                                return read;
+                              });
+    if (group == nullptr) return false;
     if (group->members.empty()) return true;
     const std::u16string type = ResourceKeyText(entry, 0);
     const std::u16string path = ResourcePathText(entry);

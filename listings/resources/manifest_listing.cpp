@@ -25,13 +25,10 @@ class ManifestRows final : public ResourceRowVisitor {
 
   bool Entry(const ResourceEntry& entry) override {
     if (entry.keys[0] == nullptr || !entry.keys[0]->Is(kResourceManifest)) return true;
-    const uint64_t offset = DataOffset(entry);
-    const Manifest* manifest = manifests_.Find(offset, entry.size);
-    if (manifest == nullptr) {
-      if (!ReadData(entry, offset, kMaxManifestSize)) return false;
-      manifest = &manifests_.Keep(offset, entry.size, ReadManifest(bytes_, entry.size));
-    }
-    rows_.notices |= manifest->notices;
+    const Manifest* manifest =
+        Read(manifests_, entry, kMaxManifestSize,
+             [&](const std::vector<uint8_t>& bytes) { return ReadManifest(bytes, entry.size); });
+    if (manifest == nullptr) return false;
     resource_ = ResourcePathText(entry);
     for (const auto& [key, value] : ManifestFieldRows(*manifest)) {
       if (!Emit(key, value)) return false;

@@ -67,6 +67,21 @@ class ResourceRowVisitor : public ResourceVisitor {
   // kNoticeResourceReadsCut, when the bytes read afresh in this listing would pass its
   // budget: twice the file's size and 4 MiB, and 8 times the text of the rows taken.
   bool ReadData(const ResourceEntry& entry, uint64_t offset, size_t limit);
+  // What `parse` (const std::vector<uint8_t>&) -> Content makes of the first `limit`
+  // bytes of the entry's data, from `cache` when the entry's range was read last; its
+  // notices join the listing's. Null when ReadData refused the read.
+  template <typename Content, typename Parse>
+  const Content* Read(RangeCache<Content>& cache, const ResourceEntry& entry, size_t limit,
+                      Parse&& parse) {
+    const uint64_t offset = DataOffset(entry);
+    const Content* content = cache.Find(offset, entry.size);
+    if (content == nullptr) {
+      if (!ReadData(entry, offset, limit)) return nullptr;
+      content = &cache.Keep(offset, entry.size, parse(bytes_));
+    }
+    rows_.notices |= content->notices;
+    return content;
+  }
   // Counts the row's failed translations and hands its cells to the sink.
   template <size_t N>
   bool Emit(const std::array<CellView, N>& cells) {

@@ -25,13 +25,8 @@ class StringRows final : public ResourceRowVisitor {
     // A block named by a string, or without a language level, has no ids.
     if (entry.keys[1] == nullptr || entry.keys[1]->named) return true;
     const std::u16string language = ResourceLanguageKeyText(entry);
-    const uint64_t offset = DataOffset(entry);
-    const StringBlock* block = blocks_.Find(offset, entry.size);
-    if (block == nullptr) {
-      if (!ReadData(entry, offset, kMaxStringBlockSize)) return false;
-      block = &blocks_.Keep(offset, entry.size, ReadStringBlock(bytes_));
-    }
-    rows_.notices |= block->notices;
+    const StringBlock* block = Read(blocks_, entry, kMaxStringBlockSize, ReadStringBlock);
+    if (block == nullptr) return false;
     for (uint32_t index = 0; index < kStringsPerBlock; ++index) {
       const std::u16string& text = block->strings[index];
       if (text.empty()) continue;

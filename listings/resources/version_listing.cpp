@@ -22,13 +22,8 @@ class VersionEntryRows final : public ResourceRowVisitor {
 
   bool Entry(const ResourceEntry& entry) override {
     if (entry.keys[0] == nullptr || !entry.keys[0]->Is(kResourceVersion)) return true;
-    const uint64_t offset = DataOffset(entry);
-    const VersionInfo* info = infos_.Find(offset, entry.size);
-    if (info == nullptr) {
-      if (!ReadData(entry, offset, kMaxVersionSize)) return false;
-      info = &infos_.Keep(offset, entry.size, ReadVersionInfo(bytes_));
-    }
-    rows_.notices |= info->notices;
+    const VersionInfo* info = Read(infos_, entry, kMaxVersionSize, ReadVersionInfo);
+    if (info == nullptr) return false;
     const std::u16string resource = ResourcePathText(entry);
     return orv::VersionRows(
         *info, [&](const std::u16string& block, CellView key, const std::u16string& value) {

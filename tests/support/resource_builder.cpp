@@ -203,6 +203,21 @@ Block VersionInformation() {
   return root;
 }
 
+std::vector<uint8_t> StringBlockData(const std::vector<std::u16string>& strings,
+                                     const std::vector<int>& lengths) {
+  std::vector<uint8_t> bytes;
+  auto put = [&bytes](uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  for (size_t i = 0; i < strings.size(); ++i) {
+    put(i < lengths.size() && lengths[i] >= 0 ? static_cast<uint32_t>(lengths[i])
+                                              : static_cast<uint32_t>(strings[i].size()));
+    for (char16_t c : strings[i]) put(c);
+  }
+  return bytes;
+}
+
 PeBuilder SharedResourceImage(const SharedTreeSpec& spec) {
   const uint32_t size = std::max<uint32_t>(spec.data_size, static_cast<uint32_t>(spec.data.size()));
   const uint32_t directories = 16 + 8 * spec.types + spec.types * (16 + 8 * spec.names);

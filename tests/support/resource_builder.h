@@ -81,6 +81,11 @@ Block String(const std::u16string& key, const std::u16string& value);
 // Thing).
 Block VersionInformation();
 
+// A STRING resource's data: each string a 16-bit length and its characters; `lengths`
+// overrides the length written for a string (-1: its own).
+std::vector<uint8_t> StringBlockData(const std::vector<std::u16string>& strings,
+                                     const std::vector<int>& lengths = {});
+
 // A PE32 image whose one section, .rsrc, at RVA 0x2000 and file offset 0x400, holds
 // `section_size` bytes with the tree of `resources` at its start.
 PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size = 0x1000);

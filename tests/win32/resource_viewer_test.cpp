@@ -75,19 +75,11 @@ Bytes Text(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-Bytes Strings() {
-  Bytes b;
-  Put(b, 0, 2);
-  Put(b, 2, 2);
-  for (char16_t c : std::u16string(u"你好")) Put(b, c, 2);
-  return b;
-}
-
 const std::vector<orv::test::ResourceSpec> kResources = {
     {3, 5, 0, IconImage()},
     {3, 7, 0, IconImage(200, 100)},
     {3, 9, 0x0804, IconImage()},
-    {6, 1, 0x0804, Strings()},
+    {6, 1, 0x0804, orv::test::StringBlockData({u"", u"你好"})},
     {10, 300, 0x0409, {0xDE, 0xAD, 0xBE, 0xEF}},
     {14, 1, 0x0804, IconGroup({{7, IconImage(200, 100)}, {5, IconImage()}})},
     {14, 2, 0x0804, IconGroup({{9, IconImage()}})},

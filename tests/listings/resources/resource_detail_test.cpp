@@ -63,14 +63,6 @@ Bytes Group(uint16_t type, const std::vector<std::pair<uint16_t, uint8_t>>& ids)
   return b;
 }
 
-Bytes Strings() {
-  Bytes b;
-  Put(b, 0, 2);
-  Put(b, 2, 2);
-  for (char16_t c : std::u16string(u"你好")) Put(b, c, 2);
-  return b;
-}
-
 Bytes Ascii(const std::string& text) {
   return {text.begin(), text.end()};
 }
@@ -84,7 +76,7 @@ const std::vector<test::ResourceSpec> kResources = {
     {1, 3, 0, WithHotspot(Dib(48, 48, 1))},
     {3, 5, 0, Dib(16, 16, 32)},
     {3, 6, 0, Png()},
-    {6, 1, 0x0804, Strings()},
+    {6, 1, 0x0804, test::StringBlockData({u"", u"你好"})},
     {10, 300, 0x0409, {0xDE, 0xAD, 0xBE, 0xEF}},
     {12, 2, 0, Group(2, {{3, 48}})},
     {14, 1, 0x0804, Group(1, {{5, 16}, {6, 0}})},

@@ -21,23 +21,9 @@ using test::RecordingSink;
 using test::ResourceSpec;
 using Rows = std::vector<std::vector<std::string>>;
 
-// A block of strings: each a 16-bit length and its characters; `lengths` overrides the
-// length written for a string.
 std::vector<uint8_t> Block(const std::vector<std::u16string>& strings,
                            const std::vector<int>& lengths = {}) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < strings.size(); ++i) {
-    const uint32_t length = i < lengths.size() && lengths[i] >= 0
-                                ? static_cast<uint32_t>(lengths[i])
-                                : static_cast<uint32_t>(strings[i].size());
-    bytes.push_back(static_cast<uint8_t>(length));
-    bytes.push_back(static_cast<uint8_t>(length >> 8));
-    for (char16_t c : strings[i]) {
-      bytes.push_back(static_cast<uint8_t>(c));
-      bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
-  }
-  return bytes;
+  return test::StringBlockData(strings, lengths);
 }
 
 struct Listed {
