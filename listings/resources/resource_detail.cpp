@@ -221,8 +221,9 @@ ListingResult ListResourceFields(ImageContext& image, const ResourceEntry& entry
   if (!row.translated) ++result.failed_translations;
   if (row.past_end) result.notices |= kNoticeResourceDataPastEnd;
   Rows rows(sink, result);
-  for (size_t i = 0; i < row.cells.size(); ++i) {
-    if (!rows.Row(std::array<CellView, 2>{kResourceColumns[i].header, row.cells[i]})) break;
+  const std::array<CellView, 8> cells = row.Cells();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (!rows.Row(std::array<CellView, 2>{kResourceColumns[i].header, cells[i]})) break;
   }
   return result;
 }
@@ -268,9 +269,9 @@ ResourceDetail ReadResourceDetail(ImageContext& image, const ResourceEntry& entr
       const StringBlock block = ReadStringBlock(bytes);
       detail.result.notices |= block.notices;
       for (uint32_t index = 0; index < kStringsPerBlock; ++index) {
-        if (block.strings[index].empty()) continue;
+        if (block.String(index).empty()) continue;
         const std::u16string id = Decimal(StringId(entry.keys[1]->id, index));
-        if (!rows.Row(std::array<CellView, 2>{id, block.strings[index]})) break;
+        if (!rows.Row(std::array<CellView, 2>{id, block.String(index)})) break;
       }
       break;
     }

@@ -17,19 +17,29 @@ const std::array<ColumnSpec, 8> kResourceColumns = {{
     {u"区段", 70, 8},
 }};
 
-ResourceEntryCells::ResourceEntryCells(ImageContext& image, const ResourceEntry& entry) {
-  const Translated<uint32_t> offset = image.Map().RvaToOffset(entry.data_rva);
-  translated = offset.found;
-  past_end = uint64_t{offset.value} + entry.size > image.File().Size();
-  cells = {ResourceKeyText(entry, 0),
-           ResourceKeyText(entry, 1),
-           ResourceLanguageKeyText(entry),
-           Hex8(entry.data_rva),
-           Hex8(offset.value),
-           Hex8(entry.size),
-           Decimal(entry.code_page),
-           image.Map().DescribeLocation(entry.data_rva)};
+namespace {
+
+Translated<uint32_t> DataOffset(ImageContext& image, const ResourceEntry& entry) {
+  return image.Map().RvaToOffset(entry.data_rva);
 }
+
+}  // namespace
+
+ResourceEntryCells::ResourceEntryCells(ImageContext& image, const ResourceEntry& entry)
+    : ResourceEntryCells(image, entry, DataOffset(image, entry)) {}
+
+ResourceEntryCells::ResourceEntryCells(ImageContext& image, const ResourceEntry& entry,
+                                       Translated<uint32_t> offset)
+    : translated(offset.found),
+      past_end(uint64_t{offset.value} + entry.size > image.File().Size()),
+      type_(ResourceKeyText(entry, 0)),
+      name_(ResourceKeyText(entry, 1)),
+      language_(ResourceLanguageKeyText(entry)),
+      rva_(Hex8Text(entry.data_rva)),
+      offset_(Hex8Text(offset.value)),
+      size_(Hex8Text(entry.size)),
+      code_page_(Decimal(entry.code_page)),
+      section_(image.Map().DescribeLocation(entry.data_rva)) {}
 
 namespace {
 
@@ -43,8 +53,7 @@ class ResourceRows final : public ResourceRowVisitor {
     const ResourceEntryCells row(image_, entry);
     if (!row.translated) failures_.Take(Translated<uint32_t>{0, false});
     if (row.past_end) rows_.notices |= kNoticeResourceDataPastEnd;
-    const std::array<std::u16string, 8>& c = row.cells;
-    return Emit(std::array<CellView, 8>{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]});
+    return Emit(row.Cells());
   }
 };
 

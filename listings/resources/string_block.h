@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
@@ -15,7 +16,12 @@ inline constexpr uint32_t kStringsPerBlock = 16;
 inline constexpr size_t kMaxStringBlockSize = kStringsPerBlock * (2 + 2 * size_t{0xFFFF});
 
 struct StringBlock {
-  std::array<std::u16string, kStringsPerBlock> strings;  // an empty one has no row
+  // String `index`; an empty one has no row.
+  std::u16string_view String(uint32_t index) const {
+    return std::u16string_view(text).substr(starts[index], starts[index + 1] - starts[index]);
+  }
+  std::u16string text;  // the strings one after the other
+  std::array<size_t, kStringsPerBlock + 1> starts{};
   uint32_t notices = 0;  // kNoticeStringCut: a string ran past the data, and was cut to it
 };
 

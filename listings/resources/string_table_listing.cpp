@@ -28,7 +28,7 @@ class StringRows final : public ResourceRowVisitor {
     const StringBlock* block = Read(blocks_, entry, kMaxStringBlockSize, ReadStringBlock);
     if (block == nullptr) return false;
     for (uint32_t index = 0; index < kStringsPerBlock; ++index) {
-      const std::u16string& text = block->strings[index];
+      const std::u16string_view text = block->String(index);
       if (text.empty()) continue;
       const std::u16string id = Decimal(StringId(entry.keys[1]->id, index));
       if (!Emit(std::array<CellView, 3>{language, id, text})) return false;

@@ -68,10 +68,17 @@ bool VersionRows(const VersionInfo& info, Each&& each) {
       if (!each(block, key, value)) return false;
     }
   }
+  // A table's strings come together: its block's text is made once for them.
   std::u16string block;
+  const std::u16string* block_of = nullptr;
   for (const VersionItem& item : info.items) {
-    block = VersionItemBlock(item);
-    if (!each(block, item.key, VersionItemValue(item))) return false;
+    if (block_of == nullptr || item.translation || *block_of != item.block) {
+      block = VersionItemBlock(item);
+      block_of = item.translation ? nullptr : &item.block;
+    }
+    if (!(item.translation ? each(block, item.key, VersionItemValue(item))
+                           : each(block, item.key, item.value)))
+      return false;
   }
   return true;
 }
