@@ -7,6 +7,7 @@
 #include "image/image_context.h"
 #include "listings/resources/icon_group.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -25,5 +26,7 @@ struct GroupMemberCells {
 // Rows of type, group (name/language), width, height, colours, planes, bit count, bytes
 // and the id of the ICON or CURSOR resource that holds the image.
 ListingResult ListIconGroups(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kIconGroupTable =
+    RowsTable("icon groups", kIconGroupColumns, ListIconGroups);
 
 }  // namespace orv

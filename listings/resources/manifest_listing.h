@@ -7,6 +7,7 @@
 #include "image/image_context.h"
 #include "listings/resources/manifest.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -17,6 +18,7 @@ extern const std::array<ColumnSpec, 3> kManifestColumns;
 // says them (empty when it does not), then one row per line of the text, keyed by its
 // number.
 ListingResult ListManifests(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kManifestTable = RowsTable("manifest", kManifestColumns, ListManifests);
 
 // The three rows of key and value that come before a manifest's lines.
 std::array<std::array<CellView, 2>, 3> ManifestFieldRows(const Manifest& manifest);

@@ -326,7 +326,8 @@ std::u16string HexLines(const uint8_t* bytes, size_t size) {
   text.reserve(size * 3 + size / 8);
   for (size_t i = 0; i < size; ++i) {
     if (i % 16 == 0 && i > 0) text += u"\r\n";
-    text += std::u16string_view(HexText(bytes[i], 8, 2));
+    text += kUpperHexDigits[bytes[i] >> 4];
+    text += kUpperHexDigits[bytes[i] & 15];
     if (i % 16 != 15) text += u' ';
   }
   return text;

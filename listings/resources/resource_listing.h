@@ -8,6 +8,7 @@
 #include "image/text.h"
 #include "listings/resources/resource_tree.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -36,5 +37,7 @@ class ResourceEntryCells {
 // An offset that no section holds counts as a failed translation; data past the end of
 // the file gives kNoticeResourceDataPastEnd.
 ListingResult ListResources(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kResourceTable =
+    RowsTable("resources", kResourceColumns, ListResources, kDirectoryResource);
 
 }  // namespace orv
