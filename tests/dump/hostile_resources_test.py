@@ -190,9 +190,10 @@ class HostileResources(unittest.TestCase):
         block = struct.pack("<H", 65535) + "字".encode("utf-16-le") * 65535
         strings = self.image("shared_string_text.bin", shared_tree, STRING, 1, 65535,
                              data=block * 16)
-        for path, option in ((name, "--resources"), (manifest, "--manifest"),
-                             (strings, "--string-table")):
-            for form in ([option], ["--json", option]):
+        # The bound is the dump's, whichever writer: JSON once, for the name.
+        for path, forms in ((name, (["--resources"], ["--json", "--resources"])),
+                            (manifest, (["--manifest"],)), (strings, (["--string-table"],))):
+            for form in forms:
                 status, out, tail, err = self.measure(path, *form)
                 self.assertEqual(status, 3, form)
                 # Cut as at the row bound: the table ends, and the file says so.

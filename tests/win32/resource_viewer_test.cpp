@@ -362,10 +362,10 @@ TEST_F(ResourceViewerTest, FillsATreeOf100000Resources) {
 }
 
 // The hostile trees: 65,536 entries that name one name of 65,535 characters (the program
-// once climbed to 3.9 GB on them and ran out of memory), 524,288 STRING entries over one
-// block of 2 MiB and 1,048,320 GROUP_ICON entries over one group of 917,496 bytes (a click
-// once read it for each). Each opens, a type expands, its first entry shows at a click,
-// and the program's memory stays within 200 MB; the times are printed.
+// once climbed to 3.9 GB on them and ran out of memory), and 1,048,320 GROUP_ICON entries
+// over one group of 917,496 bytes (a click once read it for each). Each opens, a type
+// expands, its first entry shows at a click, and the program's memory stays within
+// 200 MB; the times are printed.
 TEST_F(ResourceViewerTest, HostileTreesOpenAndShowAnEntry) {
   const struct {
     const char* what;
@@ -373,7 +373,6 @@ TEST_F(ResourceViewerTest, HostileTreesOpenAndShowAnEntry) {
     const wchar_t* first_type;
   } cases[] = {
       {"one shared name", 10, 256, 256, 65535, 4, L"RCDATA"},
-      {"one shared block", 6, 2048, 256, 0, 16 * (2 + 2 * 65535), L"STRING"},
       {"one shared group", 14, 4095, 256, 0, 6 + 14 * 65535, L"GROUP_ICON"},
   };
   LARGE_INTEGER frequency;

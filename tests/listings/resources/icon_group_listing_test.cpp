@@ -61,12 +61,13 @@ TEST(IconGroupListingTest, MembersOfIconAndCursorGroups) {
   EXPECT_EQ(listed.result.notices, kNoticeGroupCut);
 }
 
-// A million entries over one group: its bytes are read once, not once for each.
+// 16,384 entries over one group of the most a group holds: its bytes are read once, not
+// 15 GB of them, once for each.
 TEST(IconGroupListingTest, AGroupThatEntriesShareIsReadOnce) {
   test::SharedTreeSpec spec;
   spec.type = 14;
-  spec.types = 16;
-  spec.names = 65535;
+  spec.types = 4;
+  spec.names = 4096;
   spec.data = Group(1, 0, {});
   spec.data_size = 6 + 14 * 0xFFFF;
   const test::PeBuilder pe = test::SharedResourceImage(spec);

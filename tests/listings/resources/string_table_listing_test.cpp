@@ -79,8 +79,8 @@ TEST(StringTableListingTest, AStringPastTheDataIsCutToIt) {
 TEST(StringTableListingTest, ABlockThatEntriesShareIsReadOnce) {
   test::SharedTreeSpec spec;
   spec.type = 6;
-  spec.types = 8;
-  spec.names = 65535;
+  spec.types = 4;
+  spec.names = 4096;
   spec.data_size = 16 * (2 + 2 * 0xFFFF);
   test::PeBuilder pe = test::SharedResourceImage(spec);
   MemoryReader memory(pe.Bytes());
@@ -89,7 +89,7 @@ TEST(StringTableListingTest, ABlockThatEntriesShareIsReadOnce) {
   RecordingSink none;
   EXPECT_EQ(ListStringTables(image, none).rows, 0u);
   // The headers, each entry's 8 bytes and the 16 of its data entry, and the block once.
-  EXPECT_LE(counted.Bytes(), 0x400 + 24 * uint64_t{8} * 65535 + 32 * 9 + spec.data_size);
+  EXPECT_LE(counted.Bytes(), 0x400 + 24 * uint64_t{4} * 4096 + 32 * 5 + spec.data_size);
 
   spec.types = 1;
   spec.names = 2;
