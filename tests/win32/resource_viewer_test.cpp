@@ -361,19 +361,23 @@ TEST_F(ResourceViewerTest, FillsATreeOf100000Resources) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// The hostile trees: 65,536 entries that name one name of 65,535 characters (the program
-// once climbed to 3.9 GB on them and ran out of memory), and 1,048,320 GROUP_ICON entries
-// over one group of 917,496 bytes (a click once read it for each). Each opens, a type
-// expands, its first entry shows at a click, and the program's memory stays within
-// 200 MB; the times are printed.
+// The hostile trees: 65,535 entries of one directory that name one name of 65,535
+// characters, the file of 656 KB on which the program once climbed to 3.9 GB and ran out
+// of memory; the same entries in 256 directories of 256; and 1,048,320 GROUP_ICON entries
+// over one group of 917,496 bytes (a click once read it for each). Each opens, and but
+// for the first (whose 65,535 children the tree control under Wine takes seconds to
+// insert, as any tree of them) a type expands and its first entry shows at a click; the
+// program's memory stays within 200 MB; the times are printed.
 TEST_F(ResourceViewerTest, HostileTreesOpenAndShowAnEntry) {
   const struct {
     const char* what;
     uint32_t type, types, names, name_length, data_size;
     const wchar_t* first_type;
+    bool expands;
   } cases[] = {
-      {"one shared name", 10, 256, 256, 65535, 4, L"RCDATA"},
-      {"one shared group", 14, 4095, 256, 0, 6 + 14 * 65535, L"GROUP_ICON"},
+      {"one shared name", 10, 1, 65535, 65535, 4, L"RCDATA", false},
+      {"one shared name in 256 types", 10, 256, 256, 65535, 4, L"RCDATA", true},
+      {"one shared group", 14, 4095, 256, 0, 6 + 14 * 65535, L"GROUP_ICON", true},
   };
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -394,6 +398,11 @@ TEST_F(ResourceViewerTest, HostileTreesOpenAndShowAnEntry) {
       HWND tree = GetDlgItem(viewer, IDC_RESOURCE_TREE);
       const HTREEITEM type = Next(tree, nullptr, TVGN_ROOT);
       EXPECT_EQ(ItemLabel(tree, type), c.first_type);
+      clicked = shown;
+      if (!c.expands) {
+        EXPECT_EQ(SendMessageW(tree, TVM_GETCOUNT, 0, 0), 1);
+        return;
+      }
       const HTREEITEM leaf = Child(tree, type);
       Select(tree, leaf);
       QueryPerformanceCounter(&clicked);
