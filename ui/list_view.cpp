@@ -85,9 +85,7 @@ bool SetUpReportList(HWND list, const orv::ColumnSpec* columns, size_t count) {
   return true;
 }
 
-bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count) {
-  list_ = list;
-  window_ = GetParent(list);
+void VirtualList::TakeColumns(const orv::ColumnSpec* columns, size_t count) {
   headers_.clear();
   saved_headers_.clear();
   for (size_t i = 0; i < count; ++i) {
@@ -95,13 +93,28 @@ bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count)
     headers_.emplace_back(header.begin(), header.end());
     saved_headers_.emplace_back(header);
   }
-  kept_cells_ = 0;
   sort_column_ = -1;
   ascending_ = true;
-  row_commands_ = nullptr;
   order_.Reset(0);
   table_ = NewTable();
   SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
+}
+
+bool VirtualList::SetColumns(const orv::ColumnSpec* columns, size_t count) {
+  while (SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  TakeColumns(columns, count);
+  const bool set_up = SetUpReportList(list_, columns, count);
+  Reshow(UINT64_MAX);
+  return set_up;
+}
+
+bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count) {
+  list_ = list;
+  window_ = GetParent(list);
+  kept_cells_ = 0;
+  row_commands_ = nullptr;
+  TakeColumns(columns, count);
   if (!SetUpReportList(list, columns, count)) return false;
 
   // The filter bar takes the strip at the top of the list's place.

@@ -74,6 +74,9 @@ class VirtualList {
   // is a forwarder's target or null. Call after SetUp.
   void KeepCells(size_t cells) { kept_cells_ = cells; }
   void SetRowCommands(RowCommands commands) { row_commands_ = std::move(commands); }
+  // Puts `columns` in place of the list's columns, with no row and no sort (the filter
+  // box keeps its text): a list that shows one table or another.
+  bool SetColumns(const orv::ColumnSpec* columns, size_t count);
 
   // An empty table for a fill, with the list's columns.
   std::unique_ptr<orv::CellTable> NewTable() const;
@@ -105,6 +108,8 @@ class VirtualList {
   static LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
                                   UINT_PTR id, DWORD_PTR self);
 
+  // The headers of `columns`, no sort and an empty table.
+  void TakeColumns(const orv::ColumnSpec* columns, size_t count);
   bool OnKey(WPARAM key);
   void ApplyFilter();
   // The order or the filter changed: the list's count, its selection, the row count.

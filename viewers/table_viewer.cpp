@@ -1,5 +1,7 @@
 #include "viewers/table_viewer.h"
 
+#include <commctrl.h>
+
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
@@ -14,22 +16,46 @@ namespace {
 struct TableWindowParameter {
   int list;
   const orv::TableEntry* table;
+  RowOpener open_row;
 };
 
-// The list of the window that is open; one runs at a time.
-VirtualList table_list;
+// An open window's list, its own: one table window can open another (the file header
+// opens the symbol table).
+struct TableWindowState {
+  TableWindowParameter parameter;
+  VirtualList list;
+};
+
+TableWindowState* StateOf(HWND window) {
+  return reinterpret_cast<TableWindowState*>(GetWindowLongPtrW(window, DWLP_USER));
+}
 
 INT_PTR OnInitDialog(HWND window, const TableWindowParameter& parameter) {
+  auto* state = new TableWindowState{parameter, {}};
+  SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(state));
   const orv::TableEntry& table = *parameter.table;
   if (table.window.title != nullptr) SetWindowTextW(window, ToWide(table.window.title).c_str());
-  if (!table_list.SetUp(GetDlgItem(window, parameter.list), table.columns.specs,
-                        table.columns.count)) {
+  if (!state->list.SetUp(GetDlgItem(window, parameter.list), table.columns.specs,
+                         table.columns.count)) {
     return FALSE;
   }
   const Anchor anchors[] = {{parameter.list, 0, 0, 1, 1}};
   AnchorControls(window, anchors);
   // Read afresh from the open file at every opening, as every viewer reads.
-  if (FileIsOpen()) RunFill(window, [&table] { FillList(table_list, table.listing.rows); });
+  if (FileIsOpen())
+    RunFill(window, [state] { FillList(state->list, state->parameter.table->listing.rows); });
+  return TRUE;
+}
+
+INT_PTR OnNotify(HWND window, const NMHDR& header) {
+  TableWindowState* state = StateOf(window);
+  if (state == nullptr || state->parameter.open_row == nullptr ||
+      header.code != static_cast<UINT>(NM_DBLCLK) ||
+      header.idFrom != static_cast<UINT_PTR>(state->parameter.list)) {
+    return FALSE;
+  }
+  const uint64_t row = state->list.RowAt(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+  if (row != UINT64_MAX) state->parameter.open_row(window, state->list.Table().Cell(row, 0));
   return TRUE;
 }
 
@@ -37,25 +63,42 @@ INT_PTR CALLBACK TableWindowProc(HWND window, UINT message, WPARAM, LPARAM lpara
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window, *reinterpret_cast<const TableWindowParameter*>(lparam));
+    case WM_NOTIFY:
+      return OnNotify(window, *reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
-      // The rows go with the window.
-      table_list.Clear();
       EndDialog(window, 0);
       return TRUE;
+    case WM_NCDESTROY:
+      // The rows go with the window, once its list is gone.
+      delete StateOf(window);
+      SetWindowLongPtrW(window, DWLP_USER, 0);
+      return FALSE;
     default:
       return FALSE;
   }
 }
 
-void ShowTableOfKey(HWND owner, int dialog, int list, const char* key) {
-  if (const orv::TableEntry* table = orv::TableOfKey(key))
-    ShowTableWindow(owner, dialog, list, *table);
+// The file header's rows of the symbol table's place and size open it, as a directory's
+// row opens its table.
+void OpenSymbolTable(HWND window, orv::CellView field) {
+  const orv::TableEntry* symbols = orv::TableOfKey("symbols");
+  if ((field == u"PointerToSymbolTable" || field == u"NumberOfSymbols") && symbols != nullptr) {
+    ShowTableViewer(window, *symbols);
+  }
+}
+
+void ShowTableOfKey(HWND owner, int dialog, int list, const char* key,
+                    RowOpener open_row = nullptr) {
+  if (const orv::TableEntry* table = orv::TableOfKey(key)) {
+    ShowTableWindow(owner, dialog, list, *table, open_row);
+  }
 }
 
 }  // namespace
 
-void ShowTableWindow(HWND owner, int dialog, int list, const orv::TableEntry& table) {
-  const TableWindowParameter parameter = {list, &table};
+void ShowTableWindow(HWND owner, int dialog, int list, const orv::TableEntry& table,
+                     RowOpener open_row) {
+  const TableWindowParameter parameter = {list, &table, open_row};
   DialogBoxParamW(Instance, MAKEINTRESOURCEW(dialog), owner, TableWindowProc,
                   reinterpret_cast<LPARAM>(&parameter));
 }
@@ -69,5 +112,6 @@ void ShowSectionTable(HWND owner) {
 }
 
 void ShowFileHeader(HWND owner) {
-  ShowTableOfKey(owner, IDD_FILE_HEADER_VIEWER, IDC_FILE_HEADER_LIST, "file_header");
+  ShowTableOfKey(owner, IDD_FILE_HEADER_VIEWER, IDC_FILE_HEADER_LIST, "file_header",
+                 OpenSymbolTable);
 }
