@@ -28,6 +28,12 @@ constexpr char kRest[] =
     "and its VAs have 16 digits, every other value as in PE32, and BaseOfData, which it\n"
     "lacks, is empty (null in JSON).\n"
     "--max-rows N stops a file's dump after N table rows (default 1000000).\n"
+    "--min-length N: the strings of --strings have at least N characters (1 to 1024,\n"
+    "  default 4). Its ASCII and UTF-16LE strings are those of strings -a -n N and of\n"
+    "  strings -a -n N -e l, in one table in file order.\n"
+    "--strings-unicode: --strings also finds UTF-16LE strings of any printable character\n"
+    "  (\"UTF-16LE (Unicode)\") and UTF-8 strings, each with a character above U+00FF;\n"
+    "  the ASCII and UTF-16LE strings that lie within one of them are left out.\n"
     "--va, --rva, --offset X: the VA, RVA, file offset and location of address X in each\n"
     "  FILE, as the address calculator gives them, with the image base of the FILE's\n"
     "  header (0 when its checks fail). X is 1 to 8 hexadecimal digits, either case,\n"
@@ -126,7 +132,8 @@ std::string MakeUsage() {
     AddWords(table.help.json, json);
     if (table.by_default) ++by_default;
   }
-  for (const char* word : {"[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
+  for (const char* word : {"[--fingerprint]", "[--json]", "[--max-rows N]", "[--min-length N]",
+                           "[--strings-unicode]", "FILE..."}) {
     synopsis.emplace_back(word);
   }
   AddWords("Without a table option, all " + CountWord(by_default) + ".", tables);

@@ -162,4 +162,17 @@ std::u16string AddressMap::DescribeLocation(uint32_t rva) {
   return ReadSectionName(sections_[i].Name);
 }
 
+std::optional<uint32_t> AddressMap::SectionHoldingOffset(uint32_t offset) {
+  Load();
+  BuildIndex(kRaw);
+  const uint32_t i = indexes_[kRaw].Find(offset);
+  if (i == FirstHolderIndex::kNone) return std::nullopt;
+  return i;
+}
+
+std::u16string AddressMap::SectionName(uint32_t index) {
+  Load();
+  return index < sections_.size() ? ReadSectionName(sections_[index].Name) : std::u16string();
+}
+
 }  // namespace orv

@@ -29,6 +29,7 @@
 #include "listings/resources/string_table_listing.h"
 #include "listings/resources/version_listing.h"
 #include "listings/section_listing.h"
+#include "listings/strings/strings_listing.h"
 
 namespace orv {
 
@@ -317,6 +318,15 @@ const TableEntry kTables[] = {
      ColumnsOf(kSignatureColumns),
      {ListSignatures},
      {kDirectorySecurity, u"签名"}},
+    // Last: it reads the whole file, and its rows are many.
+    {{"--strings", "strings", "strings"},
+     {"--strings every ASCII and UTF-16LE string of the file with its offset, RVA and place.",
+      "strings (rows of offset, RVA, place, encoding, length, text);"},
+     false,
+     TableShape::kRows,
+     ColumnsOf(kStringColumns),
+     {ListStrings, nullptr, "", ListStrings},
+     {}},
 };
 
 // A set holds a table as one bit.
