@@ -163,8 +163,9 @@ class StringForm {
       : position_(position),
         encoding_(encoding),
         min_length_(rule.min_length),
-        needs_wide_(encoding == StringEncoding::kUtf16Unicode ||
-                    encoding == StringEncoding::kUtf8) {}
+        own_needed_(encoding == StringEncoding::kUtf16Unicode ? 1
+                    : encoding == StringEncoding::kUtf8       ? 2
+                                                              : 0) {}
   virtual ~StringForm() = default;
 
   // Reads on from Position() through the window: every character that lies in it whole,
@@ -183,18 +184,19 @@ class StringForm {
   }
 
  protected:
-  // A character of the run: its first byte's offset, its bytes, its one or two units,
-  // and whether it is one above U+00FF that a Unicode string needs.
-  void Add(uint64_t at, uint32_t bytes, char16_t unit, bool wide) {
+  // A character of the run: its first byte's offset, its bytes, its one or two units, its
+  // class (unicode_printable.h), and whether a Unicode string may count it as its own.
+  void Add(uint64_t at, uint32_t bytes, char16_t unit, uint8_t character_class = kSharedCharacter,
+           bool counts = true) {
     if (length_ == 0) start_ = at;
     text_ += unit;
-    Grow(at + bytes, wide);
+    Grow(at + bytes, character_class, counts);
   }
-  void AddPair(uint64_t at, char16_t high, char16_t low) {
+  void AddPair(uint64_t at, char16_t high, char16_t low, uint8_t character_class) {
     if (length_ == 0) start_ = at;
     text_ += high;
     text_ += low;
-    Grow(at + 4, true);
+    Grow(at + 4, character_class, true);
   }
   // `count` one-byte characters from `at` on.
   void AddBytes(uint64_t at, const uint8_t* bytes, size_t count) {
@@ -205,7 +207,7 @@ class StringForm {
       at += take;
       bytes += take;
       count -= take;
-      Grow(at, false, static_cast<uint32_t>(take));
+      Grow(at, kSharedCharacter, false, static_cast<uint32_t>(take));
     }
   }
   // Whether a run is being read: one that the next character goes on with.
@@ -221,11 +223,17 @@ class StringForm {
   uint64_t position_;
 
  private:
-  // The run has `count` more characters and ends at `end`.
-  void Grow(uint64_t end, bool wide, uint32_t count = 1) {
+  // The run has `count` more characters of that class and ends at `end`.
+  void Grow(uint64_t end, uint8_t character_class, bool counts, uint32_t count = 1) {
     length_ += count;
     end_ = end;
-    wide_ = wide_ || wide;
+    if (character_class == kOtherCharacter) {
+      mixed_ = true;
+    } else if (character_class >= kFirstWritingSystem) {
+      mixed_ = mixed_ || (system_ != 0 && system_ != character_class);
+      system_ = character_class;
+      own_ += counts ? 1 : 0;
+    }
     if (length_ < kStringPieceLength) return;
     // A piece as long as a string may be: the run goes on in the next one.
     run_shown_ = EndPiece() || run_shown_;
@@ -234,7 +242,8 @@ class StringForm {
   // Whether the piece read is a string; it is then ready.
   bool EndPiece() {
     if (length_ == 0) return false;
-    const bool wide = wide_ || !needs_wide_;
+    // A Unicode string keeps to one writing system, and has a character of its own in it.
+    const bool wide = own_needed_ == 0 || (own_ >= own_needed_ && !mixed_);
     const bool shown = continuing_ ? run_shown_ || wide : length_ >= min_length_ && wide;
     if (shown) {
       ready_.push_back({start_, end_ - start_, length_, std::move(text_)});
@@ -245,18 +254,24 @@ class StringForm {
     }
     text_.clear();
     length_ = 0;
-    wide_ = false;
+    own_ = 0;
+    mixed_ = false;
+    system_ = 0;
     return shown;
   }
 
   StringEncoding encoding_;
   uint32_t min_length_;
-  bool needs_wide_;
+  // The characters of a writing system that a string of the form needs: machine code read
+  // as UTF-8 has many a lone one.
+  uint32_t own_needed_;
   uint64_t start_ = 0;
   uint64_t end_ = 0;
   uint32_t length_ = 0;
   std::u16string text_;
-  bool wide_ = false;
+  uint32_t own_ = 0;         // its characters of a writing system that count
+  uint8_t system_ = 0;       // the writing system of its last such character
+  bool mixed_ = false;       // it has characters of two, or one of no writing system
   bool continuing_ = false;  // the run began in an earlier piece
   bool run_shown_ = false;   // and one of its pieces was a string
   std::deque<Found> ready_;
@@ -368,7 +383,7 @@ class Utf16Form final : public StringForm {
   void Close(const uint8_t* window, uint64_t window_offset, size_t from, size_t to,
              bool open = false) {
     if (open || IsOpen() || (to - from) / 2 >= min_length_) {
-      for (size_t k = from; k < to; k += 2) Add(window_offset + k, 2, window[k], false);
+      for (size_t k = from; k < to; k += 2) Add(window_offset + k, 2, window[k]);
     }
     if (!open) EndRun();
   }
@@ -395,16 +410,20 @@ class Utf16UnicodeForm final : public StringForm {
       if (IsHighSurrogate(unit)) {
         if (i + 4 > size && !final) break;
         const uint32_t low = i + 4 <= size ? UnitAt(window + i + 2) : 0;
-        if (IsLowSurrogate(low) &&
-            printable.Has(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00))) {
-          AddPair(window_offset + i, static_cast<char16_t>(unit), static_cast<char16_t>(low));
+        const uint8_t pair_class =
+            IsLowSurrogate(low)
+                ? printable.ClassOf(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00))
+                : uint8_t{kNotPrintable};
+        if (pair_class != kNotPrintable) {
+          AddPair(window_offset + i, static_cast<char16_t>(unit), static_cast<char16_t>(low),
+                  pair_class);
           i += 4;
           continue;
         }
-      } else if (printable.Has(unit)) {
-        const bool wide =
-            unit > 0xFF && !(kBytes.ascii_text[window[i]] && kBytes.ascii_text[window[i + 1]]);
-        Add(window_offset + i, 2, static_cast<char16_t>(unit), wide);
+      } else if (const uint8_t character_class = printable.ClassOf(unit)) {
+        // Two bytes of one-byte text read as one unit make no string of their own.
+        const bool counts = !(kBytes.ascii_text[window[i]] && kBytes.ascii_text[window[i + 1]]);
+        Add(window_offset + i, 2, static_cast<char16_t>(unit), character_class, counts);
         i += 2;
         continue;
       }
@@ -432,7 +451,7 @@ class Utf8Form final : public StringForm {
       const uint8_t lead = window[i];
       if (lead < 0x80) {
         if (lead >= 0x20 && lead <= 0x7E)
-          Add(window_offset + i, 1, lead, false);
+          Add(window_offset + i, 1, lead);
         else
           EndRun();
         ++i;
@@ -444,14 +463,15 @@ class Utf8Form final : public StringForm {
                                                          : 0;
       if (need > 0 && i + need > size && !final) break;
       const uint32_t code_point = need > 0 && i + need <= size ? Decode(window + i, need) : 0;
-      if (code_point != 0 && printable.Has(code_point)) {
+      const uint8_t character_class = code_point != 0 ? printable.ClassOf(code_point) : 0;
+      if (character_class != kNotPrintable) {
         if (code_point < 0x10000) {
           Add(window_offset + i, static_cast<uint32_t>(need), static_cast<char16_t>(code_point),
-              code_point > 0xFF);
+              character_class);
         } else {
           const uint32_t above = code_point - 0x10000;
           AddPair(window_offset + i, static_cast<char16_t>(0xD800 + (above >> 10)),
-                  static_cast<char16_t>(0xDC00 + (above & 0x3FF)));
+                  static_cast<char16_t>(0xDC00 + (above & 0x3FF)), character_class);
         }
         i += need;
         continue;
