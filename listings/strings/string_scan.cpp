@@ -89,6 +89,12 @@ uint64_t ChunkMask(const uint8_t* bytes, size_t count) {
   return mask;
 }
 
+bool AllZero(const uint8_t* chunk) {
+  uint64_t any = 0;
+  for (unsigned w = 0; w < 8; ++w) any |= WordAt(chunk + 8 * w);
+  return any == 0;
+}
+
 uint64_t LowBits(size_t count) {
   return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
 }
@@ -111,6 +117,11 @@ struct ScanWindow {
     zero.assign(words + 1, 0);
     for (size_t w = 0; w < words; ++w) {
       const size_t count = std::min<size_t>(64, size - 64 * w);
+      if (count == 64 && AllZero(bytes + 64 * w)) {
+        // Padding and the holes of sparse files: as fast as they can be read.
+        zero[w] = ~uint64_t{0};
+        continue;
+      }
       graphic[w] = ChunkMask<GraphicBytes>(bytes + 64 * w, count);
       zero[w] = ChunkMask<ZeroBytes>(bytes + 64 * w, count);
     }
@@ -562,20 +573,24 @@ bool StringScanner::Release(bool all) {
         if (!(key(found.offset, encoding) < key(form->Frontier(), form->Encoding()))) return true;
       }
     }
+    // A string that lies within a Unicode one of other strings' bytes is a piece of it,
+    // or those bytes read as the wrong form.
     const uint64_t end = found.offset + found.size;
+    uint64_t& utf16_end = utf16_end_[found.offset & 1];
     bool within = false;
     switch (encoding) {
-      case StringEncoding::kUtf16Unicode:
-        utf16_end_[found.offset & 1] = std::max(utf16_end_[found.offset & 1], end);
-        break;
       case StringEncoding::kUtf8:
         utf8_end_ = std::max(utf8_end_, end);
+        break;
+      case StringEncoding::kUtf16Unicode:
+        within = end <= utf8_end_;
+        if (!within) utf16_end = std::max(utf16_end, end);
         break;
       case StringEncoding::kAscii:
         within = end <= utf8_end_;
         break;
       case StringEncoding::kUtf16:
-        within = end <= utf16_end_[found.offset & 1];
+        within = end <= utf16_end;
         break;
     }
     if (!within && !sink_.Found({found.offset, found.size, encoding, found.length, found.text})) {

@@ -14,9 +14,9 @@
 
 namespace orv {
 
-// In the order of strings that start at the same byte: a Unicode string first, so that
-// the default strings it holds can be left out.
-enum class StringEncoding : uint8_t { kUtf16Unicode, kUtf8, kAscii, kUtf16 };
+// In the order of strings that start at the same byte: the Unicode forms first, so that
+// the strings they hold can be left out.
+enum class StringEncoding : uint8_t { kUtf8, kUtf16Unicode, kAscii, kUtf16 };
 
 // "ASCII", "UTF-16LE", "UTF-16LE (Unicode)", "UTF-8".
 const char16_t* EncodingText(StringEncoding encoding);
@@ -30,10 +30,9 @@ inline constexpr uint32_t kStringPieceLength = 4096;
 
 struct StringRule {
   uint32_t min_length = kDefaultMinLength;  // 1 to kLongestMinLength characters
-  // UTF-16LE runs of printable characters of any plane (a surrogate pair is one), with a
-  // character above U+00FF that is no pair of ASCII bytes.
+  // UTF-16LE runs of printable characters of any plane (a surrogate pair is one).
   bool utf16_unicode = false;
-  // UTF-8 runs of printable characters with one above U+00FF.
+  // UTF-8 runs of printable characters.
   bool utf8 = false;
 };
 
@@ -61,17 +60,20 @@ class StringSink {
 // - UTF-16LE: units whose high byte is 0 and whose low byte is such a character. At each
 //   byte a unit is read; a character adds it to the run, two bytes on, and anything else
 //   ends the run and the search goes on at the next byte, so either alignment is found.
-// - UTF-16LE (Unicode): the same units read at even and at odd offsets apart, each run of
-//   printable characters (see unicode_printable.h) with at least min_length characters, and
-//   with one above U+00FF whose two bytes are not both ASCII text (a printable character, a
-//   tab, a line end, or 0): ASCII text or UTF-16LE text read at the wrong offset gives such
-//   characters, real text in another script does not. A UTF-16LE string that lies within
-//   one at the same alignment is left out.
+// - UTF-16LE (Unicode): the units at even and at odd offsets apart, each run of printable
+//   characters (unicode_printable.h) of at least min_length. A run is a string when its
+//   characters above U+00FF keep to one writing system, besides those that all of them
+//   share, and one of them is not two bytes of one-byte text (a printable character, a
+//   tab, a line end, or 0): ASCII text or UTF-16LE text read at the wrong offset gives
+//   such characters, in every block of the plane.
 // - UTF-8: runs of printable characters, ASCII or valid multi-byte sequences (shortest
-//   form, no surrogates), of at least min_length, with one above U+00FF; a byte that
-//   starts no such character ends the run, and the search goes on at the next byte. An
-//   ASCII string that lies within one is left out.
-// A run that reaches the end of the stretch ends there.
+//   form, no surrogates), of at least min_length, whose characters above U+00FF keep so to
+//   one writing system and are two at least: machine code has many a lone one. A byte
+//   that starts no such character ends the run, and the search goes on at the next byte.
+// A string that lies within a Unicode one of another form is a piece of it, or its bytes
+// read as the wrong form, and is left out: an ASCII or a UTF-16LE (Unicode) string within
+// a UTF-8 one, a UTF-16LE string within a UTF-16LE (Unicode) one at its alignment. A run
+// that reaches the end of the stretch ends there.
 class StringScanner {
  public:
   // The stretch begins at `offset` in the file.
