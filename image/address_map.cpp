@@ -170,6 +170,12 @@ std::optional<uint32_t> AddressMap::SectionHoldingOffset(uint32_t offset) {
   return i;
 }
 
+AddressMap::RawData AddressMap::SectionRawData(uint32_t index) {
+  Load();
+  if (index >= sections_.size()) return {};
+  return {sections_[index].RawStart, sections_[index].SizeOfRawData};
+}
+
 std::u16string AddressMap::SectionName(uint32_t index) {
   Load();
   return index < sections_.size() ? ReadSectionName(sections_[index].Name) : std::u16string();

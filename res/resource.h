@@ -19,6 +19,7 @@
 #define IDD_TABLE_VIEWER 112
 #define IDD_FINGERPRINT_VIEWER 113
 #define IDD_RESOURCE_VIEWER 114
+#define IDD_STRING_VIEWER 120
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -58,6 +59,7 @@
 #define IDC_MAIN_ABOUT 1027
 #define IDC_MAIN_FINGERPRINTS 1058
 #define IDC_MAIN_RESOURCES 1059
+#define IDC_MAIN_STRINGS 1090
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -135,3 +137,10 @@
 #define IDC_RESOURCE_TEXT 1073
 #define IDC_RESOURCE_ICON 1074
 #define IDC_RESOURCE_SAVE 1075
+// The strings window (120): the rule's controls over the list, and the count so far
+#define IDC_STRING_LIST 1091
+#define IDC_STRING_MIN_LENGTH 1092
+#define IDC_STRING_MIN_LENGTH_SPIN 1093
+#define IDC_STRING_UTF16_UNICODE 1094
+#define IDC_STRING_UTF8 1095
+#define IDC_STRING_STATUS 1096

@@ -319,6 +319,12 @@ sleep 1
 shoot resource-viewer 资源查看器
 close_child 资源查看器
 
+open_child IDC_MAIN_STRINGS 字符串
+# The scan fills the list in the background: its count says when it is done.
+sleep 2
+shoot string-viewer 字符串
+close_child 字符串
+
 open_child IDC_MAIN_ADDRESS_CALCULATOR RVA及偏移地址转换
 drive press RVA及偏移地址转换 "$(id IDC_CALC_RVA_RADIO)"
 drive text RVA及偏移地址转换 "$(id IDC_CALC_RVA)" 1010

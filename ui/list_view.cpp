@@ -51,6 +51,11 @@ void VirtualList::Show(std::unique_ptr<orv::CellTable> table) {
   InvalidateRect(list_, nullptr, TRUE);
 }
 
+void VirtualList::Grown() {
+  const auto rows = static_cast<WPARAM>(std::min<uint64_t>(table_->Rows(), INT_MAX));
+  SendMessageW(list_, LVM_SETITEMCOUNT, rows, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+}
+
 bool VirtualList::OnNotify(const NMHDR& header) {
   if (list_ == nullptr || header.hwndFrom != list_) return false;
   if (header.code == LVN_GETDISPINFOW) {

@@ -46,6 +46,10 @@ class VirtualList {
 
   HWND Window() const { return list_; }
   const orv::CellTable& Table() const { return *table_; }
+  // The table shown, for a fill that adds rows to it as they come; Grown() then shows
+  // them, where the list stands.
+  orv::CellTable& Rows() { return *table_; }
+  void Grown();
 
   // Answers `header` when it comes from this list: the text of a cell it asks for, and
   // the keys. False for any other notification.
