@@ -13,7 +13,7 @@ import statistics
 import sys
 import tempfile
 
-from batch import run_once, timed_runs
+from batch import run_once, timed_folder
 
 GIB4 = 1 << 32
 
@@ -45,22 +45,13 @@ def main():
     }
     print(f"{os.cpu_count()} processors; median of {args.runs} runs each\n")
     for folder in args.folders:
-        paths = sorted(os.path.join(folder, name) for name in os.listdir(folder)
-                       if os.path.isfile(os.path.join(folder, name)))
-        with tempfile.NamedTemporaryFile("wb", suffix=".list", delete=False) as listing:
-            listing.write(b"".join(os.fsencode(p) + b"\0" for p in paths))
-        try:
-            results = timed_runs(commands, listing.name, args.runs)
-        finally:
-            os.unlink(listing.name)
-        size = sum(os.path.getsize(p) for p in paths) / 2**20
+        paths, size, results = timed_folder(folder, commands, args.runs)
         print(f"{folder}: {len(paths)} files, {size:.0f} MiB")
         print(f"  {'command':<38} {'seconds':>8} {'peak MB':>8}  status")
-        seconds = {}
+        seconds = {key: statistics.median(r[0] for r in runs) for key, runs in results.items()}
         for key, runs in results.items():
-            seconds[key] = statistics.median(r[0] for r in runs)
-            peak = max(r[2] for r in runs)
-            print(f"  {key:<38} {seconds[key]:>8.3f} {peak:>8.1f}  {sorted({r[1] for r in runs})}")
+            print(f"  {key:<38} {seconds[key]:>8.3f} {max(r[2] for r in runs):>8.1f}"
+                  f"  {sorted({r[1] for r in runs})}")
         ratio = seconds["orvaldin-dump --strings -j 1"] / seconds["strings -a -t x"]
         print(f"  --strings -j 1 (both encodings, placed) against strings -a -t x (ASCII alone): "
               f"{ratio:.2f} (at most 1)\n")

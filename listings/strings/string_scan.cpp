@@ -221,6 +221,7 @@ class StringForm {
       Grow(at, kSharedCharacter, false, static_cast<uint32_t>(take));
     }
   }
+  uint32_t MinLength() const { return min_length_; }
   // Whether a run is being read: one that the next character goes on with.
   bool IsOpen() const { return length_ > 0 || continuing_; }
   // The run ends at the last character added.
@@ -295,18 +296,14 @@ namespace {
 class AsciiForm final : public StringForm {
  public:
   AsciiForm(const StringRule& rule, uint64_t position)
-      : StringForm(StringEncoding::kAscii, rule, position), min_length_(rule.min_length) {}
+      : StringForm(StringEncoding::kAscii, rule, position) {}
 
   void Scan(const ScanWindow& scan) override {
-    const uint8_t* window = scan.bytes;
-    const uint64_t window_offset = scan.offset;
-    const size_t size = scan.size;
-    const bool final = scan.final;
-    size_t i = static_cast<size_t>(position_ - window_offset);
+    size_t i = static_cast<size_t>(position_ - scan.offset);
     // A run carried from the window before goes on if its next byte is a character.
     size_t open = IsOpen() ? i : kNowhere;
-    for (size_t chunk = i; chunk < size; chunk += 64) {
-      const size_t count = std::min<size_t>(64, size - chunk);
+    for (size_t chunk = i; chunk < scan.size; chunk += 64) {
+      const size_t count = std::min<size_t>(64, scan.size - chunk);
       const uint64_t mask = ScanWindow::Bits(scan.graphic, chunk, count);
       size_t at = 0;
       while (at < count) {
@@ -319,42 +316,36 @@ class AsciiForm final : public StringForm {
           const uint64_t ends = (~mask & LowBits(count)) >> at;
           if (ends == 0) break;
           at += static_cast<size_t>(LowestBit(ends));
-          Close(window, window_offset, open, chunk + at);
+          Close(scan, open, chunk + at);
           open = kNowhere;
           ++at;
         }
       }
     }
-    if (open != kNowhere) AddBytes(window_offset + open, window + open, size - open);
-    position_ = window_offset + size;
-    if (final) EndRun();
+    if (open != kNowhere) AddBytes(scan.offset + open, scan.bytes + open, scan.size - open);
+    position_ = scan.offset + scan.size;
+    if (scan.final) EndRun();
   }
 
  private:
   // The run's bytes in the window are [from, to): most runs are short and never held.
-  void Close(const uint8_t* window, uint64_t window_offset, size_t from, size_t to) {
-    if (IsOpen() || to - from >= min_length_)
-      AddBytes(window_offset + from, window + from, to - from);
+  void Close(const ScanWindow& scan, size_t from, size_t to) {
+    if (IsOpen() || to - from >= MinLength())
+      AddBytes(scan.offset + from, scan.bytes + from, to - from);
     EndRun();
   }
-
-  uint32_t min_length_;
 };
 
 class Utf16Form final : public StringForm {
  public:
   Utf16Form(const StringRule& rule, uint64_t position)
-      : StringForm(StringEncoding::kUtf16, rule, position), min_length_(rule.min_length) {}
+      : StringForm(StringEncoding::kUtf16, rule, position) {}
 
   void Scan(const ScanWindow& scan) override {
-    const uint8_t* window = scan.bytes;
-    const uint64_t window_offset = scan.offset;
-    const size_t size = scan.size;
-    const bool final = scan.final;
-    size_t at = static_cast<size_t>(position_ - window_offset);
+    size_t at = static_cast<size_t>(position_ - scan.offset);
     size_t open = IsOpen() ? at : kNowhere;
     // A unit is read at every offset that has a byte after it.
-    const size_t units_end = size > 0 ? size - 1 : 0;
+    const size_t units_end = scan.size > 0 ? scan.size - 1 : 0;
     while (at < units_end) {
       const size_t chunk = at;
       const size_t count = std::min<size_t>(64, units_end - chunk);
@@ -375,31 +366,28 @@ class Utf16Form final : public StringForm {
         while (k < count && ((units >> k) & 1) != 0) k += 2;
         if (k >= count) break;
         // No character here; one may begin at the next byte.
-        Close(window, window_offset, open, chunk + k);
+        Close(scan, open, chunk + k);
         open = kNowhere;
         ++k;
       }
       at = chunk + k;
     }
-    if (open != kNowhere) Close(window, window_offset, open, at, !final);
-    if (final) {
+    if (open != kNowhere) Close(scan, open, at, !scan.final);
+    if (scan.final) {
       EndRun();  // a last odd byte holds no unit
-      at = std::max(at, size);
+      at = std::max(at, scan.size);
     }
-    position_ = window_offset + at;
+    position_ = scan.offset + at;
   }
 
  private:
   // The run's units in the window lie in [from, to); `open` when it goes on after them.
-  void Close(const uint8_t* window, uint64_t window_offset, size_t from, size_t to,
-             bool open = false) {
-    if (open || IsOpen() || (to - from) / 2 >= min_length_) {
-      for (size_t k = from; k < to; k += 2) Add(window_offset + k, 2, window[k]);
+  void Close(const ScanWindow& scan, size_t from, size_t to, bool open = false) {
+    if (open || IsOpen() || (to - from) / 2 >= MinLength()) {
+      for (size_t k = from; k < to; k += 2) Add(scan.offset + k, 2, scan.bytes[k]);
     }
     if (!open) EndRun();
   }
-
-  uint32_t min_length_;
 };
 
 // Reads the units at offsets of one parity only: real text keeps its alignment, and a
@@ -410,39 +398,36 @@ class Utf16UnicodeForm final : public StringForm {
       : StringForm(StringEncoding::kUtf16Unicode, rule, position + ((position ^ parity) & 1)) {}
 
   void Scan(const ScanWindow& scan) override {
-    const uint8_t* window = scan.bytes;
-    const uint64_t window_offset = scan.offset;
-    const size_t size = scan.size;
-    const bool final = scan.final;
     const PrintableTable& printable = PrintableTable::Get();
-    size_t i = static_cast<size_t>(position_ - window_offset);
-    while (i + 2 <= size) {
-      const uint32_t unit = UnitAt(window + i);
+    size_t i = static_cast<size_t>(position_ - scan.offset);
+    while (i + 2 <= scan.size) {
+      const uint32_t unit = UnitAt(scan.bytes + i);
       if (IsHighSurrogate(unit)) {
-        if (i + 4 > size && !final) break;
-        const uint32_t low = i + 4 <= size ? UnitAt(window + i + 2) : 0;
+        if (i + 4 > scan.size && !scan.final) break;
+        const uint32_t low = i + 4 <= scan.size ? UnitAt(scan.bytes + i + 2) : 0;
         const uint8_t pair_class =
             IsLowSurrogate(low)
                 ? printable.ClassOf(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00))
                 : uint8_t{kNotPrintable};
         if (pair_class != kNotPrintable) {
-          AddPair(window_offset + i, static_cast<char16_t>(unit), static_cast<char16_t>(low),
+          AddPair(scan.offset + i, static_cast<char16_t>(unit), static_cast<char16_t>(low),
                   pair_class);
           i += 4;
           continue;
         }
       } else if (const uint8_t character_class = printable.ClassOf(unit)) {
         // Two bytes of one-byte text read as one unit make no string of their own.
-        const bool counts = !(kBytes.ascii_text[window[i]] && kBytes.ascii_text[window[i + 1]]);
-        Add(window_offset + i, 2, static_cast<char16_t>(unit), character_class, counts);
+        const bool counts =
+            !(kBytes.ascii_text[scan.bytes[i]] && kBytes.ascii_text[scan.bytes[i + 1]]);
+        Add(scan.offset + i, 2, static_cast<char16_t>(unit), character_class, counts);
         i += 2;
         continue;
       }
       EndRun();
       i += 2;
     }
-    if (final) EndRun();
-    position_ = window_offset + i;
+    if (scan.final) EndRun();
+    position_ = scan.offset + i;
   }
 };
 
@@ -452,17 +437,13 @@ class Utf8Form final : public StringForm {
       : StringForm(StringEncoding::kUtf8, rule, position) {}
 
   void Scan(const ScanWindow& scan) override {
-    const uint8_t* window = scan.bytes;
-    const uint64_t window_offset = scan.offset;
-    const size_t size = scan.size;
-    const bool final = scan.final;
     const PrintableTable& printable = PrintableTable::Get();
-    size_t i = static_cast<size_t>(position_ - window_offset);
-    while (i < size) {
-      const uint8_t lead = window[i];
+    size_t i = static_cast<size_t>(position_ - scan.offset);
+    while (i < scan.size) {
+      const uint8_t lead = scan.bytes[i];
       if (lead < 0x80) {
         if (lead >= 0x20 && lead <= 0x7E)
-          Add(window_offset + i, 1, lead);
+          Add(scan.offset + i, 1, lead);
         else
           EndRun();
         ++i;
@@ -472,16 +453,17 @@ class Utf8Form final : public StringForm {
                           : lead >= 0xE0 && lead <= 0xEF ? 3
                           : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                          : 0;
-      if (need > 0 && i + need > size && !final) break;
-      const uint32_t code_point = need > 0 && i + need <= size ? Decode(window + i, need) : 0;
+      if (need > 0 && i + need > scan.size && !scan.final) break;
+      const uint32_t code_point =
+          need > 0 && i + need <= scan.size ? Decode(scan.bytes + i, need) : 0;
       const uint8_t character_class = code_point != 0 ? printable.ClassOf(code_point) : 0;
       if (character_class != kNotPrintable) {
         if (code_point < 0x10000) {
-          Add(window_offset + i, static_cast<uint32_t>(need), static_cast<char16_t>(code_point),
+          Add(scan.offset + i, static_cast<uint32_t>(need), static_cast<char16_t>(code_point),
               character_class);
         } else {
           const uint32_t above = code_point - 0x10000;
-          AddPair(window_offset + i, static_cast<char16_t>(0xD800 + (above >> 10)),
+          AddPair(scan.offset + i, static_cast<char16_t>(0xD800 + (above >> 10)),
                   static_cast<char16_t>(0xDC00 + (above & 0x3FF)), character_class);
         }
         i += need;
@@ -491,8 +473,8 @@ class Utf8Form final : public StringForm {
       EndRun();
       ++i;
     }
-    if (final) EndRun();
-    position_ = window_offset + i;
+    if (scan.final) EndRun();
+    position_ = scan.offset + i;
   }
 
  private:
