@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cwchar>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -29,6 +30,7 @@ namespace {
 // typing pauses, so that "12" does not first scan for strings of one character.
 constexpr UINT_PTR kTakeTimer = 1;
 constexpr UINT kTakeEvery = 100;
+constexpr auto kTakeTime = std::chrono::milliseconds(25);
 constexpr UINT_PTR kLengthTimer = 2;
 constexpr UINT kLengthPause = 400;
 // The scan hands its rows over in batches of this many, or of what it found in this long.
@@ -150,7 +152,8 @@ struct StringWindow {
   std::u16string name;
   UniqueHandle file;  // the scans' own handle on the open file
   std::unique_ptr<BackgroundScan> scan;
-  RECT controls{};  // the list's place at the opening size, in the client area
+  std::deque<Batch> waiting;  // taken from the scan, not yet in the list
+  RECT controls{};            // the list's place at the opening size, in the client area
   POINT smallest{};
 };
 StringWindow strings;
@@ -174,18 +177,24 @@ void ShowCount(bool scanning) {
   SetStatus(text);
 }
 
-// Moves the rows found since into the list; false when its table is full.
+// Moves the rows found since into the list, for at most kTakeTime, so that the window
+// answers between the turns; false when its table is full.
 bool TakeRows() {
+  const auto until = std::chrono::steady_clock::now() + kTakeTime;
+  for (Batch& batch : strings.scan->Take()) strings.waiting.push_back(std::move(batch));
   bool room = true;
   orv::CellTable& table = strings.list.Rows();
   std::vector<orv::CellView> cells(orv::kStringColumns.size());
-  for (const Batch& batch : strings.scan->Take()) {
+  while (room && !strings.waiting.empty() && std::chrono::steady_clock::now() < until) {
+    const Batch& batch = strings.waiting.front();
     for (uint64_t row = 0; room && row < batch->Rows(); ++row) {
       for (size_t column = 0; column < cells.size(); ++column)
         cells[column] = batch->Cell(row, column);
       room = table.Row(cells.data(), cells.size());
     }
+    strings.waiting.pop_front();
   }
+  if (!room) strings.waiting.clear();
   strings.list.Grown();
   return room;
 }
@@ -211,7 +220,7 @@ void OnTakeTimer() {
   // A scan that is done has handed over its last rows already.
   const bool done = strings.scan->Done();
   if (!TakeRows()) strings.scan->Stop();
-  if (done) {
+  if (done && strings.waiting.empty()) {
     Finish();
   } else {
     ShowCount(true);
@@ -237,6 +246,7 @@ bool OpenOwnHandle() {
 void StartScan() {
   KillTimer(strings.window, kTakeTimer);
   strings.scan.reset();
+  strings.waiting.clear();
   strings.list.Clear();
   if (!FileIsOpen()) {
     SetStatus(L"未打开文件");
@@ -336,6 +346,7 @@ void OnClose(HWND window) {
   KillTimer(window, kLengthTimer);
   // Closing stops the scan; the rows and the handle go with the window.
   strings.scan.reset();
+  strings.waiting.clear();
   strings.file.Reset();
   strings.list.Clear();
   EndDialog(window, 0);
