@@ -45,7 +45,6 @@ bool IsWide(uint32_t c) {
 }  // namespace
 
 void EscapeControls(std::u16string_view text, std::u16string& out) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
   const size_t first = FirstEscaped(text);
   out.assign(text.substr(0, first));
   for (const char16_t c : text.substr(first)) {
@@ -55,7 +54,8 @@ void EscapeControls(std::u16string_view text, std::u16string& out) {
     }
     const bool wide = IsLayoutControl(c);
     out += wide ? u"\\u" : u"\\x";
-    for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+    for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4)
+      out += kUpperHexDigits[(c >> shift) & 0xF];
   }
 }
 

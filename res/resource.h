@@ -19,6 +19,7 @@
 #define IDD_TABLE_VIEWER 112
 #define IDD_FINGERPRINT_VIEWER 113
 #define IDD_RESOURCE_VIEWER 114
+#define IDD_HEX_VIEWER 116
 #define IDD_STRING_VIEWER 120
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
@@ -59,7 +60,8 @@
 #define IDC_MAIN_ABOUT 1027
 #define IDC_MAIN_FINGERPRINTS 1058
 #define IDC_MAIN_RESOURCES 1059
-#define IDC_MAIN_STRINGS 1090
+#define IDC_MAIN_HEX_VIEW 1090
+#define IDC_MAIN_STRINGS 1100
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -137,10 +139,21 @@
 #define IDC_RESOURCE_TEXT 1073
 #define IDC_RESOURCE_ICON 1074
 #define IDC_RESOURCE_SAVE 1075
+// The hex view window (116): 转到's kind of address, field and button, 另存为..., the
+// bytes, and the two status lines (the caret's byte, the selection)
+#define IDC_HEX_OFFSET_RADIO 1091
+#define IDC_HEX_RVA_RADIO 1092
+#define IDC_HEX_VA_RADIO 1093
+#define IDC_HEX_ADDRESS 1094
+#define IDC_HEX_GOTO 1095
+#define IDC_HEX_SAVE 1096
+#define IDC_HEX_VIEW 1097
+#define IDC_HEX_STATUS 1098
+#define IDC_HEX_SELECTION 1099
 // The strings window (120): the rule's controls over the list, and the count so far
-#define IDC_STRING_LIST 1091
-#define IDC_STRING_MIN_LENGTH 1092
-#define IDC_STRING_MIN_LENGTH_SPIN 1093
-#define IDC_STRING_UTF16_UNICODE 1094
-#define IDC_STRING_UTF8 1095
-#define IDC_STRING_STATUS 1096
+#define IDC_STRING_LIST 1101
+#define IDC_STRING_MIN_LENGTH 1102
+#define IDC_STRING_MIN_LENGTH_SPIN 1103
+#define IDC_STRING_UTF16_UNICODE 1104
+#define IDC_STRING_UTF8 1105
+#define IDC_STRING_STATUS 1106

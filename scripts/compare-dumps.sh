@@ -25,6 +25,15 @@ option_sets=(
   "--va 10001000" "--va 0x180001000" "--rva 1000" "--rva 0" "--rva FFFFFFFF"
   "--offset 400" "--offset 0x178" "--json --rva 2000" "--json --offset 600"
   "--json --va 6BC01050"
+  # The later tables, by family, in text and JSON.
+  "--fingerprint" "--json --fingerprint"
+  "--resources --version-info --manifest --string-table --icon-groups"
+  "--json --resources --version-info --manifest --string-table --icon-groups"
+  "--debug --codeview --pogo --tls --relocation-blocks --relocations --exceptions"
+  "--json --debug --codeview --pogo --tls --relocation-blocks --relocations --exceptions"
+  "--bound-imports --load-config --safe-seh --cfg-functions --clr --certificates --signatures"
+  "--json --bound-imports --load-config --safe-seh --cfg-functions --clr --certificates"
+  "--json --signatures" "--checksum --max-rows 2"
 )
 
 runs=0

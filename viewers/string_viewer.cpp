@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
 #include "base/win32_handle.h"
 #include "image/win32_file_reader.h"
 #include "listings/strings/strings_listing.h"
@@ -23,6 +24,7 @@
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
+#include "viewers/hex_viewer.h"
 
 namespace {
 
@@ -316,6 +318,40 @@ INT_PTR OnInitDialog(HWND window, const Stretch* stretch) {
   return TRUE;
 }
 
+// The bytes of a row's string: its offset, and its length in its encoding's units.
+struct RowBytes {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
+RowBytes BytesOfRow(uint64_t row) {
+  const orv::CellTable& table = strings.list.Table();
+  RowBytes bytes;
+  for (char16_t digit : table.Cell(row, 0))
+    bytes.offset = bytes.offset * 16 + (digit <= u'9' ? digit - u'0' : digit - u'A' + 10);
+  const orv::CellView encoding = table.Cell(row, 3), text = table.Cell(row, 5);
+  if (encoding == orv::EncodingText(orv::StringEncoding::kAscii))
+    bytes.size = text.size();
+  else if (encoding == orv::EncodingText(orv::StringEncoding::kUtf8))
+    bytes.size = orv::ToUtf8(text).size();
+  else
+    bytes.size = 2 * text.size();
+  return bytes;
+}
+
+// A double-click on a row opens the hex view at its string's bytes.
+INT_PTR OnNotify(const NMHDR& header) {
+  if (header.hwndFrom == strings.list.Window() && header.code == NM_DBLCLK) {
+    const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
+    if (row >= 0 && static_cast<uint64_t>(row) < strings.list.Table().Rows()) {
+      const RowBytes bytes = BytesOfRow(static_cast<uint64_t>(row));
+      OpenHexViewer(strings.window, bytes.offset, bytes.size, u"字符串");
+      return TRUE;
+    }
+  }
+  return strings.list.OnNotify(header);
+}
+
 INT_PTR OnCommand(WPARAM wparam) {
   switch (LOWORD(wparam)) {
     case IDC_STRING_UTF16_UNICODE:
@@ -363,7 +399,7 @@ INT_PTR CALLBACK StringViewerProc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_TIMER:
       return OnTimer(wparam);
     case WM_NOTIFY:
-      return strings.list.OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_SIZE:
       Layout(LOWORD(lparam), HIWORD(lparam));
       return TRUE;

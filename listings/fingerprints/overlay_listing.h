@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/file_hash_listing.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -20,5 +22,6 @@ std::optional<uint64_t> OverlayStart(ImageContext& image);
 // (in hexadecimal) and 类型: 证书表 when the security directory starts there, COFF 符号表
 // when PointerToSymbolTable does, else 未知.
 ListingResult ListOverlay(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kOverlayTable = RowsTable("overlay", kFigureColumns, ListOverlay);
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 #include "listings/listing_options.h"
 #include "listings/row_sink.h"
 #include "listings/strings/string_scan.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -40,5 +41,9 @@ ListingResult ListStrings(ImageContext& image, const StringOptions& options, Row
 // The whole file by the default rule, and by the rule of `options`.
 ListingResult ListStrings(ImageContext& image, RowSink& sink);
 ListingResult ListStrings(ImageContext& image, const ListingOptions& options, RowSink& sink);
+inline constexpr TableFacts kStringsTable = {"strings",
+                                             TableShape::kRows,
+                                             ColumnsOf(kStringColumns),
+                                             {ListStrings, nullptr, "", ListStrings}};
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 // stops the scan. One test, for each start of the emulator is slow.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,9 +135,24 @@ TEST_F(StringViewerTest, FillsInTheBackgroundScansAgainAndStopsWhenClosed) {
     WaitForScan(viewer);
     const Rows unicode = ListRows(list);
     EXPECT_EQ(unicode, Listed(image.Bytes(), options));
-    bool chinese = false;
-    for (const auto& row : unicode) chinese = chinese || row[5] == L"打开文件失败";
-    EXPECT_TRUE(chinese);
+    int chinese = -1;
+    for (size_t row = 0; row < unicode.size(); ++row) {
+      if (unicode[row][5] == L"打开文件失败") chinese = static_cast<int>(row);
+    }
+    ASSERT_GE(chinese, 0);
+
+    // A double-click on a row opens the hex view at its bytes: six characters of two.
+    ExpectDialog([](HWND hex) {
+      EXPECT_EQ(WindowText(hex), L"十六进制");
+      EXPECT_EQ(ItemText(hex, IDC_HEX_SELECTION),
+                L"字符串  起始 00000940  大小 0000000C (12 字节)");
+    });
+    NMITEMACTIVATE click{};
+    click.hdr.hwndFrom = list;
+    click.hdr.idFrom = IDC_STRING_LIST;
+    click.hdr.code = NM_DBLCLK;
+    click.iItem = chinese;
+    SendMessageW(viewer, WM_NOTIFY, IDC_STRING_LIST, reinterpret_cast<LPARAM>(&click));
   });
 
   // A section's strings, as its row opens them: its raw data alone.
