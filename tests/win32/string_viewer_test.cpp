@@ -114,6 +114,20 @@ TEST_F(StringViewerTest, FillsInTheBackgroundScansAgainAndStopsWhenClosed) {
     EXPECT_EQ(ItemText(viewer, IDC_STRING_STATUS),
               L"共 " + std::to_wstring(ListRowCount(list)) + L" 个字符串");
 
+    // Resized, the list takes the room; the opening size is the smallest.
+    RECT frame{}, before{}, after{};
+    GetWindowRect(viewer, &frame);
+    GetWindowRect(list, &before);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    SetWindowPos(viewer, nullptr, 0, 0, width + 200, height + 100, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(list, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left + 200);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 100);
+    SetWindowPos(viewer, nullptr, 0, 0, width / 2, height / 2, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(viewer, &after);
+    EXPECT_EQ(after.right - after.left, width);
+    EXPECT_EQ(after.bottom - after.top, height);
+
     // A longer minimum, typed: the scan starts again once the typing pauses.
     SetDlgItemTextW(viewer, IDC_STRING_MIN_LENGTH, L"13");
     options.rule.min_length = 13;
