@@ -20,6 +20,7 @@
 #include "viewers/import_viewer.h"
 #include "viewers/optional_header_viewer.h"
 #include "viewers/resource_viewer.h"
+#include "viewers/string_viewer.h"
 #include "viewers/table_viewer.h"
 
 namespace {
@@ -45,6 +46,7 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_FINGERPRINTS, IDD_FINGERPRINT_VIEWER, FingerprintViewerProc},
     {IDC_MAIN_RESOURCES, IDD_RESOURCE_VIEWER, ResourceViewerProc},
     {IDC_MAIN_HEX_VIEW, IDD_HEX_VIEWER, HexViewerProc},
+    {IDC_MAIN_STRINGS, IDD_STRING_VIEWER, StringViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
 };
 // The buttons that open the window of one table, which has a template of its own.
@@ -155,7 +157,7 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 void RegisterControlClasses() {
   INITCOMMONCONTROLSEX classes{};
   classes.dwSize = sizeof classes;
-  classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES;
+  classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES | ICC_UPDOWN_CLASS;
   InitCommonControlsEx(&classes);
   RegisterHexViewClass();
 }

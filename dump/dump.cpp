@@ -155,11 +155,14 @@ uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWrite
 // A table of rows alone; returns its failed translations, keeps in `table_cut` how much
 // of the section table its listing read, when that fell short, and adds its notices to
 // `notices`.
-uint64_t DumpRows(ImageContext& image, const TableEntry& table, DumpWriter& writer,
-                  RowBudget& budget, SectionTableCut& table_cut, uint32_t& notices) {
+uint64_t DumpRows(ImageContext& image, const TableEntry& table, const ListingOptions& options,
+                  DumpWriter& writer, RowBudget& budget, SectionTableCut& table_cut,
+                  uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
-  const ListingResult listed = table.listing.rows(image, rows);
+  const ListingResult listed = table.listing.with_options
+                                   ? table.listing.with_options(image, options, rows)
+                                   : table.listing.rows(image, rows);
   writer.EndRows();
   if (listed.section_table.left_out > 0) table_cut = listed.section_table;
   notices |= listed.notices;
@@ -222,7 +225,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
         writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
-        notices += DumpRows(image, table, *writer, budget, table_cut, format_notices);
+        notices +=
+            DumpRows(image, table, options.listing, *writer, budget, table_cut, format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);

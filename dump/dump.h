@@ -27,6 +27,8 @@ struct DumpOptions {
   // descriptors, thunks, exports, then the header fields, directories, delay-load
   // descriptors and their thunks), before the dump of that file stops.
   uint64_t max_rows = kDefaultMaxRows;
+  // What the listings that take options read: --min-length, --strings-unicode.
+  ListingOptions listing;
 };
 
 // Dumps one image read through `file`; `display_name` names it in the output. Messages

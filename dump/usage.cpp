@@ -41,6 +41,12 @@ constexpr char kRest[] =
     "lacks, is empty (null in JSON).\n"
     "--max-rows N stops a file's dump after N table rows (default 1000000); it stops\n"
     "  too once its output passes 16 times the file's size and 64 MiB.\n"
+    "--min-length N: the strings of --strings have at least N characters (1 to 1024,\n"
+    "  default 4). Its ASCII and UTF-16LE strings are those of strings -a -n N and of\n"
+    "  strings -a -n N -e l, in one table in file order.\n"
+    "--strings-unicode: --strings also finds UTF-16LE (\"UTF-16LE (Unicode)\") and UTF-8\n"
+    "  strings of printable characters beyond ASCII that keep to one writing system;\n"
+    "  the strings that lie within one of them are left out.\n"
     "--va, --rva, --offset X: the VA, RVA, file offset and location of address X in each\n"
     "  FILE, as the address calculator gives them, with the image base of the FILE's\n"
     "  header (0 when its checks fail). X is 1 to 8 hexadecimal digits, either case,\n"
@@ -128,8 +134,8 @@ std::string TableLine(const TableEntry& table) {
 
 std::string MakeUsage() {
   std::vector<std::string> synopsis;
-  for (const char* word :
-       {kCommand, "[TABLE...]", "[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
+  for (const char* word : {kCommand, "[TABLE...]", "[--fingerprint]", "[--json]", "[--max-rows N]",
+                           "[--min-length N]", "[--strings-unicode]", "FILE..."}) {
     synopsis.emplace_back(word);
   }
   std::string tables = kTablesStart;

@@ -27,20 +27,27 @@ uint64_t PieceOf(uint64_t word) {
 // are alike in it by the next, until their keys end.
 class KeySort {
  public:
-  KeySort(const CellTable& table, const std::vector<uint32_t>& order, size_t column, bool ascending)
+  KeySort(const CellTable& table, const std::vector<uint32_t>& order, size_t column,
+          ColumnKind kind, bool ascending)
       : table_(table),
         order_(order),
         column_(column),
-        kind_(KindOfColumn(table, column)),
+        kind_(kind),
         ended_(ascending ? 0 : kPieceMask) {}
 
   // The words of the rows in `order`, sorted by the column; each keeps its place.
   void Sort(std::vector<uint64_t>& words) const {
-    // The first piece goes in row by row, as the cells lie in the table: the words first
-    // hold each row's place.
-    for (size_t place = 0; place < order_.size(); ++place) words[order_[place]] = place;
-    for (size_t row = 0; row < words.size(); ++row) {
-      words[row] = Key(table_.Cell(row, column_), 0) << kPlaceBits | words[row];
+    if (order_.size() == table_.Rows()) {
+      // Every row: the first piece goes in row by row, as the cells lie in the table, the
+      // words first holding each row's place.
+      for (size_t place = 0; place < order_.size(); ++place) words[order_[place]] = place;
+      for (size_t row = 0; row < words.size(); ++row) {
+        words[row] = Key(table_.Cell(row, column_), 0) << kPlaceBits | words[row];
+      }
+    } else {
+      for (size_t place = 0; place < order_.size(); ++place) {
+        words[place] = Key(table_.Cell(order_[place], column_), 0) << kPlaceBits | place;
+      }
     }
     SortRun(words.begin(), words.end(), 0, true);
   }
@@ -118,6 +125,7 @@ class KeySort {
 
 void RowOrder::Reset(uint64_t rows) {
   rows_ = std::min(rows, kMaxWindowRows);
+  sorted_ = false;
   order_.clear();
   order_.shrink_to_fit();
   filtered_ = false;
@@ -136,11 +144,48 @@ void RowOrder::Sort(const CellTable& table, size_t column, bool ascending) {
   // The shown rows are gathered again from the new order; meanwhile their room is free.
   shown_.clear();
   shown_.shrink_to_fit();
-  std::vector<uint64_t> words(order_.size());
-  KeySort(table, order_, column, ascending).Sort(words);
-  for (uint64_t& word : words) word = order_[static_cast<size_t>(word & kPlaceMask)];
-  std::copy(words.begin(), words.end(), order_.begin());
+  sorted_ = true;
+  sort_column_ = column;
+  sort_ascending_ = ascending;
+  sort_kind_ = KindOfColumn(table, column);
+  SortRows(table, order_);
   if (filtered_) CollectShown();
+}
+
+void RowOrder::SortRows(const CellTable& table, std::vector<uint32_t>& rows) const {
+  std::vector<uint64_t> words(rows.size());
+  KeySort(table, rows, sort_column_, sort_kind_, sort_ascending_).Sort(words);
+  for (uint64_t& word : words) word = rows[static_cast<size_t>(word & kPlaceMask)];
+  std::copy(words.begin(), words.end(), rows.begin());
+}
+
+void RowOrder::Grow(const CellTable& table, size_t columns) {
+  const uint64_t before = rows_;
+  rows_ = std::min(table.Rows(), kMaxWindowRows);
+  if (rows_ <= before) return;
+  if (sorted_) {
+    // The new rows in order among themselves, then merged in after the rows before them
+    // that have equal cells, as a sort of the whole would place them.
+    std::vector<uint32_t> added(static_cast<size_t>(rows_ - before));
+    std::iota(added.begin(), added.end(), static_cast<uint32_t>(before));
+    SortRows(table, added);
+    std::vector<uint32_t> merged(order_.size() + added.size());
+    std::merge(order_.begin(), order_.end(), added.begin(), added.end(), merged.begin(),
+               [&](uint32_t x, uint32_t y) {
+                 const int order = CompareCells(table.Cell(x, sort_column_),
+                                                table.Cell(y, sort_column_), sort_kind_);
+                 return sort_ascending_ ? order < 0 : order > 0;
+               });
+    order_ = std::move(merged);
+  }
+  if (!filtered_) return;
+  matches_.resize(static_cast<size_t>((rows_ + 63) / 64), 0);
+  for (uint64_t row = before; row < rows_; ++row) {
+    if (RowMatches(table, columns, row)) {
+      matches_[static_cast<size_t>(row / 64)] |= uint64_t{1} << (row % 64);
+    }
+  }
+  CollectShown();
 }
 
 void RowOrder::Filter(const CellTable& table, size_t columns, std::u16string_view text) {
@@ -158,10 +203,7 @@ void RowOrder::Filter(const CellTable& table, size_t columns, std::u16string_vie
   if (!narrowing) matches_.assign(static_cast<size_t>((rows_ + 63) / 64), 0);
   for (uint64_t row = 0; row < rows_; ++row) {
     if (narrowing && !Matches(row)) continue;
-    bool match = false;
-    for (size_t column = 0; column < columns && !match; ++column) {
-      match = CellContains(table.Cell(row, column), folded);
-    }
+    const bool match = RowMatches(table, columns, row, folded);
     uint64_t& word = matches_[static_cast<size_t>(row / 64)];
     const uint64_t bit = uint64_t{1} << (row % 64);
     word = match ? word | bit : word & ~bit;
@@ -169,6 +211,14 @@ void RowOrder::Filter(const CellTable& table, size_t columns, std::u16string_vie
   filtered_ = true;
   filter_ = std::move(folded);
   CollectShown();
+}
+
+bool RowOrder::RowMatches(const CellTable& table, size_t columns, uint64_t row,
+                          std::u16string_view folded) const {
+  for (size_t column = 0; column < columns; ++column) {
+    if (CellContains(table.Cell(row, column), folded)) return true;
+  }
+  return false;
 }
 
 void RowOrder::CollectShown() {

@@ -28,6 +28,11 @@ class RowOrder {
   // case; every row for an empty text. The sort stays.
   void Filter(const CellTable& table, size_t columns, std::u16string_view text);
 
+  // Takes in the rows that `table` has gained at its end: in the sort's order, after the
+  // rows with equal cells (the column's kind stays what it was at the sort), and shown
+  // when they match the filter.
+  void Grow(const CellTable& table, size_t columns);
+
   uint64_t Total() const { return rows_; }
   uint64_t Shown() const { return filtered_ ? shown_.size() : rows_; }
   // The table's row that is shown at `index`, below Shown().
@@ -46,8 +51,19 @@ class RowOrder {
   }
   // shown_ anew from the order and the matches.
   void CollectShown();
+  // `rows` in the sort's order.
+  void SortRows(const CellTable& table, std::vector<uint32_t>& rows) const;
+  bool RowMatches(const CellTable& table, size_t columns, uint64_t row,
+                  std::u16string_view folded) const;
+  bool RowMatches(const CellTable& table, size_t columns, uint64_t row) const {
+    return RowMatches(table, columns, row, filter_);
+  }
 
   uint64_t rows_ = 0;
+  bool sorted_ = false;  // order_ holds a sort, by these:
+  size_t sort_column_ = 0;
+  bool sort_ascending_ = true;
+  ColumnKind sort_kind_ = ColumnKind::kText;
   std::vector<uint32_t> order_;    // every row, in the sorted order; empty: the table's
   bool filtered_ = false;          // a filter text is set
   std::u16string filter_;          // folded

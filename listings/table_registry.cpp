@@ -30,6 +30,7 @@
 #include "listings/resources/string_table_listing.h"
 #include "listings/resources/version_listing.h"
 #include "listings/section_listing.h"
+#include "listings/strings/strings_listing.h"
 #include "listings/summary_notes.h"
 #include "listings/symbol_listing.h"
 
@@ -128,6 +129,8 @@ constexpr TableEntry kTables[] = {
           u"COFF 符号表"),
     // The whole file.
     Table(kFileMapTable, kOnRequest, "the file map: every range a structure holds, and the gaps"),
+    Table(kStringsTable, kOnRequest,
+          "every ASCII and UTF-16LE string with its offset, RVA and place"),
 };
 
 // A set holds a table as one bit.

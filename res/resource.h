@@ -20,6 +20,7 @@
 #define IDD_FINGERPRINT_VIEWER 113
 #define IDD_RESOURCE_VIEWER 114
 #define IDD_HEX_VIEWER 116
+#define IDD_STRING_VIEWER 120
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -60,6 +61,7 @@
 #define IDC_MAIN_FINGERPRINTS 1058
 #define IDC_MAIN_RESOURCES 1059
 #define IDC_MAIN_HEX_VIEW 1090
+#define IDC_MAIN_STRINGS 1100
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -153,3 +155,10 @@
 #define IDC_HEX_VIEW 1097
 #define IDC_HEX_STATUS 1098
 #define IDC_HEX_SELECTION 1099
+// The strings window (120): the rule's controls over the list, and the count so far
+#define IDC_STRING_LIST 1101
+#define IDC_STRING_MIN_LENGTH 1102
+#define IDC_STRING_MIN_LENGTH_SPIN 1103
+#define IDC_STRING_UTF16_UNICODE 1104
+#define IDC_STRING_UTF8 1105
+#define IDC_STRING_STATUS 1106

@@ -354,6 +354,12 @@ sleep 1
 shoot resource-viewer-icon 资源查看器
 close_child 资源查看器
 
+open_child IDC_MAIN_STRINGS 字符串
+# The scan fills the list in the background: its count says when it is done.
+sleep 2
+shoot string-viewer 字符串
+close_child 字符串
+
 open_child IDC_MAIN_HEX_VIEW 十六进制
 # 转到 the export directory's RVA: its bytes lit inside .edata, the status line naming it.
 drive press 十六进制 "$(id IDC_HEX_RVA_RADIO)"

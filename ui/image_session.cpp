@@ -10,14 +10,16 @@
 #include "ui/wide.h"
 
 struct ImageSession::Impl {
-  Impl() : raw(CurrentFile.Get()), cached(raw), image(cached, CurrentImageBase) {}
+  explicit Impl(HANDLE file) : raw(file), cached(raw), image(cached, CurrentImageBase) {}
 
   Win32FileReader raw;
   orv::BlockCacheReader cached;
   orv::ImageContext image;
 };
 
-ImageSession::ImageSession() : impl_(new Impl) {}
+ImageSession::ImageSession() : impl_(new Impl(CurrentFile.Get())) {}
+
+ImageSession::ImageSession(HANDLE file) : impl_(new Impl(file)) {}
 
 ImageSession::~ImageSession() {
   delete impl_;

@@ -6,9 +6,7 @@
 
 namespace {
 
-// A column fits its header and the cells of this many rows from the top, besides those
-// in view, and no more than the bound in pixels: past it a cell shows in the tooltip.
-constexpr uint64_t kFittedRows = 200;
+// No column grows past this many pixels: a cell wider shows in the tooltip.
 constexpr int kMaxFittedWidth = 600;
 // What the list adds to a text's width on both sides of a cell (a little more in the
 // first column, whose text is indented), and of a header, which also leaves room for the

@@ -185,6 +185,21 @@ void VirtualList::Show(std::unique_ptr<orv::CellTable> table) {
   }
 }
 
+void VirtualList::Grown() {
+  if (list_ == nullptr) return;
+  const uint64_t before = order_.Total();
+  order_.Grow(*table_, headers_.size());
+  const auto shown = static_cast<WPARAM>(std::min<uint64_t>(order_.Shown(), INT_MAX));
+  SendMessageW(list_, LVM_SETITEMCOUNT, shown, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
+  // Sorted or filtered, the new rows may fall among the old ones.
+  if (sort_column_ >= 0 || GetWindowTextLengthW(box_) > 0) InvalidateRect(list_, nullptr, FALSE);
+  ShowCount();
+  // The columns fit the first rows as they come.
+  if (before < kFittedRows && order_.Total() > before) {
+    for (int column = 0; column < static_cast<int>(headers_.size()); ++column) FitColumn(column);
+  }
+}
+
 uint64_t VirtualList::RowAt(int index) const {
   if (index < 0 || static_cast<uint64_t>(index) >= order_.Shown()) return UINT64_MAX;
   return order_.RowAt(static_cast<uint64_t>(index));
@@ -252,12 +267,16 @@ void VirtualList::Reshow(uint64_t focused_row) {
                  reinterpret_cast<LPARAM>(&state));
     SendMessageW(list_, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
   }
+  ShowCount();
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+void VirtualList::ShowCount() const {
   wchar_t count[64];
   std::swprintf(count, std::size(count), L"%llu / %llu 行",
                 static_cast<unsigned long long>(order_.Shown()),
                 static_cast<unsigned long long>(order_.Total()));
   SetWindowTextW(count_, count);
-  InvalidateRect(list_, nullptr, TRUE);
 }
 
 void VirtualList::ShowSortInHeader(int previous) const {

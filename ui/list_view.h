@@ -31,6 +31,10 @@ bool SetUpReportList(HWND list, const std::array<orv::ColumnSpec, N>& columns) {
   return SetUpReportList(list, columns.data(), N);
 }
 
+// A column fits its header and the cells of this many rows from the top, besides those in
+// view.
+inline constexpr uint64_t kFittedRows = 200;
+
 // The numbers of the controls that a list puts above itself: its filter box and the
 // count of rows beside it ("N / M 行"), from the list's own number.
 int FilterBoxId(int list_id);
@@ -89,6 +93,10 @@ class VirtualList {
   // The row of Table() that the list shows at `index`; UINT64_MAX for an index it does
   // not show.
   uint64_t RowAt(int index) const;
+  // The table shown, for a fill that adds rows to it as they come; Grown() then shows
+  // them, where the list stands, in its sort and filter.
+  orv::CellTable& Rows() { return *table_; }
+  void Grown();
 
   // Answers `header` when it comes from this list: the text of a cell it asks for and
   // a header click. False for any other notification.
@@ -115,6 +123,8 @@ class VirtualList {
   // The order or the filter changed: the list's count, its selection, the row count.
   void Reshow(uint64_t focused_row);
   void ShowSortInHeader(int previous) const;
+  // "N / M 行" beside the filter box.
+  void ShowCount() const;
   void ShowMenu(LPARAM where);
   void PlaceFilterBar() const;
   // Sets column `column` to fit its header and its cells among the first rows and those in

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -152,6 +153,33 @@ TEST(RowOrderTest, SortsAsTheCellsCompareWhateverTheCells) {
       }
     }
   }
+}
+
+// A table that grows as a scan finds its rows: what comes in takes its place in the sort
+// and the filter, as if all of it had been there at the sort.
+TEST(RowOrderTest, RowsThatComeLaterTakeTheirPlacesInTheSortAndTheFilter) {
+  CellTable growing(3);
+  RowOrder order;
+  order.Reset(0);
+  order.Sort(growing, 0, false);
+  order.Filter(growing, 3, u"a");
+  for (size_t first = 0; first < kRows.size(); first += 3) {
+    for (size_t i = first; i < std::min(first + 3, kRows.size()); ++i) {
+      const std::array<CellView, 3> cells = {kRows[i][0], kRows[i][1], kRows[i][2]};
+      growing.Row(cells);
+    }
+    order.Grow(growing, 3);
+  }
+  const CellTable whole = Table();
+  RowOrder at_once;
+  at_once.Reset(whole.Rows());
+  at_once.Sort(whole, 0, false);
+  at_once.Filter(whole, 3, u"a");
+  EXPECT_EQ(Shown(order), Shown(at_once));
+  EXPECT_EQ(Shown(order), (std::vector<uint64_t>{7, 5, 0, 1, 4}))
+      << "Éclair, gamma, beta, Alpha, ALPHA";
+  order.Filter(growing, 3, u"");
+  EXPECT_EQ(order.Shown(), kRows.size());
 }
 
 TEST(RowOrderTest, FiltersIgnoringCaseWithinTheSort) {
