@@ -113,6 +113,9 @@ TEST_F(FingerprintViewerTest, ShowsTheListingsCellsForTheOpenImage) {
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_CHECKSUM), 2, 1), L"未设置");
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_RICH_HEADER), 0, 1), L"无");
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_ANOMALIES), 0, 0), L"区段既可写又可执行");
+    ExpectSizedBy(viewer, {{IDC_FINGERPRINT_FILE_HASHES, 1, 0},
+                           {IDC_FINGERPRINT_CHECKSUM, 0.5f, 0},
+                           {IDC_FINGERPRINT_ENTROPY, 1, 1.0f / 3}});
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

@@ -1,7 +1,8 @@
 // What every list does, through the real windows: sorting by a click on a header, the
 // filter box, copying in the order shown, the context menu, the tooltip of a cut cell,
 // saving each form (the JSON as the dump writes the table's rows) and a save that fails;
-// and every window with a list or a tree growing it as the window is sized.
+// and the windows without a list that keep their fixed frames. Each window's own tests
+// size it and, where a click acts on a row, sort and filter before the click.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -104,9 +105,10 @@ void ChooseFromMenu(HWND list, int row, int column, wchar_t key) {
   SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(point.x, point.y));
 }
 
-TEST_F(ListBehaviourTest, SortsFiltersCopiesAndShowsACutCellWhole) {
-  OpenImage(ExportImage());
-  RunChild(IDC_MAIN_EXPORTS, [](HWND viewer) {
+// Sorts each kind of column both ways, filters, copies and shows the cut cell, and leaves
+// the list sorted by name, ascending, unfiltered.
+void SortFilterAndCopy(HWND viewer) {
+  {
     HWND list = GetDlgItem(viewer, IDC_EXPORT_LIST);
     HWND box = GetDlgItem(viewer, FilterBoxId(IDC_EXPORT_LIST));
     HWND count = GetDlgItem(viewer, RowCountId(IDC_EXPORT_LIST));
@@ -179,8 +181,7 @@ TEST_F(ListBehaviourTest, SortsFiltersCopiesAndShowsACutCellWhole) {
     EXPECT_EQ(TipAt(list, 0, 3), kWideLongName);
     EXPECT_EQ(TipAt(list, 1, 3), L"");
     EXPECT_EQ(TipAt(list, 0, 1), L"");
-  });
-  EXPECT_TRUE(MessageBoxes().empty());
+  }
 }
 
 // The rows of table `key` in the dump's JSON of `bytes`: the text of its "rows" array.
@@ -218,7 +219,8 @@ void SaveAs(HWND list, const std::wstring& path) {
   PressWithControl(list, 'S');
 }
 
-TEST_F(ListBehaviourTest, SavesTheRowsShownAsTsvCsvOrJsonAndSaysWhenItCannot) {
+// One process for all of it: each costs a second under the emulator.
+TEST_F(ListBehaviourTest, SortsFiltersCopiesAndSavesTheRowsShown) {
   const std::vector<uint8_t> image = ExportImage();
   OpenImage(image);
   const std::wstring folder = OwnFolder();
@@ -239,8 +241,8 @@ TEST_F(ListBehaviourTest, SavesTheRowsShownAsTsvCsvOrJsonAndSaysWhenItCannot) {
     HWND list = GetDlgItem(viewer, IDC_EXPORT_LIST);
     // The listing's order: as the dump gives the rows.
     SaveAs(list, json);
+    SortFilterAndCopy(viewer);
     // By name, descending, with an "a": through Ctrl+S and through the menu.
-    ClickColumnHeader(list, 3);
     ClickColumnHeader(list, 3);
     TypeInto(GetDlgItem(viewer, FilterBoxId(IDC_EXPORT_LIST)), L"a");
     SaveAs(list, tsv);
@@ -277,101 +279,18 @@ TEST_F(ListBehaviourTest, SavesTheRowsShownAsTsvCsvOrJsonAndSaysWhenItCannot) {
   EXPECT_EQ(search, INVALID_HANDLE_VALUE) << Narrow(found.cFileName);
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
   for (const std::wstring& path : {json, tsv, csv}) DeleteFileW(path.c_str());
-}
 
-RECT PlaceOf(HWND control) {
-  RECT rect{};
-  GetWindowRect(control, &rect);
-  return rect;
-}
-
-// Sizes `window` by (dx, dy) and checks that each control of `grown` grew by its shares
-// of that, and that `kept` kept its place. The template's size is the smallest.
-struct Growth {
-  int id;
-  float across, down;  // the shares of the change in width and height
-};
-void ExpectSizedBy(HWND window, const std::vector<Growth>& grown, int kept = 0) {
-  const LONG style = GetWindowLongW(window, GWL_STYLE);
-  EXPECT_TRUE((style & WS_THICKFRAME) && (style & WS_MAXIMIZEBOX)) << Narrow(WindowText(window));
-  RECT frame = PlaceOf(window);
-  MINMAXINFO limits{};
-  SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-  EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
-  EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
-  std::vector<RECT> before;
-  for (const Growth& g : grown) before.push_back(PlaceOf(GetDlgItem(window, g.id)));
-  const RECT kept_before = kept != 0 ? PlaceOf(GetDlgItem(window, kept)) : RECT{};
-  constexpr int dx = 150, dy = 120;
-  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
-               SWP_NOMOVE | SWP_NOZORDER);
-  for (size_t i = 0; i < grown.size(); ++i) {
-    const RECT after = PlaceOf(GetDlgItem(window, grown[i].id));
-    const auto grew = [](LONG now, LONG then, float share, int change) {
-      return std::abs((now - then) - share * static_cast<float>(change)) <= 2;
-    };
-    EXPECT_TRUE(
-        grew(after.right - after.left, before[i].right - before[i].left, grown[i].across, dx))
-        << Narrow(WindowText(window)) << " " << grown[i].id;
-    EXPECT_TRUE(grew(after.bottom - after.top, before[i].bottom - before[i].top, grown[i].down, dy))
-        << Narrow(WindowText(window)) << " " << grown[i].id;
+  // The windows without a list keep their fixed frames, as their templates say (the
+  // others' sizing is tried with each window's own tests).
+  for (int dialog : {IDD_MAIN, IDD_ADDRESS_CALCULATOR, IDD_TIME_STAMP, IDD_ABOUT}) {
+    HRSRC found_template = FindResourceW(nullptr, MAKEINTRESOURCEW(dialog), RT_DIALOG);
+    ASSERT_NE(found_template, nullptr) << dialog;
+    // An extended template: its version and signature, its help id and extended style,
+    // then its style.
+    const auto* words =
+        static_cast<const DWORD*>(LockResource(LoadResource(nullptr, found_template)));
+    EXPECT_FALSE(words[3] & (WS_THICKFRAME | WS_MAXIMIZEBOX)) << dialog;
   }
-  if (kept != 0) {
-    const RECT kept_after = PlaceOf(GetDlgItem(window, kept));
-    EXPECT_EQ(kept_after.left - frame.left, kept_before.left - frame.left);
-    EXPECT_EQ(kept_after.bottom - kept_after.top, kept_before.bottom - kept_before.top);
-  }
-}
-
-TEST_F(ListBehaviourTest, EveryWindowWithAListGrowsItAsItIsSized) {
-  OpenImage(ExportImage());
-  RunChild(IDC_MAIN_SECTIONS, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_SECTION_LIST, 1, 1}});
-  });
-  RunChild(IDC_MAIN_IMPORTS, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_IMPORT_UPPER_LIST, 1, 0.3f}, {IDC_IMPORT_LOWER_LIST, 1, 0.7f}});
-  });
-  RunChild(IDC_MAIN_EXPORTS, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_EXPORT_LIST, 1, 1}}, IDC_EXPORT_NAME_STRING);
-    // The filter box goes with its list's right edge.
-    HWND list = GetDlgItem(window, IDC_EXPORT_LIST);
-    const RECT box = PlaceOf(GetDlgItem(window, FilterBoxId(IDC_EXPORT_LIST)));
-    EXPECT_LT(PlaceOf(list).right - box.right, 200);
-    EXPECT_EQ(PlaceOf(list).top - box.bottom > 0, true);
-  });
-  RunChild(IDC_MAIN_TASK_MANAGER, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_PROCESS_LIST, 1, 0.5f}, {IDC_MODULE_LIST, 1, 0.5f}});
-  });
-  RunChild(IDC_MAIN_FINGERPRINTS, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_FINGERPRINT_FILE_HASHES, 1, 0},
-                           {IDC_FINGERPRINT_CHECKSUM, 0.5f, 0},
-                           {IDC_FINGERPRINT_ENTROPY, 1, 1.0f / 3}});
-  });
-  RunChild(IDC_MAIN_RESOURCES, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_RESOURCE_TREE, 0, 1}, {IDC_RESOURCE_ROWS, 1, 0.5f}},
-                  IDC_RESOURCE_FIELDS);
-  });
-  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_FILE_HEADER_LIST, 1, 1}});
-  });
-  RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [](HWND window) {
-    ExpectSizedBy(window, {{IDC_OPTIONAL_HEADER_LIST, 1, 0.6f}, {IDC_DIRECTORY_LIST, 1, 0.4f}});
-    // The exception table's row opens the generic table window.
-    ExpectDialog([](HWND table) { ExpectSizedBy(table, {{IDC_TABLE_LIST, 1, 1}}); });
-    NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = GetDlgItem(window, IDC_DIRECTORY_LIST);
-    click.hdr.idFrom = IDC_DIRECTORY_LIST;
-    click.hdr.code = NM_DBLCLK;
-    click.iItem = orv::kDirectoryException;
-    SendMessageW(window, WM_NOTIFY, IDC_DIRECTORY_LIST, reinterpret_cast<LPARAM>(&click));
-  });
-  // The windows without a list keep their fixed frames.
-  for (int button : {IDC_MAIN_ADDRESS_CALCULATOR, IDC_MAIN_TIME_STAMP, IDC_MAIN_ABOUT}) {
-    RunChild(button, [](HWND window) {
-      EXPECT_FALSE(GetWindowLongW(window, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX));
-    });
-  }
-  EXPECT_FALSE(GetWindowLongW(main_, GWL_STYLE) & (WS_THICKFRAME | WS_MAXIMIZEBOX));
 }
 
 }  // namespace

@@ -268,6 +268,8 @@ TEST_F(TaskManagerTest, ModuleBasesShowEveryDigitAndFitTheirColumns) {
     EXPECT_EQ(ListCell(modules, 0, 1), Hex(own_base, kBaseDigits));
     EXPECT_TRUE(CellsFitTheirColumns(processes));
     EXPECT_TRUE(CellsFitTheirColumns(modules));
+    // The two lists share what the window gains.
+    ExpectSizedBy(manager, {{IDC_PROCESS_LIST, 1, 0.5f}, {IDC_MODULE_LIST, 1, 0.5f}});
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

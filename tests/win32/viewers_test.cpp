@@ -126,8 +126,11 @@ TEST_F(ViewerTest, SectionViewerListsEachHeaderWithItsNameWidenedByteByByte) {
 TEST_F(ViewerTest, SectionViewerBuildsItsListAnewAtEachOpening) {
   OpenImage(SummaryImage());
   for (int opening = 0; opening < 2; ++opening) {
-    RunChild(IDC_MAIN_SECTIONS,
-             [](HWND viewer) { EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_SECTION_LIST)), 3); });
+    RunChild(IDC_MAIN_SECTIONS, [opening](HWND viewer) {
+      EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_SECTION_LIST)), 3);
+      // Sized, the list takes all that the window gains.
+      if (opening == 0) ExpectSizedBy(viewer, {{IDC_SECTION_LIST, 1, 1}});
+    });
   }
 }
 
@@ -247,6 +250,8 @@ TEST_F(ViewerTest, ImportViewerListsTheThunksOfTheClickedDescriptorOnly) {
     ASSERT_EQ(ListRowCount(upper), 1);
     ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
     EXPECT_EQ(ListRows(lower), ThunkRows(built, 0)) << "after a filter";
+    // The functions take the larger share of what the window gains.
+    ExpectSizedBy(viewer, {{IDC_IMPORT_UPPER_LIST, 1, 0.3f}, {IDC_IMPORT_LOWER_LIST, 1, 0.7f}});
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }
@@ -483,6 +488,13 @@ TEST_F(ViewerTest, ExportViewerShowsTheDirectoryAndOneRowPerFunction) {
         {L"0003", L"00001030", L"00000430", L"Gamma"},
     };
     EXPECT_EQ(ListRows(GetDlgItem(viewer, IDC_EXPORT_LIST)), expected);
+    // Sized, the list grows, its filter box keeps to its right edge, and the fields keep
+    // their places.
+    ExpectSizedBy(viewer, {{IDC_EXPORT_LIST, 1, 1}}, IDC_EXPORT_NAME_STRING);
+    const RECT list = PlaceOf(GetDlgItem(viewer, IDC_EXPORT_LIST));
+    const RECT box = PlaceOf(GetDlgItem(viewer, FilterBoxId(IDC_EXPORT_LIST)));
+    EXPECT_LT(list.right - box.right, 200);
+    EXPECT_LE(box.bottom, list.top);
   });
   EXPECT_TRUE(MessageBoxes().empty()) << "RVA 0 lies in the headers and needs no notice";
 }
