@@ -50,15 +50,16 @@ Dumped DumpCounted(FileReader& file, const DumpOptions& options) {
 }
 
 // One export directory at offset 0x400 whose ordinal table begins at 0x600 and runs on
-// through the file: the real data ends at 0x1400, where a hole of zeros, ordinal 0 for
-// each entry, goes on to 9 GiB. Name 0 is "Alpha"; no name is ever function 1's.
+// through the raw data of its section, 3.75 GiB of it: the real data ends at 0x1400, where
+// a hole of zeros, ordinal 0 for each entry, goes on to 9 GiB. Name 0 is "Alpha"; no name
+// is ever function 1's.
 std::string SparsePath() {
   return (std::filesystem::path(::testing::TempDir()) / "sparse_exports.bin").string();
 }
 
 std::string SparseExportFile(uint32_t functions, uint32_t names) {
   PeBuilder pe(0x1400);
-  pe.AddSection(".edata", 0x1000, 0x1000, 0x1000, 0x400);
+  pe.AddSection(".edata", 0xF0000000, 0x1000, 0xF0000000, 0x400);
   pe.SetDirectory(0, 0x1000, 40);
   pe.PutU32(0x400 + 16, 1);  // Base
   pe.PutU32(0x400 + kNumberOfFunctions, functions);

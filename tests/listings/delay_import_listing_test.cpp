@@ -108,7 +108,7 @@ TEST(DelayImportListingTest, DescriptorsAndThunksInBothAddressModes) {
 }
 
 // An RVA-mode table read as VAs (or the other way round) places nothing: each failed
-// translation counts, and the names read at offset 0 are the DOS header's.
+// translation counts, and what the loader maps there is nothing: no name, no thunk.
 TEST(DelayImportListingTest, TheAttributesBitDecidesHowAddressesAreTranslated) {
   PeBuilder b = TwoSections();
   test::DelayImportLayout layout =
@@ -117,11 +117,10 @@ TEST(DelayImportListingTest, TheAttributesBitDecidesHowAddressesAreTranslated) {
   Listing run(b.Bytes(), 0x00400000);
   Rows rows = run.Descriptors();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], "MZ");  // the name at offset 0
+  EXPECT_EQ(rows[0][0], "");
   EXPECT_EQ(run.notices, 1u);
-  // The name table read from offset 0: one thunk, "MZ\0\0", whose entry places nowhere.
-  EXPECT_EQ(run.Thunks(0).size(), 1u);
-  EXPECT_EQ(run.notices, 3u);
+  EXPECT_TRUE(run.Thunks(0).empty());
+  EXPECT_EQ(run.notices, 2u);
 }
 
 TEST(DelayImportListingTest, Pe32PlusThunksAreEightBytes) {

@@ -217,7 +217,7 @@ TEST(ImportListingTest, NameEntryPastTheEndShowsZeroHintAndNoName) {
 // around to the start of the file like every 32-bit offset.
 TEST(ImportListingTest, NameOffsetWrapsAt4GiB) {
   PeBuilder b = TwoSections();
-  b.AddSection(".far", 0x1000, 0x8000, 0x1000, 0xFFFFF000);  // raw data ends at 2^32
+  b.AddSection(".far", 0x2000, 0x8000, 0x2000, 0xFFFFF000);  // raw data crosses 2^32
   test::ImportLayout layout = b.LayoutImports(
       kIdata, 0, {{"A.dll", {ImportThunk::ByOrdinal(1), ImportThunk::ByOrdinal(2)}}});
   const uint32_t thunks = b.SectionFileOffset(kIdata, layout.original_first_thunk_rva[0] - 0x2000);
@@ -267,10 +267,9 @@ TEST(ImportListingTest, WalksEndAtTheEndOfTheFile) {
 TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
   {
     PeBuilder b = TwoSections();
-    b.SetDirectory(1, 0x00F00000, 0x28);  // descriptors read from offset 0
+    b.SetDirectory(1, 0x00F00000, 0x28);  // nothing is mapped there: no descriptor
     Listing run(b.Bytes());
-    EXPECT_EQ(run.Descriptors(),
-              (Rows{{"MZ", "00005A4D", "00000000", "00000000", "00000000", "00000000"}}));
+    EXPECT_TRUE(run.Descriptors().empty());
     EXPECT_EQ(run.notices, 1u);
   }
   {
@@ -284,8 +283,8 @@ TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
     Listing run(b.Bytes());
     Rows rows = run.Descriptors();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "MZ");
-    EXPECT_EQ(rows[1][0], "MZ");
+    EXPECT_EQ(rows[0][0], "");
+    EXPECT_EQ(rows[1][0], "");
     EXPECT_EQ(run.notices, 2u);
   }
 }

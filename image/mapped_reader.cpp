@@ -1,0 +1,46 @@
+#include "image/mapped_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orv {
+
+namespace {
+
+constexpr uint64_t kTop = uint64_t{1} << 32;
+
+}  // namespace
+
+size_t MappedReader::ReadAt(uint64_t rva, uint8_t* out, size_t size) {
+  size_t done = 0;
+  while (done < size && rva + done < kTop) {
+    const MappedPlace place = map_.Place(static_cast<uint32_t>(rva + done));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, place.run));
+    if (place.kind == MappedPlace::kNone) break;
+    if (place.kind == MappedPlace::kZeros) {
+      std::memset(out + done, 0, want);
+      done += want;
+      continue;
+    }
+    const size_t got = file_.ReadAt(place.offset, out + done, want);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+uint64_t MappedReader::FileBacked(uint32_t rva, uint64_t limit) {
+  const uint64_t file_size = file_.Size();
+  uint64_t held = 0;
+  while (held < limit && rva + held < kTop) {
+    const MappedPlace place = map_.Place(static_cast<uint32_t>(rva + held));
+    if (place.kind != MappedPlace::kFile) break;
+    const uint64_t want = std::min(limit - held, place.run);
+    const uint64_t in_file = place.offset < file_size ? file_size - place.offset : 0;
+    held += std::min(want, in_file);
+    if (in_file < want) break;
+  }
+  return held;
+}
+
+}  // namespace orv
