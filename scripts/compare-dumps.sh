@@ -25,6 +25,11 @@ option_sets=(
   "--va 10001000" "--va 0x180001000" "--rva 1000" "--rva 0" "--rva FFFFFFFF"
   "--offset 400" "--offset 0x178" "--json --rva 2000" "--json --offset 600"
   "--json --va 6BC01050"
+  "--overlay --anomalies --imphash"
+  "--debug --codeview --pogo --tls --relocation-blocks --relocations --exceptions"
+  "--bound-imports --load-config --safe-seh --cfg-functions --clr --certificates"
+  "--json --overlay --debug --tls --relocations --exceptions --bound-imports --load-config --clr"
+  "--json --imports --delay-imports --max-rows 2000"
 )
 
 runs=0

@@ -292,16 +292,21 @@ TEST(ExportListingTest, NamePointerOffsetWrapsAt4GiB) {
   EXPECT_EQ(run.notices, 0u);
 }
 
-// A count read from the file never walks past the end of the file.
+// A count read from the file never walks past the raw data that holds the table: not
+// into the bytes of the section that the file holds next.
 TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
   PeBuilder b = TwoSections();
   test::ExportLayout layout = b.LayoutExports(kEdata, 0, kExample);
   b.PutU32(kEdataOffset + 20, 0xFFFFFFFF);  // NumberOfFunctions
   const uint32_t table = kEdataOffset + (layout.functions_rva - kEdataRva);
+  const size_t raw_end = kEdataOffset + 0x400;
+  b.Resize(raw_end);
+  b.AddSection(".data", 0x200, 0x8000, 0x200, static_cast<uint32_t>(raw_end));
+  for (size_t at = raw_end; at < raw_end + 0x200; ++at) b.PutU8(at, 0x41);
   Listing run(b.Bytes());
   EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "FFFFFFFF");
   Rows rows = run.rows();
-  EXPECT_EQ(rows.size(), (b.Bytes().size() - table + 3) / 4);
+  EXPECT_EQ(rows.size(), (raw_end - table + 3) / 4);
   EXPECT_EQ(run.view.expected_rows, static_cast<int64_t>(rows.size()));  // room for these only
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));
