@@ -178,7 +178,7 @@ class FarNamesImage final : public FileReader {
       const uint32_t at = descriptors + 32 * k;
       pe_.PutU32(at, 1);  // RVAs
       pe_.PutU32(at + 4, NameRva(k));
-      pe_.PutU32(at + 20, thunks + 8 * k);  // ImportNameTableRVA
+      pe_.PutU32(at + 16, thunks + 8 * k);  // ImportNameTableRVA
       pe_.PutU32(thunks + 8 * k, 0x80000000 | k);
     }
   }
@@ -226,6 +226,31 @@ TEST(DumpReadBound, ReadsABoundedMultipleOfWhatItPrints) {
     EXPECT_LE(d.bytes_read, 8 * d.out.size() + headers + (1 << 20)) << (json ? "json" : "text");
     // The names were read: 64 bytes asked for each row.
     EXPECT_GE(d.bytes_read, uint64_t{64} * FarNamesImage::kFunctions);
+  }
+}
+
+// The JSON path writes each descriptor with its thunks in one listing; the text path lists
+// the descriptors again to head their thunks. However the row limit cuts the tables, the
+// JSON path reads no more than the text path, and both keep the bound.
+TEST(DumpReadBound, JsonReadsNoMoreThanText) {
+  FarNamesImage image;
+  constexpr uint64_t kDescriptors = FarNamesImage::kDescriptors;
+  // No cut; cut right after the descriptors, inside them, and inside the thunks.
+  for (const uint64_t limit :
+       {kDefaultMaxRows, kDescriptors, kDescriptors / 2, kDescriptors + kDescriptors / 2}) {
+    uint64_t read[2] = {};
+    for (bool json : {true, false}) {
+      DumpOptions options;
+      options.tables = TableSet();
+      options.tables.Add(*TableOfKey("delay_imports"));
+      options.json = json;
+      options.max_rows = limit;
+      const Dumped d = DumpCounted(image, options);
+      EXPECT_EQ(d.status, limit < 2 * kDescriptors ? kDumpTruncated : kDumpOk) << limit;
+      EXPECT_LE(d.bytes_read, 8 * d.out.size() + 0x200 + (1 << 20)) << limit << " " << json;
+      read[json] = d.bytes_read;
+    }
+    EXPECT_LE(read[1], read[0]) << limit;
   }
 }
 
