@@ -30,9 +30,10 @@ struct DumpOptions {
 // go to `err`. Returns the exit status for this file; kDumpWriteError as soon as `out`
 // has failed, when nothing more is read. However its tables lie, in text or JSON, it
 // reads at most 8 times the bytes it prints, plus the headers up to the end of the
-// section table and 1 MiB: the export name search's budget of 512 KiB and the 256 KiB of whole
-// blocks that its BlockCacheReader fetches before the reads have earned them. Past those, each read
-// asks for a piece that a row prints, and the cache fetches a few times what is asked.
+// section table and 1 MiB: the export name search's budget of 512 KiB and the 256 KiB
+// of whole blocks that its BlockCacheReader fetches before the reads have earned them.
+// Past those, each read asks for a piece that a row prints, and the cache fetches a few
+// times what is asked.
 int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err);
 
