@@ -85,7 +85,10 @@ class ThunksOfEachRow final : public RowSink {
     ++index_;
     return true;
   }
-  uint64_t RowsLeft() const override { return rows_ - index_; }
+  uint64_t RowsLeft() const override {
+    if (!charged_) return rows_ - index_;
+    return budget_.out && !budget_.truncated ? budget_.remaining : 0;
+  }
   // The thunks' failed translations; the descriptors' are their listing's.
   uint64_t Failed() const { return failed_; }
 
