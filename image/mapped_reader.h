@@ -30,10 +30,20 @@ class MappedReader final : public FileReader {
   // the header area and of raw data, up to the end of the file. A virtual tail, an RVA that
   // nothing maps or 2^32 ends them. This is the bound of a count read from the file.
   uint64_t FileBacked(uint32_t rva, uint64_t limit);
+  // The file offset of `rva`, as RvaToOffset gives it, from the stretch found last when it
+  // holds the RVA: a walk asks for each record's offset at no cost.
+  Translated<uint32_t> OffsetOf(uint32_t rva);
 
  private:
+  // The place of `rva`: the stretch found last while it holds the RVA, as walks read on
+  // through one section, else the map's answer, which becomes the stretch.
+  MappedPlace PlaceOf(uint32_t rva);
+
   FileReader& file_;
   AddressMap& map_;
+  // The stretch found last: [start_, start_ + last_.run), which maps as last_ says.
+  uint32_t start_ = 0;
+  MappedPlace last_;
 };
 
 }  // namespace orv

@@ -41,7 +41,7 @@ void ListThunkArray(ImageContext& image, Addressing addressing, uint64_t address
     if (value == 0) break;
     // A thunk that is not zero nearly always starts in the file; one that starts in a
     // virtual tail has no offset to show.
-    const uint32_t thunk_offset = failures.Take(map.RvaToOffset(static_cast<uint32_t>(thunk)));
+    const uint32_t thunk_offset = failures.Take(mapped.OffsetOf(static_cast<uint32_t>(thunk)));
     const HexText rva = Hex8Text(failures.Take(map.OffsetToRva(thunk_offset)));
     const HexText offset_text = Hex8Text(thunk_offset);
     const HexText value_text = wide ? Hex16Text(value) : Hex8Text(static_cast<uint32_t>(value));

@@ -19,7 +19,7 @@ uint64_t DirectorySpan::Records(uint32_t record_size, MappedReader& mapped) cons
 
 uint32_t OffsetOfRecord(ImageContext& image, uint64_t rva, FailureCount& failures) {
   if (rva > UINT32_MAX) return failures.Take(Translated<uint32_t>{0, false});
-  return failures.Take(image.Map().RvaToOffset(static_cast<uint32_t>(rva)));
+  return failures.Take(image.Mapped().OffsetOf(static_cast<uint32_t>(rva)));
 }
 
 VaCells DescribeVa(ImageContext& image, uint64_t va) {
