@@ -10,6 +10,7 @@
 #include "image/address_conversion.h"
 #include "image/file_reader.h"
 #include "image/hex.h"
+#include "image/mapped_reader.h"
 #include "image/text.h"
 #include "tests/support/address_cases.h"
 #include "tests/support/pe_builder.h"
@@ -589,6 +590,7 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
     MemoryReader reader(bytes);
     int notices = 0;
     AddressMap map(reader, base);
+    MappedReader mapped(reader, map);
     ReferenceMap reference(bytes, base);
     // The value of a translation, its failure counted.
     auto value = [&notices](const auto& translated) {
@@ -612,6 +614,12 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
       EXPECT_EQ(map.DescribeLocation(p), reference.DescribeLocation(p));
       EXPECT_EQ(notices - before, expected_notices);
       ExpectPlace(map, reference, p, base);
+      // The mapped reader answers from the stretch it found last when that holds the RVA.
+      for (const uint32_t rva : {p, p + 1}) {
+        const Translated<uint32_t> offset = mapped.OffsetOf(rva), direct = map.RvaToOffset(rva);
+        EXPECT_EQ(offset.found, direct.found) << rva;
+        EXPECT_EQ(offset.value, direct.value) << rva;
+      }
       if (HasFailure()) return;  // one image's failures are enough to read
     }
   }
