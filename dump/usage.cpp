@@ -18,11 +18,22 @@ constexpr char kOtherForms[] =
     "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
     "       orvaldin-dump --stamp X [--json]\n"
     "       orvaldin-dump --version\n";
-constexpr char kTablesStart[] = "Prints the tables of each FILE:";
-constexpr char kJsonStart[] = "--json writes one object per file and line. Its keys: file;";
-constexpr char kJsonEnd[] =
-    "section_headers_past_end (only when NumberOfSections counts headers past the end of the "
-    "file: how many); notices; truncated.";
+// The tables, one line each: a new table adds its line and moves no other.
+constexpr char kTablesStart[] =
+    "Prints these tables of each FILE, in this order: those whose options are given, and\n"
+    "without a table option those marked *; --fingerprint adds those marked f.\n";
+// Where a table's help starts: after its mark and its option with a gap, for every option
+// but a much longer one, which then pushes its own help only.
+constexpr size_t kHelpColumn = 23;
+constexpr char kJson[] =
+    "--json writes one object per file and line. Its keys: file; each table's key, its "
+    "option's name with _ for -; section_headers_past_end (only when NumberOfSections counts "
+    "headers past the end of the file: how many); notices; truncated. A table is an array "
+    "of rows, each an array of cells, but for headers (an object of the summary's fields, "
+    "null when a signature check fails), imports and delay_imports "
+    "([{\"row\":[...],\"thunks\":[rows]}]) and exports ({\"fields\":{...},\"rows\":[rows]}, "
+    "null without an export directory; a row's fifth cell is a forwarder's target, else "
+    "null).";
 constexpr char kRest[] =
     "A PE32+ (64-bit) image is read at its own layout: its ImageBase, its thunk values\n"
     "and its VAs have 16 digits, every other value as in PE32, and BaseOfData, which it\n"
@@ -93,50 +104,27 @@ std::string Wrap(const std::vector<std::string>& words, size_t width, size_t ind
   return text + line + '\n';
 }
 
-// "eight", for the count of the tables dumped by default.
-std::string CountWord(size_t count) {
-  static const char* const kUnits[] = {"no",      "one",     "two",       "three",    "four",
-                                       "five",    "six",     "seven",     "eight",    "nine",
-                                       "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                       "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-  static const char* const kTens[] = {"",      "",      "twenty",  "thirty", "forty",
-                                      "fifty", "sixty", "seventy", "eighty", "ninety"};
-  if (count < 20) return kUnits[count];
-  if (count >= 100) return std::to_string(count);
-  std::string word = kTens[count / 10];
-  if (count % 10 != 0) word += std::string("-") + kUnits[count % 10];
-  return word;
+// A table's line: its mark, its option and what it holds.
+std::string TableLine(const TableEntry& table) {
+  std::string line = table.by_default ? "* " : table.fingerprint ? "f " : "  ";
+  line += table.names.option;
+  line.append(line.size() + 2 <= kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
+  return line + table.help + '\n';
 }
 
 std::string MakeUsage() {
-  std::vector<std::string> synopsis = {kCommand};
-  std::vector<std::string> tables;
-  std::vector<std::string> json;
-  AddWords(kTablesStart, tables);
-  AddWords(kJsonStart, json);
-  size_t by_default = 0, fingerprints = 0;
-  std::string first_fingerprint, last_fingerprint;
-  for (const TableEntry& table : Tables()) {
-    if (table.fingerprint) {
-      if (fingerprints++ == 0) first_fingerprint = table.names.option;
-      last_fingerprint = table.names.option;
-    }
-    synopsis.push_back(std::string("[") + table.names.option + "]");
-    AddWords(table.help.tables, tables);
-    AddWords(table.help.json, json);
-    if (table.by_default) ++by_default;
-  }
-  for (const char* word : {"[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
+  std::vector<std::string> synopsis;
+  for (const char* word :
+       {kCommand, "[TABLE...]", "[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
     synopsis.emplace_back(word);
   }
-  AddWords("Without a table option, all " + CountWord(by_default) + ".", tables);
-  AddWords("--fingerprint asks for the " + CountWord(fingerprints) + " fingerprints, " +
-               first_fingerprint + " to " + last_fingerprint + ".",
-           tables);
-  AddWords(kJsonEnd, json);
+  std::string tables = kTablesStart;
+  for (const TableEntry& table : Tables()) tables += TableLine(table);
+  std::vector<std::string> json;
+  AddWords(kJson, json);
   // The synopsis's lines go on under its first option.
-  return Wrap(synopsis, kSynopsisWidth, sizeof kCommand) + kOtherForms +
-         Wrap(tables, kTextWidth, 0) + Wrap(json, kTextWidth, 0) + kRest;
+  return Wrap(synopsis, kSynopsisWidth, sizeof kCommand) + kOtherForms + tables +
+         Wrap(json, kTextWidth, 0) + kRest;
 }
 
 }  // namespace

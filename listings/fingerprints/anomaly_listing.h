@@ -7,6 +7,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -23,5 +24,6 @@ extern const std::array<ColumnSpec, 2> kAnomalyColumns;
 ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now);
 // The same with the clock's time.
 ListingResult ListAnomalies(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kAnomalyTable = RowsTable("anomalies", kAnomalyColumns, ListAnomalies);
 
 }  // namespace orv

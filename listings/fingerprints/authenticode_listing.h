@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -22,6 +23,8 @@ extern const std::array<ColumnSpec, 3> kAuthenticodeColumns;
 // certificate table, 补齐 8 字节, the linear form with zeros up to a length that is a
 // multiple of 8, as the signature that a signing tool appends will cover it.
 ListingResult ListAuthenticode(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kAuthenticodeTable =
+    RowsTable("authenticode", kAuthenticodeColumns, ListAuthenticode);
 
 // The linear form's SHA-256 and SHA-1, as ListAuthenticode gives them.
 std::array<std::u16string, 2> LinearAuthenticode(ImageContext& image);

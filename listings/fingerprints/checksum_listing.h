@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/file_hash_listing.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -18,5 +20,6 @@ uint32_t ComputeImageChecksum(FileReader& file, uint64_t checksum_offset);
 // Three rows in kFigureColumns: 存储值 and 计算值 in eight digits, and 结果: 一致, 不一致, or
 // 未设置 for a stored 0.
 ListingResult ListChecksum(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kChecksumTable = RowsTable("checksum", kFigureColumns, ListChecksum);
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include "image/block_read.h"
 #include "image/digest.h"
 #include "image/layout.h"
+#include "image/pe_format.h"
 #include "image/text.h"
 #include "listings/fingerprints/entropy.h"
 #include "listings/offset_text.h"
@@ -22,9 +23,6 @@ const std::array<ColumnSpec, 6> kEntropyColumns = {{
 }};
 
 namespace {
-
-constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
-constexpr uint32_t kWritable = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 
 // Emits one row of a range of the file: its entropy and, with `hashed`, its MD5, from one
 // reading.
@@ -65,8 +63,8 @@ ListingResult ListEntropy(ImageContext& image, RowSink& sink) {
   while (walk.NextSectionHeader(header)) {
     const std::u16string name = ReadSectionName(header);
     std::u16string flags;
-    if (header.Characteristics & kExecutable) flags = u"可执行";
-    if (header.Characteristics & kWritable) flags += flags.empty() ? u"可写" : u" 可写";
+    if (header.Characteristics & kSectionMemExecute) flags = u"可执行";
+    if (header.Characteristics & kSectionMemWrite) flags += flags.empty() ? u"可写" : u" 可写";
     const RawRange range = SectionRawRange(header, place.file_alignment, file.Size());
     if (!EmitRange(file, name, range, flags, true, sink, failures, result)) {
       result.section_table = walk.Cut();

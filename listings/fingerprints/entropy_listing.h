@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -27,5 +28,6 @@ RawRange SectionRawRange(const IMAGE_SECTION_HEADER& header, uint32_t file_align
 // as its flags say; then the whole file, named 整个文件, without the MD5 that the file
 // hashes give.
 ListingResult ListEntropy(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kEntropyTable = RowsTable("entropy", kEntropyColumns, ListEntropy);
 
 }  // namespace orv

@@ -6,7 +6,9 @@
 
 #include "image/image_context.h"
 #include "image/overlay_start.h"
+#include "listings/fingerprints/file_hash_listing.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -14,5 +16,6 @@ namespace orv {
 // (in hexadecimal) and 类型: 证书表 when the security directory starts there, COFF 符号表
 // when PointerToSymbolTable does, else 未知.
 ListingResult ListOverlay(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kOverlayTable = RowsTable("overlay", kFigureColumns, ListOverlay);
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -22,5 +23,7 @@ extern const std::array<ColumnSpec, 5> kRichHeaderColumns;
 // header without DanS, with a key that does not decode or with entries that run into
 // e_lfanew gives its entries as far as they go and a row 说明 that says so.
 ListingResult ListRichHeader(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kRichHeaderTable =
+    RowsTable("rich header", kRichHeaderColumns, ListRichHeader);
 
 }  // namespace orv
