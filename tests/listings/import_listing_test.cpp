@@ -286,7 +286,8 @@ TEST(ImportListingTest, TablesEndWithTheRawDataThatHoldsThemAsTheLoaderSeesThem)
     return b;
   };
   for (const uint32_t virtual_size : {0x1000u, 0x200u}) {
-    Listing run(image(virtual_size).Bytes());
+    const PeBuilder b = image(virtual_size);
+    Listing run(b.Bytes());
     const Rows rows = run.Descriptors();
     ASSERT_EQ(rows.size(), 1u) << virtual_size;
     EXPECT_EQ(rows[0][0], "ONE.dll");
