@@ -271,6 +271,36 @@ std::vector<uint8_t> IconGroup(uint8_t count) {
   return {0, 0, 1, 0, count, 0, 16, 16, 0, 0, 1, 0, 4, 0, 8, 0, 0, 0, 2, 0};
 }
 
+// The hostile trees in small: entries that all share one name, one block of strings, one
+// icon group or one manifest; each type's entries at the name level.
+PeBuilder SharedTree(uint32_t type, uint32_t types, uint32_t names, uint32_t name_length,
+                     std::vector<uint8_t> data) {
+  orv::test::SharedTreeSpec spec;
+  spec.type = type;
+  spec.types = types;
+  spec.names = names;
+  spec.shared_name_length = name_length;
+  spec.data = std::move(data);
+  return orv::test::SharedResourceImage(spec);
+}
+
+// A group of three images, each claiming 0x80000000 bytes that the file does not hold:
+// their offsets in an .ico would wrap at 4 GiB.
+PeBuilder IconOffsetsWrap() {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
+  pe.Resize(0x600);
+  const std::vector<uint8_t> group = {0,  0,  1, 0, 3, 0,                              //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 1, 0,  //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 2, 0,  //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 3, 0};
+  const orv::test::ResourceLayout layout = orv::test::LayoutResources(
+      pe, 0, 0,
+      {{3, 1, 0x0409, {40}}, {3, 2, 0x0409, {40}}, {3, 3, 0x0409, {40}}, {14, 1, 0x0409, group}});
+  for (size_t i = 0; i < 3; ++i) pe.PutU32(layout.data_entries[i] + 4, 0x80000000u);
+  return pe;
+}
+
 PeBuilder ResourceDll(ResourceDamage damage) {
   PeBuilder pe;
   pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
@@ -343,6 +373,17 @@ int main(int argc, char** argv) {
       WriteFile(dir, "string_past_data.bin", ResourceDll(ResourceDamage::kStringPastData).Bytes());
   ok &= WriteFile(dir, "icon_group_past_data.bin",
                   ResourceDll(ResourceDamage::kGroupPastData).Bytes());
+  ok &=
+      WriteFile(dir, "shared_resource_name.bin", SharedTree(10, 1, 64, 512, {1, 2, 3, 4}).Bytes());
+  ok &= WriteFile(dir, "shared_string_block.bin",
+                  SharedTree(6, 2, 128, 0, {0, 0, 3, 0, 'a', 0, 'b', 0, 'c', 0}).Bytes());
+  ok &= WriteFile(dir, "shared_icon_group.bin", SharedTree(14, 2, 128, 0, IconGroup(1)).Bytes());
+  {
+    const std::string manifest = "<assembly>\n<requestedExecutionLevel level='asInvoker'/>\n";
+    ok &= WriteFile(dir, "shared_manifest.bin",
+                    SharedTree(24, 1, 128, 0, {manifest.begin(), manifest.end()}).Bytes());
+  }
+  ok &= WriteFile(dir, "icon_offsets_wrap.bin", IconOffsetsWrap().Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).

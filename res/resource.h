@@ -130,13 +130,14 @@
 #define IDC_FINGERPRINT_FIRST IDC_FINGERPRINT_FILE_HASHES
 #define IDC_FINGERPRINT_LAST IDC_FINGERPRINT_ANOMALIES
 // The resource viewer (114): the tree, the selected entry's fields, its rows, its text or
-// bytes, its icon, and the save button
+// bytes, its icon with the image's size, and the save button
 #define IDC_RESOURCE_TREE 1070
 #define IDC_RESOURCE_FIELDS 1071
 #define IDC_RESOURCE_ROWS 1072
 #define IDC_RESOURCE_TEXT 1073
 #define IDC_RESOURCE_ICON 1074
 #define IDC_RESOURCE_SAVE 1075
+#define IDC_RESOURCE_IMAGE_SIZE 1076
 // The hex view window (116): 转到's kind of address, field and button, 另存为..., the
 // bytes, and the two status lines (the caret's byte, the selection)
 #define IDC_HEX_OFFSET_RADIO 1091

@@ -317,6 +317,10 @@ open_child IDC_MAIN_RESOURCES 资源查看器
 drive tree 资源查看器 "$(id IDC_RESOURCE_TREE)" 2 0 0
 sleep 1
 shoot resource-viewer 资源查看器
+# The icon group: its entries, and its first image scaled into the box with its size.
+drive tree 资源查看器 "$(id IDC_RESOURCE_TREE)" 1 0 0
+sleep 1
+shoot resource-viewer-icon 资源查看器
 close_child 资源查看器
 
 open_child IDC_MAIN_HEX_VIEW 十六进制

@@ -37,6 +37,13 @@ bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count)
   return SetUpReportList(list, columns, count);
 }
 
+bool VirtualList::SetColumns(const orv::ColumnSpec* columns, size_t count) {
+  SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
+  while (SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  return SetUp(list_, columns, count);
+}
+
 std::unique_ptr<orv::CellTable> VirtualList::NewTable() const {
   return std::make_unique<orv::CellTable>(headers_.size());
 }

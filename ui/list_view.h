@@ -37,6 +37,9 @@ class VirtualList {
     return SetUp(list, columns.data(), N);
   }
   bool SetUp(HWND list, const orv::ColumnSpec* columns, size_t count);
+  // Puts `columns` in place of the list's columns, with no row: a list that shows one
+  // table or another.
+  bool SetColumns(const orv::ColumnSpec* columns, size_t count);
 
   // An empty table for a fill, with the list's columns.
   std::unique_ptr<orv::CellTable> NewTable() const;
