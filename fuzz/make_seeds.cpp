@@ -344,6 +344,51 @@ PeBuilder ResourceDll(ResourceDamage damage) {
   return pe;
 }
 
+// A COFF symbol table after the sections, as the GNU linker leaves one, and the string
+// table after it: a source file, a section (.rdata renamed "/4", a long name) with its
+// definition, a function with its definition, a weak external and a long symbol name.
+// Endless: NumberOfSymbols and the last symbol's auxiliary records run far past the file.
+PeBuilder SymbolTableDll(bool endless) {
+  PeBuilder pe = WholeDll();
+  pe.PutBytes(static_cast<size_t>(pe.SectionHeaderOffset(1)), "/4\0\0\0\0\0\0", 8);
+  const std::string strings =
+      std::string(4, '\0') + ".rdata_long_name" + '\0' + "seed.c" + '\0' + "_a_long_symbol" + '\0';
+  const auto table = static_cast<uint32_t>(pe.Bytes().size());
+  uint32_t at = table;
+  const auto record = [&](const char* name, uint32_t value, int16_t section, uint16_t type,
+                          uint8_t storage_class, uint8_t aux_count) {
+    pe.PutBytes(at, name, 8);
+    pe.PutU32(at + 8, value);
+    pe.PutU16(at + 12, static_cast<uint16_t>(section));
+    pe.PutU16(at + 14, type);
+    pe.PutU8(at + 16, storage_class);
+    pe.PutU8(at + 17, aux_count);
+    at += 18;
+  };
+  // An auxiliary record's first two double words; the rest is zero.
+  const auto aux = [&](uint32_t first, uint32_t second) {
+    pe.PutU32(at, first);
+    pe.PutU32(at + 4, second);
+    pe.PutBytes(at + 8, "\0\0\0\0\0\0\0\0\0\0", 10);
+    at += 18;
+  };
+  record(".file\0\0\0", 0, -2, 0, 103, 1);
+  aux(0, static_cast<uint32_t>(strings.find("seed.c")));
+  record(".rdata\0\0", 0, 2, 0, 3, 1);
+  aux(0x200, 3);
+  record("_Alpha\0\0", 0x10, 1, 0x20, 2, 1);
+  aux(0, 0x10);
+  record("_weak\0\0\0", 0, 0, 0, 105, 1);
+  aux(2, 3);
+  record("\0\0\0\0\0\0\0\0", 0x20, 1, 0, 2, endless ? 0xFF : 0);
+  pe.PutU32(at - 14, static_cast<uint32_t>(strings.find("_a_long")));
+  pe.SetNtU32(12, table);
+  pe.SetNtU32(16, endless ? 0xFFFFFFFF : (at - table) / 18);
+  pe.PutBytes(at, strings.data(), strings.size());
+  pe.PutU32(at, static_cast<uint32_t>(strings.size()));
+  return pe;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTPUT_FOLDER\n");
@@ -582,6 +627,9 @@ int main(int argc, char** argv) {
     ok &=
         WriteFile(dir, plus ? "pe32plus_loader_counts.bin" : "loader_counts.bin", endless.Bytes());
   }
+
+  ok &= WriteFile(dir, "symbol_table.bin", SymbolTableDll(false).Bytes());
+  ok &= WriteFile(dir, "symbol_table_counts.bin", SymbolTableDll(true).Bytes());
 
   // Tables that the loader reads otherwise than the file runs: a descriptor table at the
   // end of its raw data, and a directory in a virtual tail before an overlay.
