@@ -20,6 +20,35 @@ int CellPadding(int column) {
 }
 constexpr wchar_t kArrowRoom[] = L" ▼";
 
+// Text widths in a list's font, on one device context for all the cells of a fit: the
+// list's own measure takes a context for each text, which cost more than the fill.
+class TextMeasure {
+ public:
+  explicit TextMeasure(HWND list)
+      : list_(list),
+        dc_(GetDC(list)),
+        font_(SelectObject(dc_, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)))) {}
+  ~TextMeasure() {
+    SelectObject(dc_, font_);
+    ReleaseDC(list_, dc_);
+  }
+  TextMeasure(const TextMeasure&) = delete;
+  TextMeasure& operator=(const TextMeasure&) = delete;
+
+  int Width(std::u16string_view text) {
+    buffer_.assign(text.begin(), text.end());
+    SIZE size{};
+    GetTextExtentPoint32W(dc_, buffer_.data(), static_cast<int>(buffer_.size()), &size);
+    return size.cx;
+  }
+
+ private:
+  HWND list_;
+  HDC dc_;
+  HGDIOBJ font_;
+  std::wstring buffer_;
+};
+
 }  // namespace
 
 int VirtualList::TextWidth(std::wstring_view text) const {
@@ -35,25 +64,39 @@ std::wstring VirtualList::CellText(int index, int column) const {
   return std::wstring(cell.begin(), cell.end());
 }
 
-void VirtualList::FitColumn(int column) const {
-  if (list_ == nullptr || column < 0 || column >= static_cast<int>(headers_.size())) return;
-  int width = TextWidth(headers_[static_cast<size_t>(column)] + kArrowRoom) + kHeaderPadding;
-  const auto fit = [&](uint64_t index) {
-    if (width < kMaxFittedWidth) {
-      width = std::max(width,
-                       TextWidth(CellText(static_cast<int>(index), column)) + CellPadding(column));
-    }
-  };
+void VirtualList::FitColumns(int only) const {
+  if (list_ == nullptr) return;
+  TextMeasure measure(list_);
   const uint64_t shown = order_.Shown();
-  for (uint64_t index = 0; index < std::min(shown, kFittedRows); ++index) fit(index);
   const auto top = static_cast<uint64_t>(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0));
   const auto page = static_cast<uint64_t>(SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0));
-  for (uint64_t index = std::max(top, kFittedRows); index < std::min(shown, top + page + 1);
-       ++index) {
-    fit(index);
+  bool redraw_held = false;
+  for (int column = 0; column < static_cast<int>(headers_.size()); ++column) {
+    if (only >= 0 && column != only) continue;
+    const std::wstring header = headers_[static_cast<size_t>(column)] + kArrowRoom;
+    int width = measure.Width(std::u16string(header.begin(), header.end())) + kHeaderPadding;
+    const auto fit = [&](uint64_t index) {
+      if (width >= kMaxFittedWidth) return;
+      const orv::CellView cell = table_->Cell(order_.RowAt(index), static_cast<size_t>(column));
+      width = std::max(width, measure.Width(cell) + CellPadding(column));
+    };
+    for (uint64_t index = 0; index < std::min(shown, kFittedRows); ++index) fit(index);
+    for (uint64_t index = std::max(top, kFittedRows); index < std::min(shown, top + page + 1);
+         ++index) {
+      fit(index);
+    }
+    // A width set costs the list a layout of its own: only those that change.
+    width = std::min(width, kMaxFittedWidth);
+    if (SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0) != width) {
+      if (!redraw_held) SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+      redraw_held = true;
+      SendMessageW(list_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0));
+    }
   }
-  SendMessageW(list_, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-               MAKELPARAM(std::min(width, kMaxFittedWidth), 0));
+  if (redraw_held) {
+    SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list_, nullptr, TRUE);
+  }
 }
 
 bool VirtualList::CellIsCut(int index, int column) const {
@@ -64,7 +107,27 @@ bool VirtualList::CellIsCut(int index, int column) const {
   return TextWidth(text) + CellPadding(column) > width;
 }
 
+void VirtualList::MakeTip() {
+  // Made when the mouse first comes over the list: a window fewer to open with it.
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+  tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
+  tool.hwnd = list_;
+  tool.uId = 1;
+  tool.lpszText = LPSTR_TEXTCALLBACKW;
+  GetClientRect(list_, &tool.rect);
+  SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  RECT width = {0, 0, 400, 0};
+  MapDialogRect(window_, &width);
+  SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, width.right);
+}
+
 void VirtualList::TrackTip(LPARAM point) {
+  if (tip_ == nullptr) MakeTip();
   LVHITTESTINFO hit{};
   hit.pt = {static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
   if (SendMessageW(list_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) < 0) {

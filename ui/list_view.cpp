@@ -147,19 +147,7 @@ bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count)
                SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceFilterBar();
 
-  // The tooltip that shows a cut cell whole.
-  tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance, nullptr);
-  TOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  tool.uFlags = TTF_SUBCLASS | TTF_TRANSPARENT;
-  tool.hwnd = list_;
-  tool.uId = 1;
-  tool.lpszText = LPSTR_TEXTCALLBACKW;
-  GetClientRect(list_, &tool.rect);
-  SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, DialogUnits(window_, 400, 0).cx);
+  tip_ = nullptr;
   tip_row_ = tip_column_ = -1;
   return true;
 }
@@ -180,9 +168,7 @@ void VirtualList::Show(std::unique_ptr<orv::CellTable> table) {
     order_.Reset(table_->Rows());
   }
   Reshow(UINT64_MAX);
-  if (table_->Rows() > 0) {
-    for (int column = 0; column < static_cast<int>(headers_.size()); ++column) FitColumn(column);
-  }
+  if (table_->Rows() > 0) FitColumns();
 }
 
 void VirtualList::Grown() {
@@ -195,9 +181,7 @@ void VirtualList::Grown() {
   if (sort_column_ >= 0 || GetWindowTextLengthW(box_) > 0) InvalidateRect(list_, nullptr, FALSE);
   ShowCount();
   // The columns fit the first rows as they come.
-  if (before < kFittedRows && order_.Total() > before) {
-    for (int column = 0; column < static_cast<int>(headers_.size()); ++column) FitColumn(column);
-  }
+  if (before < kFittedRows && order_.Total() > before) FitColumns();
 }
 
 uint64_t VirtualList::RowAt(int index) const {
@@ -360,7 +344,7 @@ LRESULT CALLBACK VirtualList::ListProc(HWND window, UINT message, WPARAM wparam,
       const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
       // The list would size the column to all its rows, asking for every cell.
       if (header.code == HDN_DIVIDERDBLCLICKW || header.code == HDN_DIVIDERDBLCLICKA) {
-        self.FitColumn(reinterpret_cast<const NMHEADERW&>(header).iItem);
+        self.FitColumns(reinterpret_cast<const NMHEADERW&>(header).iItem);
         return 0;
       }
       if (header.code == TTN_GETDISPINFOW && header.hwndFrom == self.tip_) {
@@ -375,12 +359,14 @@ LRESULT CALLBACK VirtualList::ListProc(HWND window, UINT message, WPARAM wparam,
     case WM_WINDOWPOSCHANGED: {
       const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
       self.PlaceFilterBar();
-      TOOLINFOW tool{};
-      tool.cbSize = TTTOOLINFOW_V2_SIZE;
-      tool.hwnd = window;
-      tool.uId = 1;
-      GetClientRect(window, &tool.rect);
-      SendMessageW(self.tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+      if (self.tip_ != nullptr) {
+        TOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = window;
+        tool.uId = 1;
+        GetClientRect(window, &tool.rect);
+        SendMessageW(self.tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+      }
       return result;
     }
     case WM_NCDESTROY:

@@ -127,11 +127,12 @@ class VirtualList {
   void ShowCount() const;
   void ShowMenu(LPARAM where);
   void PlaceFilterBar() const;
-  // Sets column `column` to fit its header and its cells among the first rows and those in
-  // view, up to the bound.
-  void FitColumn(int column) const;
+  // Sets each column (or only column `only`) to fit its header and its cells among the
+  // first rows and those in view, up to the bound.
+  void FitColumns(int only = -1) const;
   int TextWidth(std::wstring_view text) const;
   bool CellIsCut(int index, int column) const;
+  void MakeTip();
   void TrackTip(LPARAM point);
   const wchar_t* TipText();
   std::wstring CellText(int index, int column) const;
