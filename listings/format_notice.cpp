@@ -26,6 +26,10 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"图标组的项数超出资源数据，只列出数据中的项";
     case kNoticeGroupMemberMissing:
       return u"图标组中的图像找不到对应的资源，已略过";
+    case kNoticeSectionFiguresCut:
+      return u"区段的原始数据过多或互相重叠，超出读取预算：其后的区段未计算熵和 MD5";
+    case kNoticeDocumentFormCut:
+      return u"区段的原始数据互相重叠，文档形式要哈希的字节超出预算，未计算";
     default:
       return nullptr;
   }

@@ -25,6 +25,9 @@ option_sets=(
   "--va 10001000" "--va 0x180001000" "--rva 1000" "--rva 0" "--rva FFFFFFFF"
   "--offset 400" "--offset 0x178" "--json --rva 2000" "--json --offset 600"
   "--json --va 6BC01050"
+  "--fingerprint" "--json --fingerprint" "--file-hashes" "--imphash" "--checksum" "--overlay"
+  "--entropy" "--rich-header" "--authenticode" "--anomalies" "--json --entropy --anomalies"
+  "--checksum --overlay --authenticode" "--fingerprint --max-rows 5"
 )
 
 runs=0

@@ -9,6 +9,14 @@
 namespace orv {
 
 void ByteHistogram::Add(const uint8_t* data, size_t size) {
+  // A few bytes are counted one by one: the four tables below cost more to clear.
+  if (size < 256) {
+    for (size_t i = 0; i < size; ++i) {
+      if (counts_[data[i]]++ == 0) order_[distinct_++] = data[i];
+    }
+    total_ += size;
+    return;
+  }
   constexpr size_t kPart = 64 * 1024;
   while (size > 0) {
     const size_t part = std::min(size, kPart);
@@ -45,6 +53,15 @@ void ByteHistogram::Add(const uint8_t* data, size_t size) {
     data += part;
     size -= part;
   }
+}
+
+void ByteHistogram::Merge(const ByteHistogram& later) {
+  for (size_t i = 0; i < later.distinct_; ++i) {
+    const uint8_t value = later.order_[i];
+    if (counts_[value] == 0) order_[distinct_++] = value;
+    counts_[value] += later.counts_[value];
+  }
+  total_ += later.total_;
 }
 
 double ByteHistogram::Entropy() const {

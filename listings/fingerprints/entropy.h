@@ -12,6 +12,9 @@ namespace orv {
 class ByteHistogram {
  public:
   void Add(const uint8_t* data, size_t size);
+  // Adds the counts of bytes that come after those added so far, as if they were added
+  // here byte by byte: a piece counted once serves every range that holds it.
+  void Merge(const ByteHistogram& later);
   // 0 for no bytes.
   double Entropy() const;
   uint64_t Total() const { return total_; }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -19,6 +20,7 @@ std::optional<uint64_t> OverlayStart(ImageContext& image);
 // Five rows in kFigureColumns: 偏移 (无 without an overlay), 大小 (decimal), 熵, 前 16 字节
 // (in hexadecimal) and 类型: 证书表 when the security directory starts there, COFF 符号表
 // when PointerToSymbolTable does, else 未知.
+ListingResult ListOverlay(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListOverlay(ImageContext& image, RowSink& sink);
 
 }  // namespace orv
