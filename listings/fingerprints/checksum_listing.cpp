@@ -1,6 +1,7 @@
 #include "listings/fingerprints/checksum_listing.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "image/block_read.h"
 #include "image/text.h"
@@ -15,33 +16,51 @@ uint64_t Fold(uint64_t sum) {
   return sum;
 }
 
+// The sum of the four 16-bit lanes of `lanes`.
+uint64_t LaneSum(uint64_t lanes) {
+  return (lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) + (lanes >> 32 & 0xFFFF) + (lanes >> 48);
+}
+
+// Adds the bytes at even and at odd distances from `data` to `even` and `odd`, eight at a
+// time: each 16-bit lane of a word sum holds one byte place's sum, which 256 words
+// cannot overflow.
+void SumAlternate(const uint8_t* data, size_t size, uint64_t& even, uint64_t& odd) {
+  // Which lanes hold the even places depends on how the machine orders a word's bytes.
+  const uint16_t probe = 1;
+  uint8_t first_byte = 0;
+  std::memcpy(&first_byte, &probe, 1);
+  uint64_t& low = first_byte == 1 ? even : odd;
+  uint64_t& high = first_byte == 1 ? odd : even;
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FF;
+  while (size >= 8) {
+    const size_t words = std::min<size_t>(size / 8, 256);
+    uint64_t low_lanes = 0, high_lanes = 0;
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t word;
+      std::memcpy(&word, data + 8 * w, 8);
+      low_lanes += word & kLowBytes;
+      high_lanes += word >> 8 & kLowBytes;
+    }
+    low += LaneSum(low_lanes);
+    high += LaneSum(high_lanes);
+    data += 8 * words;
+    size -= 8 * words;
+  }
+  for (size_t i = 0; i < size; ++i) ((i & 1) == 0 ? even : odd) += data[i];
+}
+
 }  // namespace
 
 void ChecksumSum::Add(uint64_t offset, const uint8_t* data, size_t size) {
-  const uint8_t* const first = data;
-  const uint64_t start = offset;
-  if (size > 0 && (offset & 1) != 0) {
-    odd_ += *data++;
-    --size;
+  if ((offset & 1) == 0) {
+    SumAlternate(data, size, even_, odd_);
+  } else {
+    SumAlternate(data, size, odd_, even_);
   }
-  // In stretches short enough for 32-bit sums, which the compiler keeps in vectors.
-  while (size >= 2) {
-    const size_t stretch = std::min<size_t>(size & ~size_t{1}, size_t{1} << 24);
-    uint32_t even = 0, odd = 0;
-    for (size_t i = 0; i < stretch; i += 2) {
-      even += data[i];
-      odd += data[i + 1];
-    }
-    even_ += even;
-    odd_ += odd;
-    data += stretch;
-    size -= stretch;
-  }
-  if (size > 0) even_ += *data;
   // The field's bytes in this block count as zero.
-  const uint64_t end = start + static_cast<uint64_t>(data + size - first);
-  for (uint64_t at = std::max(start, field_); at < std::min(end, field_ + 4); ++at) {
-    ((at & 1) != 0 ? odd_ : even_) -= first[at - start];
+  const uint64_t end = offset + size;
+  for (uint64_t at = std::max(offset, field_); at < std::min(end, field_ + 4); ++at) {
+    ((at & 1) != 0 ? odd_ : even_) -= data[at - offset];
   }
 }
 

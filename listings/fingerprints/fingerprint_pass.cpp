@@ -17,9 +17,9 @@ namespace orv {
 
 namespace {
 
-// A piece of a block that lies in several ranges at once is counted once and merged into
-// each of their histograms, from this length on; a shorter one is counted into each.
-constexpr size_t kMergedPiece = 4096;
+// A piece of a block that lies in several ranges at once is counted once for all their
+// histograms from this length on; a shorter one is counted into each.
+constexpr size_t kCountedPiece = 4096;
 
 // The histogram of one range of the file, and its MD5 when `wants_md5`, fed as the
 // reading passes the range; what they hold lives only while it does.
@@ -274,10 +274,10 @@ void Reading::FeedTallies(uint64_t at, const uint8_t* data, size_t size) {
     // Every live range holds the piece up to the next start or end.
     const uint8_t* piece = data + (position - at);
     const auto length = static_cast<size_t>(stop - position);
-    if (active_.size() > 1 && length >= kMergedPiece) {
-      ByteHistogram counted;
-      counted.Add(piece, length);
-      for (Tally* tally : active_) tally->histogram->Merge(counted);
+    if (active_.size() > 1 && length >= kCountedPiece) {
+      ByteCounts counted;
+      counted.Count(piece, length);
+      for (Tally* tally : active_) tally->histogram->Add(piece, length, counted);
     } else {
       for (Tally* tally : active_) tally->histogram->Add(piece, length);
     }

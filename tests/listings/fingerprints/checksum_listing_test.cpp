@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ TEST(ChecksumListingTest, WordsWithTheCarryFoldedPlusTheLength) {
   EXPECT_EQ(ComputeImageChecksum(reader, 0x100), 7u);
   // The field over the second word and the odd byte: 0xFFFF + 5.
   EXPECT_EQ(ComputeImageChecksum(reader, 2), 0xFFFFu + 5u);
+}
+
+TEST(ChecksumListingTest, BlocksOfAnyLengthAtAnyOffsetSumAsOneWord) {
+  // Long runs, which the sums take eight bytes at a time, and every parity of start.
+  std::vector<uint8_t> bytes(20011);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 7);
+  uint64_t words = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i < 0x1001 || i >= 0x1005) words += uint64_t{bytes[i]} << (8 * (i & 1));
+  }
+  while (words > 0xFFFF) words = (words & 0xFFFF) + (words >> 16);
+  const uint32_t expected = static_cast<uint32_t>(words + bytes.size());
+  MemoryReader reader(bytes);
+  EXPECT_EQ(ComputeImageChecksum(reader, 0x1001), expected);
+  ChecksumSum sum(0x1001);
+  for (size_t at = 0, length = 1; at < bytes.size(); at += length, length = length * 2 + 1) {
+    length = std::min(length, bytes.size() - at);
+    sum.Add(at, bytes.data() + at, length);
+  }
+  EXPECT_EQ(sum.Finish(bytes.size()), expected);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -197,23 +198,40 @@ TEST(FingerprintPassTest, NoMoreThanTheLiveBoundOfRangesAreReadAtOnce) {
             ToUtf8(EntropyText(figures.Of(figures.sections[kLiveRanges - 1])->entropy)));
 }
 
-TEST(ByteHistogramTest, PiecesMergedInOrderGiveTheEntropyOfTheWhole) {
+TEST(ByteHistogramTest, PiecesCountedOnceGiveTheEntropyOfTheWhole) {
   std::mt19937 random(3);
   std::vector<uint8_t> bytes(200000);
-  // Few values at first, so that the order in which the rest first come matters.
+  // Few values at first, so that the order in which the rest first come matters, and
+  // three that first come far on, in an order of their own.
   for (size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<uint8_t>(i < 5000 ? random() % 4 : random() % 251);
+    bytes[i] = static_cast<uint8_t>(i < 5000 ? random() % 4 : random() % 250);
   }
+  bytes[199990] = 255;
+  bytes[150000] = 253;
+  bytes[199999] = 254;
   ByteHistogram whole;
   whole.Add(bytes.data(), bytes.size());
-  ByteHistogram merged;
-  for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 1) {
-    ByteHistogram part;
-    part.Add(bytes.data() + at, std::min(piece, bytes.size() - at));
-    merged.Merge(part);
+  // The entropy summed in the order of first appearance, as the common reader sums it.
+  std::vector<uint64_t> counts(256);
+  std::vector<uint8_t> order;
+  for (const uint8_t b : bytes) {
+    if (counts[b]++ == 0) order.push_back(b);
   }
-  EXPECT_EQ(merged.Total(), whole.Total());
-  EXPECT_EQ(merged.Entropy(), whole.Entropy());
+  double expected = 0;
+  for (const uint8_t value : order) {
+    const double p = static_cast<double>(counts[value]) / static_cast<double>(bytes.size());
+    expected -= p * (std::log(p) / std::log(2.0));
+  }
+  EXPECT_EQ(whole.Entropy(), expected);
+  ByteHistogram pieces;
+  for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 1) {
+    const size_t length = std::min(piece, bytes.size() - at);
+    ByteCounts counted;
+    counted.Count(bytes.data() + at, length);
+    pieces.Add(bytes.data() + at, length, counted);
+  }
+  EXPECT_EQ(pieces.Total(), whole.Total());
+  EXPECT_EQ(pieces.Entropy(), expected);
 }
 
 }  // namespace
