@@ -206,7 +206,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     }
   }
   // Any reader of the section table may have met the end of the file; all read the same.
-  if (table_cut.left_out == 0) table_cut = image.SectionTable();
+  table_cut = SectionTableNotice(image, table_cut);
   // Each kind of what the listings met in the file is said once, and counts once.
   const std::vector<const char16_t*> format_texts = FormatNoticeTexts(format_notices);
   notices += format_texts.size();

@@ -9,6 +9,7 @@
 
 #include "image/pe_format.h"
 #include "tests/support/loader_images.h"
+#include "tests/support/overlapping_sections.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
 #include "tests/support/signed_data_builder.h"
@@ -481,6 +482,12 @@ int main(int argc, char** argv) {
     ok &=
         WriteFile(dir, plus ? "pe32plus_loader_counts.bin" : "loader_counts.bin", endless.Bytes());
   }
+
+  // Section headers that all claim the whole file as their raw data, and ones that claim
+  // it from 40 bytes apart: the fingerprints hash a shared range once, and stop at their
+  // budget where the ranges only overlap. The hostile-file tests build the largest.
+  ok &= WriteFile(dir, "overlapping_sections.bin", orv::test::OverlappingSections(4096));
+  ok &= WriteFile(dir, "overlapping_raw_data.bin", orv::test::OverlappingSections(4096, 40));
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

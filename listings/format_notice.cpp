@@ -43,4 +43,10 @@ std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices) {
   return texts;
 }
 
+SectionTableCut SectionTableNotice(const ImageContext& image, const SectionTableCut& listed) {
+  if (!image.SignaturesPass()) return {};
+  // Every reader of the table reads the same headers: any that fell short tells.
+  return listed.left_out > 0 ? listed : image.SectionTable();
+}
+
 }  // namespace orv

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/image_context.h"
+
 namespace orv {
 
 enum FormatNotice : uint32_t {
@@ -28,5 +30,10 @@ inline constexpr uint32_t kFormatNoticeCount = 13;
 const char16_t* FormatNoticeText(uint32_t notice);
 // The texts of the bits set in `notices`, in the order of the bits.
 std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices);
+
+// How much of the section table to tell was read, when its headers ran past the end of
+// the file: a listing's `listed` cut, or else the address map's. Nothing for a file
+// without a PE header, which has no section table to run anywhere.
+SectionTableCut SectionTableNotice(const ImageContext& image, const SectionTableCut& listed = {});
 
 }  // namespace orv
