@@ -62,7 +62,6 @@ constexpr size_t kMaxBytesPerUnit = 6;
 // code unit and the quotes; returns the bytes written. Plain ASCII, nearly every cell (a
 // number, a name), goes byte for byte without any other step.
 size_t EncodeJsonString(std::u16string_view text, char* out) {
-  static const char kDigits[] = "0123456789abcdef";
   out[0] = '"';
   size_t i = 0;
   uint64_t units;
@@ -112,8 +111,8 @@ size_t EncodeJsonString(std::u16string_view text, char* out) {
         break;
       default:
         p = std::copy_n("u00", 3, p);
-        *p++ = kDigits[(c >> 4) & 0xF];
-        *p++ = kDigits[c & 0xF];
+        *p++ = static_cast<char>(kLowerHexDigits[(c >> 4) & 0xF]);
+        *p++ = static_cast<char>(kLowerHexDigits[c & 0xF]);
     }
   }
   *p++ = '"';
@@ -217,6 +216,19 @@ void JsonWriter::StringArray(const std::u16string_view* texts, size_t count, siz
   *p++ = ']';
   used_ += static_cast<size_t>(p - start);
   if (has_items_.empty()) Flush();
+}
+
+void JsonWriter::BeginString() {
+  BeforeValue();
+  Put('"');
+}
+
+void JsonWriter::PlainPiece(std::string_view ascii) {
+  Put(ascii);
+}
+
+void JsonWriter::EndString() {
+  Put('"');
 }
 
 void JsonWriter::Number(uint64_t value) {

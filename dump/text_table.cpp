@@ -36,7 +36,6 @@ bool IsWide(uint32_t c) {
 }  // namespace
 
 std::u16string EscapeControls(std::u16string_view text) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
   // Nearly every text holds no such character: copied whole.
   if (std::none_of(text.begin(), text.end(), IsEscaped)) return std::u16string(text);
   std::u16string out;
@@ -48,7 +47,8 @@ std::u16string EscapeControls(std::u16string_view text) {
     }
     const bool wide = IsLayoutControl(c);
     out += wide ? u"\\u" : u"\\x";
-    for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4) out += kDigits[(c >> shift) & 0xF];
+    for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4)
+      out += kUpperHexDigits[(c >> shift) & 0xF];
   }
   return out;
 }

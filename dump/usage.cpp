@@ -16,13 +16,25 @@ constexpr char kCommand[] = "usage: orvaldin-dump";
 
 constexpr char kOtherForms[] =
     "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
+    "       orvaldin-dump (--hex | --hex-rva | --hex-va) X[:LENGTH] [--json] FILE...\n"
     "       orvaldin-dump --stamp X [--json]\n"
     "       orvaldin-dump --version\n";
-constexpr char kTablesStart[] = "Prints the tables of each FILE:";
-constexpr char kJsonStart[] = "--json writes one object per file and line. Its keys: file;";
-constexpr char kJsonEnd[] =
-    "section_headers_past_end (only when NumberOfSections counts headers past the end of the "
-    "file: how many); notices; truncated.";
+// The tables, one line each: a new table adds its line and moves no other.
+constexpr char kTablesStart[] =
+    "Prints these tables of each FILE, in this order: those whose options are given, and\n"
+    "without a table option those marked *; --fingerprint adds those marked f.\n";
+// Where a table's help starts: after its mark and its option with a gap, for every option
+// but a much longer one, which then pushes its own help only.
+constexpr size_t kHelpColumn = 23;
+constexpr char kJson[] =
+    "--json writes one object per file and line. Its keys: file; each table's key, its "
+    "option's name with _ for -; section_headers_past_end (only when NumberOfSections counts "
+    "headers past the end of the file: how many); notices; truncated. A table is an array "
+    "of rows, each an array of cells, but for headers (an object of the summary's fields, "
+    "null when a signature check fails), imports and delay_imports "
+    "([{\"row\":[...],\"thunks\":[rows]}]) and exports ({\"fields\":{...},\"rows\":[rows]}, "
+    "null without an export directory; a row's fifth cell is a forwarder's target, else "
+    "null).";
 constexpr char kRest[] =
     "A PE32+ (64-bit) image is read at its own layout: its ImageBase, its thunk values\n"
     "and its VAs have 16 digits, every other value as in PE32, and BaseOfData, which it\n"
@@ -38,10 +50,19 @@ constexpr char kRest[] =
     "--resource-data TYPE/NAME/LANG: the bytes of that resource of the one FILE, as the\n"
     "  resource table names it (GROUP_ICON/1/0409, RCDATA/300/0000): a GROUP_ICON as an\n"
     "  .ico file, a GROUP_CURSOR as a .cur file, anything else as the file holds it.\n"
+    "--hex X[:LENGTH]: LENGTH bytes (256 by default) of each FILE from offset X, in the\n"
+    "  lines of xxd -g 1; --hex-rva and --hex-va translate X first, as --rva and --va do,\n"
+    "  and say on stderr where it led and which structure of --layout holds the first\n"
+    "  byte. X has up to 16 digits (an RVA 8); LENGTH is decimal, or hexadecimal after\n"
+    "  0x. Fewer bytes than LENGTH (past the end of the file, or at an address that no\n"
+    "  section holds) are said on stderr, with status 3.\n"
     "A conversion prints only the conversion, so it takes no table option or --max-rows.\n"
     "JSON forms: {\"file\":\"a.dll\",\"va\":\"10001050\",\"rva\":\"00001050\",\n"
-    "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0} and\n"
-    "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"}.\n"
+    "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0},\n"
+    "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"} and\n"
+    "  {\"file\":\"a.dll\",\"va\":\"10001000\",\"rva\":\"00001000\",\"offset\":\"00000400\",\n"
+    "  \"structure\":\"区段 .text\",\"bytes\":\"558bec\",\"length\":3,\"truncated\":false,\n"
+    "  \"notices\":0} (va and rva for --hex-rva and --hex-va only).\n"
     "The files of the tables and of the conversions alike come in the order given:\n"
     "each FILE, and the paths of each list.\n"
     "--files-from LIST: a path a line (\"-\": standard input; UTF-8 in the Windows\n"
@@ -56,9 +77,10 @@ constexpr char kRest[] =
     "  also gets a line {\"file\":\"a.dll\",\"error\":\"No such file or directory\"}.\n"
     "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
     "not a PE file, 3 truncated: stopped at --max-rows or with export names not searched\n"
-    "for, 4 a conversion value that is not hexadecimal; the highest of all files. These\n"
-    "end the run at once: 5 the output cannot be written (\"orvaldin-dump: write error:\n"
-    "REASON\", nothing for a closed pipe), 6 out of memory, 7 an internal error.\n";
+    "for, or fewer bytes than --hex asked for, 4 a conversion value that is not\n"
+    "hexadecimal; the highest of all files. These end the run at once: 5 the output\n"
+    "cannot be written (\"orvaldin-dump: write error: REASON\", nothing for a closed\n"
+    "pipe), 6 out of memory, 7 an internal error.\n";
 
 // Adds the words of `text`, split at its spaces; a line break in it is a word "\n".
 void AddWords(std::string_view text, std::vector<std::string>& words) {
@@ -93,50 +115,27 @@ std::string Wrap(const std::vector<std::string>& words, size_t width, size_t ind
   return text + line + '\n';
 }
 
-// "eight", for the count of the tables dumped by default.
-std::string CountWord(size_t count) {
-  static const char* const kUnits[] = {"no",      "one",     "two",       "three",    "four",
-                                       "five",    "six",     "seven",     "eight",    "nine",
-                                       "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
-                                       "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
-  static const char* const kTens[] = {"",      "",      "twenty",  "thirty", "forty",
-                                      "fifty", "sixty", "seventy", "eighty", "ninety"};
-  if (count < 20) return kUnits[count];
-  if (count >= 100) return std::to_string(count);
-  std::string word = kTens[count / 10];
-  if (count % 10 != 0) word += std::string("-") + kUnits[count % 10];
-  return word;
+// A table's line: its mark, its option and what it holds.
+std::string TableLine(const TableEntry& table) {
+  std::string line = table.by_default ? "* " : table.fingerprint ? "f " : "  ";
+  line += table.names.option;
+  line.append(line.size() + 2 <= kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
+  return line + table.help + '\n';
 }
 
 std::string MakeUsage() {
-  std::vector<std::string> synopsis = {kCommand};
-  std::vector<std::string> tables;
-  std::vector<std::string> json;
-  AddWords(kTablesStart, tables);
-  AddWords(kJsonStart, json);
-  size_t by_default = 0, fingerprints = 0;
-  std::string first_fingerprint, last_fingerprint;
-  for (const TableEntry& table : Tables()) {
-    if (table.fingerprint) {
-      if (fingerprints++ == 0) first_fingerprint = table.names.option;
-      last_fingerprint = table.names.option;
-    }
-    synopsis.push_back(std::string("[") + table.names.option + "]");
-    AddWords(table.help.tables, tables);
-    AddWords(table.help.json, json);
-    if (table.by_default) ++by_default;
-  }
-  for (const char* word : {"[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
+  std::vector<std::string> synopsis;
+  for (const char* word :
+       {kCommand, "[TABLE...]", "[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
     synopsis.emplace_back(word);
   }
-  AddWords("Without a table option, all " + CountWord(by_default) + ".", tables);
-  AddWords("--fingerprint asks for the " + CountWord(fingerprints) + " fingerprints, " +
-               first_fingerprint + " to " + last_fingerprint + ".",
-           tables);
-  AddWords(kJsonEnd, json);
+  std::string tables = kTablesStart;
+  for (const TableEntry& table : Tables()) tables += TableLine(table);
+  std::vector<std::string> json;
+  AddWords(kJson, json);
   // The synopsis's lines go on under its first option.
-  return Wrap(synopsis, kSynopsisWidth, sizeof kCommand) + kOtherForms +
-         Wrap(tables, kTextWidth, 0) + Wrap(json, kTextWidth, 0) + kRest;
+  return Wrap(synopsis, kSynopsisWidth, sizeof kCommand) + kOtherForms + tables +
+         Wrap(json, kTextWidth, 0) + kRest;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/win32_error.h"
+#include "image/pe_format.h"
 #include "image/signed_data_reader.h"
 
 namespace orv {
@@ -20,8 +21,6 @@ namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 constexpr const char* kOidIndirectData = "1.3.6.1.4.1.311.2.1.4";
-// 1601-01-01 to 1970-01-01 in ticks of 100 nanoseconds.
-constexpr int64_t kEpochTicks = 116444736000000000;
 constexpr int64_t kTicksPerSecond = 10000000;
 
 std::u16string LibraryReason() {
@@ -98,7 +97,7 @@ class Message {
 std::optional<int64_t> Seconds(const FILETIME& time) {
   const int64_t ticks =
       static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime) -
-      kEpochTicks;
+      kFileTimeUnixEpoch;
   // Whole seconds toward the past, as the native reader counts them.
   return ticks / kTicksPerSecond - (ticks % kTicksPerSecond < 0 ? 1 : 0);
 }
@@ -151,16 +150,21 @@ void ReadIndirectData(const Message& message, SignatureInfo& info) {
   info.digest.assign(digest->pbData, digest->pbData + digest->cbData);
 }
 
-std::optional<int64_t> CounterSignatureTime(const CRYPT_DATA_BLOB& blob) {
-  const Decoded<CMSG_SIGNER_INFO> signer(PKCS7_SIGNER_INFO, blob);
-  if (!signer) return std::nullopt;
-  for (DWORD i = 0; i < signer->AuthAttrs.cAttr; ++i) {
-    const CRYPT_ATTRIBUTE& attribute = signer->AuthAttrs.rgAttr[i];
+// The signingTime among a signer's authenticated attributes.
+std::optional<int64_t> SigningTime(const CRYPT_ATTRIBUTES& attributes) {
+  for (DWORD i = 0; i < attributes.cAttr; ++i) {
+    const CRYPT_ATTRIBUTE& attribute = attributes.rgAttr[i];
     if (std::strcmp(attribute.pszObjId, kOidSigningTime) == 0 && attribute.cValue > 0) {
       return DecodedTime(attribute.rgValue[0]);
     }
   }
   return std::nullopt;
+}
+
+std::optional<int64_t> CounterSignatureTime(const CRYPT_DATA_BLOB& blob) {
+  const Decoded<CMSG_SIGNER_INFO> signer(PKCS7_SIGNER_INFO, blob);
+  if (!signer) return std::nullopt;
+  return SigningTime(signer->AuthAttrs);
 }
 
 // genTime, the fifth field of the token's TSTInfo.
@@ -181,19 +185,30 @@ std::optional<int64_t> TimeStampTokenTime(const CRYPT_DATA_BLOB& blob) {
 
 void ReadUnauthenticated(const CMSG_SIGNER_INFO& signer, SignatureInfo& info,
                          std::vector<std::vector<uint8_t>>& nested) {
+  int tried = 0;  // values decoded in search of a time
   for (DWORD i = 0; i < signer.UnauthAttrs.cAttr; ++i) {
     const CRYPT_ATTRIBUTE& attribute = signer.UnauthAttrs.rgAttr[i];
-    const std::string oid = attribute.pszObjId;
+    const std::string_view oid = attribute.pszObjId;
+    const bool counter = oid == kOidCounterSignature, stamp = oid == kOidTimeStampToken;
+    if (oid != kOidNestedSignature && !counter && !stamp) continue;
     for (DWORD j = 0; j < attribute.cValue; ++j) {
+      if (oid == kOidNestedSignature ? nested.size() >= kMaxSignatures
+                                     : info.signing_time || tried >= kMaxTimeValuesTried) {
+        break;
+      }
       const CRYPT_DATA_BLOB& value = attribute.rgValue[j];
       if (oid == kOidNestedSignature) {
-        // No more blobs than the walk will read.
-        if (nested.size() < kMaxSignatures)
+        // A SEQUENCE only, as the native reader takes them.
+        if (value.cbData > 0 && value.pbData[0] == 0x30) {
           nested.emplace_back(value.pbData, value.pbData + value.cbData);
-      } else if (oid == kOidCounterSignature && !info.signing_time) {
-        info.signing_time = CounterSignatureTime(value);
-      } else if (oid == kOidTimeStampToken && !info.signing_time) {
-        info.signing_time = TimeStampTokenTime(value);
+        }
+        continue;
+      }
+      ++tried;
+      info.signing_time = counter ? CounterSignatureTime(value) : TimeStampTokenTime(value);
+      if (info.signing_time) {
+        info.signing_time_source =
+            counter ? SigningTimeSource::kCounterSignature : SigningTimeSource::kTimeStamp;
       }
     }
   }
@@ -241,6 +256,10 @@ void ReadOneSignedData(const uint8_t* data, size_t size, SignatureInfo& info,
   }
   if (store != nullptr) CertCloseStore(store, 0);
   ReadUnauthenticated(signer, info, nested);
+  if (!info.signing_time) {
+    info.signing_time = SigningTime(signer.AuthAttrs);
+    if (info.signing_time) info.signing_time_source = SigningTimeSource::kSigner;
+  }
 }
 
 }  // namespace orv

@@ -42,6 +42,28 @@ inline constexpr int kDirectoryIat = 12;
 inline constexpr int kDirectoryDelayImport = 13;
 inline constexpr int kDirectoryComDescriptor = 14;
 inline constexpr int kDataDirectoryCount = 16;
+// The file header's Machine values that the listings tell apart.
+inline constexpr uint16_t kMachineI386 = 0x014C;
+// The MIPS family.
+inline constexpr uint16_t kMachineR4000 = 0x0166;
+inline constexpr uint16_t kMachineWceMipsV2 = 0x0169;
+inline constexpr uint16_t kMachineMips16 = 0x0266;
+inline constexpr uint16_t kMachineMipsFpu = 0x0366;
+inline constexpr uint16_t kMachineMipsFpu16 = 0x0466;
+inline constexpr uint16_t kMachineArm = 0x01C0;
+inline constexpr uint16_t kMachineThumb = 0x01C2;
+inline constexpr uint16_t kMachineArmNt = 0x01C4;  // Thumb-2
+inline constexpr uint16_t kMachineRiscV32 = 0x5032;
+inline constexpr uint16_t kMachineRiscV64 = 0x5064;
+inline constexpr uint16_t kMachineRiscV128 = 0x5128;
+inline constexpr uint16_t kMachineAmd64 = 0x8664;
+inline constexpr uint16_t kMachineArm64 = 0xAA64;
+// A section header's Characteristics: IMAGE_SCN_MEM_EXECUTE and IMAGE_SCN_MEM_WRITE.
+inline constexpr uint32_t kSectionMemExecute = 0x20000000;
+inline constexpr uint32_t kSectionMemWrite = 0x80000000;
+// A FILETIME counts 100-nanosecond ticks since 1601-01-01 (the certificates' and
+// signing times' form); 1970-01-01 00:00:00 is this many.
+inline constexpr int64_t kFileTimeUnixEpoch = 116444736000000000;
 // Bit 0 of a delay-load descriptor's Attributes: its addresses are RVAs; clear, they are
 // VAs, as the oldest linkers wrote them.
 inline constexpr uint32_t kDelayAttributeRva = 0x1;

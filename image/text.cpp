@@ -16,9 +16,8 @@ std::u16string Ascii(const char* text) {
 // printf or eight steps: the dump and the lists format millions of these for a large
 // table.
 constexpr std::array<std::array<char16_t, 2>, 256> kByteDigits = [] {
-  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   std::array<std::array<char16_t, 2>, 256> digits{};
-  for (size_t b = 0; b < 256; ++b) digits[b] = {kDigits[b >> 4], kDigits[b & 0xF]};
+  for (size_t b = 0; b < 256; ++b) digits[b] = {kUpperHexDigits[b >> 4], kUpperHexDigits[b & 0xF]};
   return digits;
 }();
 
@@ -29,6 +28,30 @@ HexText::HexText(uint64_t value, size_t width, size_t min_digits) : digits_(widt
     text_[i - 1] = pair[1];
   }
   while (digits_ > min_digits && text_[kMaxDigits - digits_] == u'0') --digits_;
+}
+
+namespace {
+
+std::u16string BytesIn(const char16_t* digits, const uint8_t* bytes, size_t count,
+                       char16_t separator) {
+  std::u16string text;
+  text.reserve(count * 3);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && separator != 0) text += separator;
+    text += digits[bytes[i] >> 4];
+    text += digits[bytes[i] & 0xF];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::u16string HexBytes(const uint8_t* bytes, size_t count, char16_t separator) {
+  return BytesIn(kUpperHexDigits, bytes, count, separator);
+}
+
+std::u16string LowerHexBytes(const uint8_t* bytes, size_t count) {
+  return BytesIn(kLowerHexDigits, bytes, count, 0);
 }
 
 std::u16string Hex8(uint32_t value) {

@@ -10,6 +10,16 @@
 
 namespace orv {
 
+// The hexadecimal digits, in upper case as the cells show numbers, and in lower case as
+// digests and JSON's escapes are written.
+inline constexpr char16_t kUpperHexDigits[] = u"0123456789ABCDEF";
+inline constexpr char16_t kLowerHexDigits[] = u"0123456789abcdef";
+
+// Each byte as two digits, upper case, with `separator` between bytes unless it is 0.
+std::u16string HexBytes(const uint8_t* bytes, size_t count, char16_t separator = 0);
+// Each byte as two digits, lower case, as digests are written.
+std::u16string LowerHexBytes(const uint8_t* bytes, size_t count);
+
 std::u16string Hex8(uint32_t value);   // "%08X"
 std::u16string Hex4(uint32_t value);   // "%04X": at least four digits
 std::u16string Hex16(uint64_t value);  // "%016llX": a 64-bit address or thunk of PE32+

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
+#include "image/pe_format.h"
+
 namespace orv {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kTicksPerSecond = 10000000;  // file time counts 100-nanosecond ticks
 constexpr int64_t kTicksPerMillisecond = 10000;
-// 1970-01-01 00:00:00 in ticks since 1601-01-01.
-constexpr int64_t kEpochTicks = 116444736000000000;
 
 bool IsLeapYear(int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -82,7 +82,7 @@ std::optional<uint32_t> CalendarTimeToStamp(const CalendarTime& time) {
   // Ticks from the epoch, so that the milliseconds truncate toward zero as a whole.
   const int64_t ticks = seconds * kTicksPerSecond + time.milliseconds * kTicksPerMillisecond;
   // A file time is a signed 64-bit count of ticks since 1601, which ends in 30828.
-  if (ticks > INT64_MAX - kEpochTicks) return std::nullopt;
+  if (ticks > INT64_MAX - kFileTimeUnixEpoch) return std::nullopt;
   return static_cast<uint32_t>(static_cast<uint64_t>(ticks / kTicksPerSecond));
 }
 

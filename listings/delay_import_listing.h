@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -33,5 +34,11 @@ ListingResult ListDelayImportLibraries(ImageContext& image, RowSink& sink);
 // of the import thunks; a name entry's address is a VA where the descriptor holds VAs. No
 // row when ImportNameTableRVA is 0. Not present, and no row, when entry 13 is not.
 ListingResult ListDelayImportThunks(ImageContext& image, uint64_t index, RowSink& sink);
+inline constexpr TableFacts kDelayImportTable = {
+    "delay imports",
+    TableShape::kDescriptors,
+    ColumnsOf(kDelayImportDescriptorColumns),
+    {ListDelayImportDescriptors, ListDelayImportThunks, "delay thunks of"},
+    kDirectoryDelayImport};
 
 }  // namespace orv

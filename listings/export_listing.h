@@ -7,6 +7,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -62,5 +63,7 @@ std::u16string NameSearchCutText();
 // table's end). An entry whose RVA lies inside the directory's range (RVA <= it < RVA + Size)
 // is a forwarder, whose row has the target as its fifth cell.
 ListingResult ListExports(ImageContext& image, ExportSink& sink);
+inline constexpr TableFacts kExportTable = {
+    "exports", TableShape::kExports, ColumnsOf(kExportColumns), {}, kDirectoryExport};
 
 }  // namespace orv

@@ -21,10 +21,12 @@ enum FormatNotice : uint32_t {
   kNoticeStringCut = 1u << 8,            // a string table's string past the block's data
   kNoticeGroupCut = 1u << 9,             // an icon group's entries past its data
   kNoticeGroupMemberMissing = 1u << 10,  // an icon group's image that no resource holds
-  kNoticeSectionFiguresCut = 1u << 11,   // sections past the budget of their figures
-  kNoticeDocumentFormCut = 1u << 12,     // an Authenticode document that hashes bytes again
+  kNoticeDebugEntriesPassed = 1u << 11,  // a search of the debug directory ended at its bound
+  kNoticeMapRangesCut = 1u << 12,        // more entries than the file map takes
+  kNoticeSectionFiguresCut = 1u << 13,   // sections past the budget of their figures
+  kNoticeDocumentFormCut = 1u << 14,     // an Authenticode document that hashes bytes again
 };
-inline constexpr uint32_t kFormatNoticeCount = 13;
+inline constexpr uint32_t kFormatNoticeCount = 15;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

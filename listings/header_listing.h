@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -26,17 +27,23 @@ extern const std::array<const char16_t*, 16> kDirectoryNames;
 // with its mask and whether it is set. Read from whatever file is open: no signature is
 // checked.
 ListingResult ListFileHeader(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kFileHeaderTable =
+    RowsTable("file header", kFileHeaderColumns, ListFileHeader);
 
 // Every field of the optional header in the format's order, in the layout that Magic
 // chooses: 8-bit fields in two digits, 16-bit in four, 32-bit in eight, the 64-bit ones of
 // PE32+ in sixteen. Meanings: the versions as major.minor (decimal) on the Major row, the
 // subsystem's name, and the names of the DllCharacteristics flags that are set.
 ListingResult ListOptionalHeader(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kOptionalHeaderTable =
+    RowsTable("optional header", kOptionalHeaderColumns, ListOptionalHeader);
 
 // One row per data directory entry up to NumberOfRvaAndSizes, at most 16: its name, RVA,
 // Size and where the RVA lies (a section's name, a header region, or "无法定位地址", as the
 // address calculator names it), or "文件偏移" for the Security entry, whose address is a
 // file offset; empty for an absent entry. Row i is entry i.
 ListingResult ListDataDirectories(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kDataDirectoryTable =
+    RowsTable("directories", kDirectoryColumns, ListDataDirectories);
 
 }  // namespace orv

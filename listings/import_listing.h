@@ -7,6 +7,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -25,5 +26,10 @@ ListingResult ListImportDescriptors(ImageContext& image, RowSink& sink);
 // when OriginalFirstThunk is 0), up to a zero thunk; no row when both are 0. Not present,
 // and no row, when entry 1 is absent.
 ListingResult ListImportThunks(ImageContext& image, uint64_t index, RowSink& sink);
+inline constexpr TableFacts kImportTable = {"imports",
+                                            TableShape::kDescriptors,
+                                            ColumnsOf(kImportDescriptorColumns),
+                                            {ListImportDescriptors, ListImportThunks, "thunks of"},
+                                            kDirectoryImport};
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -14,5 +15,6 @@ extern const std::array<ColumnSpec, 6> kSectionColumns;
 // file: name, VirtualAddress, VirtualSize, PointerToRawData (as written), SizeOfRawData,
 // Characteristics. Says how many headers lay past the end of the file.
 ListingResult ListSections(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kSectionTable = RowsTable("sections", kSectionColumns, ListSections);
 
 }  // namespace orv

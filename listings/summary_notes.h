@@ -7,6 +7,7 @@
 
 #include "image/header_summary.h"
 #include "image/image_context.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -23,5 +24,8 @@ struct SummaryNotes {
 };
 
 SummaryNotes ReadSummaryNotes(ImageContext& image);
+
+// The header summary's sixteen values and these notes, as the dump's first table.
+inline constexpr TableFacts kHeaderSummaryTable = {"headers", TableShape::kSummary, {}, {}};
 
 }  // namespace orv

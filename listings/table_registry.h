@@ -1,88 +1,56 @@
-// Every table that Orvaldin lists, one entry each: its names in the dump (option, JSON
-// key, text title, words in --help), its columns, its listing, and where the windows
-// find it. The dump's command line, usage text, writers and default set read the entries,
-// and so does the windows' generic table window: a table of plain rows is its listing and
-// its entry, nothing more.
+// Every table that Orvaldin lists, one entry each, in the dump's order: the facts that its
+// listing's header exports (listings/table_facts.h), the names the dump derives from them,
+// and the registry's policy: its line in --help, whether the dump lists it by default or
+// among the fingerprints, and the caption of its window. The dump's command line, usage
+// text, writers and default set read the entries, and so does the windows' generic table
+// window: a table of plain rows is its listing and its line in the registry.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "image/image_context.h"
-#include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
-// How a table goes out. The dump and the windows show a table of plain rows from its
-// entry alone; the other shapes keep code of their own.
-enum class TableShape {
-  kSummary,      // the sixteen values of the header summary
-  kRows,         // rows alone, listed by `rows`
-  kDescriptors,  // rows listed by `rows`, then each row's thunks, listed by `thunks`
-  kExports,      // the export directory's fields, then its rows
-};
+// The room for a table's option ("--" and its name) and key, with the terminating zero.
+inline constexpr size_t kTableNameSize = 32;
 
-using RowListing = ListingResult (*)(ImageContext& image, RowSink& sink);
-// The thunks of descriptor `index`, the index of its row.
-using ThunkListing = ListingResult (*)(ImageContext& image, uint64_t index, RowSink& sink);
-
-struct TableColumns {
-  const ColumnSpec* specs = nullptr;
-  size_t count = 0;
-};
-template <size_t N>
-constexpr TableColumns ColumnsOf(const std::array<ColumnSpec, N>& columns) {
-  return {columns.data(), N};
-}
-
-// No data directory entry holds the table.
-inline constexpr int kNoDirectory = -1;
-
-// The dump's names of a table: its option, its JSON key, and its heading in the text.
+// The dump's names of a table, each derived from its one name: its option, its JSON key,
+// and its heading in the text (the name itself).
 struct TableNames {
-  const char* option;
-  const char* key;
-  const char* title;
-};
-
-// A table's words in --help: in the sentence of the tables, which has to say so of a
-// table that is not dumped by default, and in the sentence of the JSON keys. Each
-// sentence is the entries' words joined with spaces and wrapped; a "\n" breaks the line
-// there.
-struct TableHelp {
-  const char* tables;
-  const char* json;
-};
-
-struct TableListing {
-  RowListing rows = nullptr;      // kRows and kDescriptors
-  ThunkListing thunks = nullptr;  // kDescriptors, in the columns kImportThunkColumns
-  const char* thunks_title = "";  // kDescriptors: the text's heading of one row's thunks
+  char option[kTableNameSize];  // "--file-header"
+  char key[kTableNameSize];     // "file_header"
+  const char* title;            // "file header"
 };
 
 struct TableWindow {
-  // The data directory entry that holds the table: a double-click on its row in the
-  // optional header window opens the table. kNoDirectory for none.
+  // As TableFacts::directory.
   int directory = kNoDirectory;
   // The caption of the generic table window, which shows the rows of a table that has
-  // no window of its own; null for a table that has one.
+  // no window of its own; null for a table that has one, or none.
   const char16_t* title = nullptr;
+};
+
+// When the dump lists a table.
+enum class TableUse {
+  kDefault,      // when no table option is given, and with its own option
+  kOnRequest,    // with its own option only
+  kFingerprint,  // with its own option or --fingerprint
 };
 
 struct TableEntry {
   TableNames names;
-  TableHelp help;
+  // What the table holds, for its line in --help ("the section table").
+  const char* help;
   bool by_default;  // dumped when no table option is given
   TableShape shape;
-  // In the windows (pixel widths) and in the dump's text (character widths); none for
-  // the summary.
   TableColumns columns;
   TableListing listing;
   TableWindow window;
   // One of the fingerprints, which --fingerprint and the fingerprint window show.
-  bool fingerprint = false;
+  bool fingerprint;
 };
 
 // The entries in the order in which the dump writes them.

@@ -25,9 +25,17 @@ option_sets=(
   "--va 10001000" "--va 0x180001000" "--rva 1000" "--rva 0" "--rva FFFFFFFF"
   "--offset 400" "--offset 0x178" "--json --rva 2000" "--json --offset 600"
   "--json --va 6BC01050"
+  # The later tables, by family, in text and JSON.
   "--fingerprint" "--json --fingerprint" "--file-hashes" "--imphash" "--checksum" "--overlay"
   "--entropy" "--rich-header" "--authenticode" "--anomalies" "--json --entropy --anomalies"
   "--checksum --overlay --authenticode" "--fingerprint --max-rows 5"
+  "--resources --version-info --manifest --string-table --icon-groups"
+  "--json --resources --version-info --manifest --string-table --icon-groups"
+  "--debug --codeview --pogo --tls --relocation-blocks --relocations --exceptions"
+  "--json --debug --codeview --pogo --tls --relocation-blocks --relocations --exceptions"
+  "--bound-imports --load-config --safe-seh --cfg-functions --clr --certificates --signatures"
+  "--json --bound-imports --load-config --safe-seh --cfg-functions --clr --certificates"
+  "--json --signatures" "--checksum --max-rows 2"
 )
 
 runs=0

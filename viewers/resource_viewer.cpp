@@ -235,9 +235,8 @@ std::u16string HexLines(const std::vector<uint8_t>& bytes) {
   std::u16string text;
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i % 16 == 0 && i > 0) text += u"\r\n";
-    const char16_t* digits = u"0123456789ABCDEF";
-    text += digits[bytes[i] >> 4];
-    text += digits[bytes[i] & 15];
+    text += orv::kUpperHexDigits[bytes[i] >> 4];
+    text += orv::kUpperHexDigits[bytes[i] & 15];
     if (i % 16 != 15) text += u' ';
   }
   return text;

@@ -7,6 +7,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -19,5 +20,7 @@ extern const std::array<ColumnSpec, 5> kBoundImportColumns;
 // by its NumberOfModuleForwarderRefs references, within Size and the file. Not present
 // when the image's Directory(11) is absent.
 ListingResult ListBoundImports(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kBoundImportTable =
+    RowsTable("bound imports", kBoundImportColumns, ListBoundImports, kDirectoryBoundImport);
 
 }  // namespace orv

@@ -9,6 +9,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -21,6 +22,8 @@ extern const std::array<ColumnSpec, 7> kCertificateColumns;
 // table or the end of the file is listed with its notice and ends it. Not present when the
 // image's Directory(4) is absent.
 ListingResult ListCertificates(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kCertificateTable =
+    RowsTable("certificates", kCertificateColumns, ListCertificates);
 
 // One WIN_CERTIFICATE's header as the walk found it.
 struct CertificateEntry {

@@ -7,6 +7,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -21,6 +22,8 @@ extern const std::array<ColumnSpec, 3> kClrColumns;
 // Size and file offset. The streams are as many as Streams says, within MetaData's Size
 // and the file. Not present when the image's Directory(14) is absent.
 ListingResult ListClr(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kClrTable =
+    RowsTable("clr", kClrColumns, ListClr, kDirectoryComDescriptor);
 
 // The CLR header's Flags by name, joined by " | ".
 std::u16string ClrFlagsText(uint32_t flags);

@@ -22,9 +22,6 @@ const std::array<ColumnSpec, 9> kExceptionColumns = {{
 
 namespace {
 
-constexpr uint16_t kMachineArm64 = 0xAA64;
-constexpr uint16_t kMachineArmNt = 0x01C4;
-
 struct Cells {
   std::u16string end, form, version, flags, codes, length;
 };

@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -23,5 +24,7 @@ extern const std::array<ColumnSpec, 9> kExceptionColumns;
 // same two words with ARM's own fields (xdata adds F) and lengths in halfwords. Not
 // present when the image's Directory(3) is absent.
 ListingResult ListExceptions(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kExceptionTable =
+    RowsTable("exceptions", kExceptionColumns, ListExceptions, kDirectoryException);
 
 }  // namespace orv

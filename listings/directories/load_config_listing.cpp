@@ -32,9 +32,6 @@ const std::array<ColumnSpec, 5> kCfgFunctionColumns = {{
 
 namespace {
 
-constexpr uint16_t kMachineAmd64 = 0x8664;
-constexpr uint16_t kMachineArm64 = 0xAA64;
-
 enum class Kind { kU16, kU32, kSize, kCount, kVa };
 enum class Layout { kBoth, kPe32, kPe32Plus };
 

@@ -9,6 +9,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -30,11 +31,16 @@ uint32_t NewestLoadConfigSize(ImageFormat format);
 // layout lists the known fields and a row that says so; the end of the file ends the
 // fields. Not present when the image's Directory(10) is absent.
 ListingResult ListLoadConfig(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kLoadConfigTable =
+    RowsTable("load config", kLoadConfigColumns, ListLoadConfig, kDirectoryLoadConfig);
 // SEHandlerCount RVAs of 4 bytes from SEHandlerTable (PE32 only), up to the end of the file.
 ListingResult ListSafeSeh(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kSafeSehTable = RowsTable("safe seh", kSafeSehColumns, ListSafeSeh);
 // GuardCFFunctionCount entries from GuardCFFunctionTable, each an RVA and
 // (GuardFlags >> 28) & 0xF bytes of metadata, up to the end of the file.
 ListingResult ListCfgFunctions(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kCfgFunctionTable =
+    RowsTable("cfg functions", kCfgFunctionColumns, ListCfgFunctions);
 
 // GuardFlags by name, joined by " | ", with the function table's metadata size.
 std::u16string GuardFlagsText(uint32_t flags);

@@ -70,14 +70,14 @@ ListingResult WalkBlocks(ImageContext& image, Visit visit) {
 }
 
 bool IsMips(uint16_t machine) {
-  return machine == 0x0166 || machine == 0x0169 || machine == 0x0266 || machine == 0x0366 ||
-         machine == 0x0466;
+  return machine == kMachineR4000 || machine == kMachineWceMipsV2 || machine == kMachineMips16 ||
+         machine == kMachineMipsFpu || machine == kMachineMipsFpu16;
 }
 bool IsArm(uint16_t machine) {
-  return machine == 0x01C0 || machine == 0x01C2 || machine == 0x01C4;
+  return machine == kMachineArm || machine == kMachineThumb || machine == kMachineArmNt;
 }
 bool IsRiscV(uint16_t machine) {
-  return machine == 0x5032 || machine == 0x5064 || machine == 0x5128;
+  return machine == kMachineRiscV32 || machine == kMachineRiscV64 || machine == kMachineRiscV128;
 }
 
 }  // namespace

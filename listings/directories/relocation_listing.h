@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -23,8 +24,12 @@ extern const std::array<ColumnSpec, 7> kRelocationColumns;
 // all-zero block, as some linkers pad the directory, ends it silently. Not present when the
 // image's Directory(5) is absent.
 ListingResult ListRelocationBlocks(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kRelocationBlockTable =
+    RowsTable("relocation blocks", kRelocationBlockColumns, ListRelocationBlocks);
 // The entries of the same blocks, as many as each block's size and the file hold.
 ListingResult ListRelocations(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kRelocationTable =
+    RowsTable("relocations", kRelocationColumns, ListRelocations, kDirectoryBaseRelocation);
 
 // The name of relocation type `type` (bits 12-15 of an entry) on `machine`: ABSOLUTE,
 // HIGH, LOW, HIGHLOW, HIGHADJ, DIR64, and the types 5, 7, 8 and 9 of the machines that give

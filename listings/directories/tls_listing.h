@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -18,6 +19,7 @@ extern const std::array<ColumnSpec, 3> kTlsColumns;
 // of the array at AddressOfCallBacks, up to a zero one, the end of the file or the
 // sink's bound. Not present when the image's Directory(9) is absent.
 ListingResult ListTls(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kTlsTable = RowsTable("tls", kTlsColumns, ListTls, kDirectoryTls);
 
 // "ALIGN_16BYTES" and its kin for bits 20-23 of a section's or the TLS directory's
 // Characteristics; empty for none.

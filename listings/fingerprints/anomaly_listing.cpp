@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/layout.h"
+#include "image/pe_format.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
 #include "listings/fingerprints/entropy.h"
@@ -21,8 +22,6 @@ const std::array<ColumnSpec, 2> kAnomalyColumns = {{
 
 namespace {
 
-constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
-constexpr uint32_t kWritable = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 constexpr uint64_t kMebibyte = 1024 * 1024;
 
 std::u16string Number(uint64_t value) {
@@ -67,7 +66,8 @@ bool SectionRows(const FingerprintFigures& figures, const SectionFigures& sectio
   const IMAGE_SECTION_HEADER& header = section.header;
   const std::u16string name = ReadSectionName(header);
   const std::u16string flags = u"区段 " + name + u" 标志 " + Hex8(header.Characteristics);
-  if ((header.Characteristics & (kExecutable | kWritable)) == (kExecutable | kWritable) &&
+  if ((header.Characteristics & (kSectionMemExecute | kSectionMemWrite)) ==
+          (kSectionMemExecute | kSectionMemWrite) &&
       !rows.Add(u"区段既可写又可执行", flags)) {
     return false;
   }
@@ -154,7 +154,7 @@ ListingResult ListAnomalies(ImageContext& image, const FingerprintFigures& figur
   if (fields.entry_point != 0) {
     if (!entry_found) {
       if (!rows.Add(u"入口点不在任何区段内", entry)) return rows.Result();
-    } else if (!(entry_section.Characteristics & kExecutable)) {
+    } else if (!(entry_section.Characteristics & kSectionMemExecute)) {
       if (!rows.Add(u"入口点所在的区段不可执行", entry + u" 区段 " +
                                                      ReadSectionName(entry_section) + u" 标志 " +
                                                      Hex8(entry_section.Characteristics))) {

@@ -8,6 +8,7 @@
 #include "image/image_context.h"
 #include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -30,5 +31,6 @@ ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now);
 // The same with the clock's time.
 ListingResult ListAnomalies(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListAnomalies(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kAnomalyTable = RowsTable("anomalies", kAnomalyColumns, ListAnomalies);
 
 }  // namespace orv

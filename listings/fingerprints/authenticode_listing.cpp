@@ -24,11 +24,15 @@ std::array<std::u16string, 2> Texts(const std::array<DigestValue, 2>& digests) {
 std::array<std::u16string, 2> LinearAuthenticode(ImageContext& image) {
   const std::vector<ByteRange> excluded = AuthenticodeExclusions(image);
   FormDigests linear(excluded);
-  uint64_t at = 0;
-  ReadInBlocks(image.File(), 0, image.File().Size(), [&](const uint8_t* data, size_t size) {
-    linear.Add(at, data, size);
-    at += size;
-  });
+  // What is left out is not read: a certificate table may be as long as the file allows.
+  for (const ByteRange& range : RangesBeside(excluded, image.File().Size())) {
+    uint64_t at = range.start;
+    ReadInBlocks(image.File(), range.start, range.end - range.start,
+                 [&](const uint8_t* data, size_t size) {
+                   linear.Add(at, data, size);
+                   at += size;
+                 });
+  }
   return Texts(linear.Finish());
 }
 

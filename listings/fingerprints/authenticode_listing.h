@@ -7,6 +7,7 @@
 #include "image/image_context.h"
 #include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -27,6 +28,8 @@ extern const std::array<ColumnSpec, 3> kAuthenticodeColumns;
 ListingResult ListAuthenticode(ImageContext& image, const FingerprintFigures& figures,
                                RowSink& sink);
 ListingResult ListAuthenticode(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kAuthenticodeTable =
+    RowsTable("authenticode", kAuthenticodeColumns, ListAuthenticode);
 
 // The linear form's SHA-256 and SHA-1, as ListAuthenticode gives them.
 std::array<std::u16string, 2> LinearAuthenticode(ImageContext& image);

@@ -98,6 +98,18 @@ AuthenticodeLayout LayOutAuthenticode(ImageContext& image,
   return layout;
 }
 
+std::vector<ByteRange> RangesBeside(const std::vector<ByteRange>& excluded, uint64_t size) {
+  std::vector<ByteRange> kept;
+  uint64_t at = 0;
+  for (const ByteRange& cut : excluded) {
+    if (cut.start >= size) break;
+    if (cut.start > at) kept.push_back({at, cut.start});
+    at = std::max(at, cut.end);
+  }
+  if (at < size) kept.push_back({at, size});
+  return kept;
+}
+
 void FormDigests::Add(uint64_t offset, const uint8_t* data, size_t size) {
   uint64_t start = offset;
   const uint64_t end = offset + size;

@@ -41,6 +41,10 @@ AuthenticodeLayout LayOutAuthenticode(ImageContext& image,
 // What every form leaves out, as LayOutAuthenticode gives it.
 std::vector<ByteRange> AuthenticodeExclusions(ImageContext& image);
 
+// The ranges of [0, size) that `excluded` (in file order and apart) leaves: what a form
+// needs to read of the file.
+std::vector<ByteRange> RangesBeside(const std::vector<ByteRange>& excluded, uint64_t size);
+
 // SHA-256 and SHA-1 of the bytes fed, but for the ranges left out.
 class FormDigests {
  public:

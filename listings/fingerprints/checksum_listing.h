@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/file_hash_listing.h"
 #include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -35,5 +37,6 @@ uint32_t ComputeImageChecksum(FileReader& file, uint64_t checksum_offset);
 // 未设置 for a stored 0.
 ListingResult ListChecksum(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListChecksum(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kChecksumTable = RowsTable("checksum", kFigureColumns, ListChecksum);
 
 }  // namespace orv

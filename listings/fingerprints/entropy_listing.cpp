@@ -4,6 +4,7 @@
 
 #include "image/digest.h"
 #include "image/layout.h"
+#include "image/pe_format.h"
 #include "image/text.h"
 #include "listings/fingerprints/entropy.h"
 #include "listings/format_notice.h"
@@ -21,9 +22,6 @@ const std::array<ColumnSpec, 6> kEntropyColumns = {{
 }};
 
 namespace {
-
-constexpr uint32_t kExecutable = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
-constexpr uint32_t kWritable = 0x80000000;    // IMAGE_SCN_MEM_WRITE
 
 bool EmitRange(CellView name, const RawRange& range, double entropy, CellView hash, CellView flags,
                RowSink& sink, FailureCount& failures, ListingResult& result) {
@@ -47,8 +45,9 @@ ListingResult ListEntropy(ImageContext&, const FingerprintFigures& figures, RowS
     }
     const std::u16string name = ReadSectionName(section.header);
     std::u16string flags;
-    if (section.header.Characteristics & kExecutable) flags = u"可执行";
-    if (section.header.Characteristics & kWritable) flags += flags.empty() ? u"可写" : u" 可写";
+    if (section.header.Characteristics & kSectionMemExecute) flags = u"可执行";
+    if (section.header.Characteristics & kSectionMemWrite)
+      flags += flags.empty() ? u"可写" : u" 可写";
     if (!EmitRange(name, section.range, range->entropy, LowerHex(range->md5), flags, sink, failures,
                    result)) {
       return result;

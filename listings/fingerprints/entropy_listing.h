@@ -7,6 +7,7 @@
 #include "image/image_context.h"
 #include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -20,5 +21,6 @@ extern const std::array<ColumnSpec, 6> kEntropyColumns;
 // the first header past the budget of the per-section figures.
 ListingResult ListEntropy(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListEntropy(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kEntropyTable = RowsTable("entropy", kEntropyColumns, ListEntropy);
 
 }  // namespace orv

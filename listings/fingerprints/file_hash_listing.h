@@ -6,6 +6,7 @@
 #include "image/image_context.h"
 #include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -16,5 +17,7 @@ extern const std::array<ColumnSpec, 2> kFigureColumns;
 // hexadecimal, all three from one reading of it in blocks. Any file, PE or not.
 ListingResult ListFileHashes(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListFileHashes(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kFileHashTable =
+    RowsTable("file hashes", kFigureColumns, ListFileHashes);
 
 }  // namespace orv

@@ -163,14 +163,15 @@ void Reading::Run() {
       document_.emplace(authenticode_.excluded);
       forward_document_.emplace(authenticode_.document, *document_);
     }
-    whole = true;
   }
 
-  // What is read: the whole file, or the ranges that the tallies want.
+  // What is read: the whole file, or the ranges that the tallies and the Authenticode
+  // forms want, which leave the certificate table out.
   std::vector<ByteRange> spans;
   if (whole) {
     spans.push_back({0, size});
   } else {
+    if (linear_) spans = RangesBeside(authenticode_.excluded, size);
     for (const Tally& tally : tallies_) {
       if (tally.start < tally.end) spans.push_back({tally.start, tally.end});
     }

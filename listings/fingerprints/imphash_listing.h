@@ -3,7 +3,9 @@
 #pragma once
 
 #include "image/image_context.h"
+#include "listings/fingerprints/file_hash_listing.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -12,5 +14,6 @@ namespace orv {
 // descriptors and thunks are those of the import table, and bounded by the windows' row
 // bound over descriptors and thunks together; a third row says when that bound cut it.
 ListingResult ListImphash(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kImphashTable = RowsTable("imphash", kFigureColumns, ListImphash);
 
 }  // namespace orv

@@ -14,14 +14,7 @@ namespace orv {
 namespace {
 
 std::u16string BytesText(const uint8_t* bytes, size_t count) {
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text;
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0) text += u' ';
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
-  }
-  return text;
+  return HexBytes(bytes, count, u' ');
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/file_hash_listing.h"
 #include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -22,5 +24,6 @@ std::optional<uint64_t> OverlayStart(ImageContext& image);
 // when PointerToSymbolTable does, else 未知.
 ListingResult ListOverlay(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListOverlay(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kOverlayTable = RowsTable("overlay", kFigureColumns, ListOverlay);
 
 }  // namespace orv

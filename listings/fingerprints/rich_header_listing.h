@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -22,5 +25,18 @@ extern const std::array<ColumnSpec, 5> kRichHeaderColumns;
 // header without DanS, with a key that does not decode or with entries that run into
 // e_lfanew gives its entries as far as they go and a row 说明 that says so.
 ListingResult ListRichHeader(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kRichHeaderTable =
+    RowsTable("rich header", kRichHeaderColumns, ListRichHeader);
+
+// Where the Rich header's marks lie: "Rich" at the first double word from 0x80 on below
+// e_lfanew and the file's end, the key after it, and DanS before it (0 without one).
+struct RichHeaderMarks {
+  uint64_t rich = 0;
+  uint32_t key = 0;
+  uint64_t dans = 0;
+  // The header's first byte: DanS, or without it the double word the entries start from.
+  uint64_t Start() const;
+};
+std::optional<RichHeaderMarks> FindRichHeader(ImageContext& image);
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -36,5 +37,7 @@ std::vector<GroupMember> ReadGroupMembers(const std::vector<uint8_t>& data, bool
 // Rows of type, group (name/language), width, height, colours, planes, bit count, bytes
 // and the id of the ICON or CURSOR resource that holds the image.
 ListingResult ListIconGroups(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kIconGroupTable =
+    RowsTable("icon groups", kIconGroupColumns, ListIconGroups);
 
 }  // namespace orv

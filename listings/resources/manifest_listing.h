@@ -8,6 +8,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -21,6 +22,7 @@ inline constexpr size_t kMaxManifestSize = size_t{1} << 20;
 // says them (empty when it does not), then one row per line of the text, keyed by its
 // number.
 ListingResult ListManifests(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kManifestTable = RowsTable("manifest", kManifestColumns, ListManifests);
 
 // A manifest's bytes as text: UTF-16 after its byte order mark, else UTF-8 (a BOM left out).
 std::u16string ManifestText(std::string_view bytes, std::u16string* encoding = nullptr);

@@ -5,6 +5,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -14,5 +15,7 @@ extern const std::array<ColumnSpec, 8> kResourceColumns;
 // page and the section that holds the data. An offset that no section holds counts as a
 // failed translation; data past the end of the file gives kNoticeResourceDataPastEnd.
 ListingResult ListResources(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kResourceTable =
+    RowsTable("resources", kResourceColumns, ListResources, kDirectoryResource);
 
 }  // namespace orv

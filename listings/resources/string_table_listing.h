@@ -5,6 +5,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -15,5 +16,7 @@ extern const std::array<ColumnSpec, 3> kStringTableColumns;
 // one is left out. A string longer than the resource's data is cut to it
 // (kNoticeStringCut).
 ListingResult ListStringTables(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kStringTable =
+    RowsTable("string table", kStringTableColumns, ListStringTables);
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
+#include "listings/table_facts.h"
 
 namespace orv {
 
@@ -16,5 +17,7 @@ extern const std::array<ColumnSpec, 4> kVersionColumns;
 // parent ends the walk of its parent (kNoticeVersionBlockCut), and a value longer than its
 // block is cut to it (kNoticeVersionValueCut).
 ListingResult ListVersionInfo(ImageContext& image, RowSink& sink);
+inline constexpr TableFacts kVersionInfoTable =
+    RowsTable("version info", kVersionColumns, ListVersionInfo);
 
 }  // namespace orv

@@ -85,14 +85,14 @@ class CommandLine(unittest.TestCase):
         self.assertTrue(second["truncated"])
 
     def test_each_table_option_gives_its_own_key_and_help_names_them(self):
+        # The key is the option's name with _ for -, as --help says.
         _, usage, _ = run("--help")
-        keys = {"--headers": "headers", "--sections": "sections", "--imports": "imports",
-                "--exports": "exports", "--file-header": "file_header",
-                "--optional-header": "optional_header", "--directories": "directories",
-                "--delay-imports": "delay_imports"}
+        self.assertIn("its option's name with _ for -", " ".join(usage.split()))
+        options = ["--headers", "--sections", "--imports", "--exports", "--file-header",
+                   "--optional-header", "--directories", "--delay-imports"]
+        keys = {option: option[2:].replace("-", "_") for option in options}
         for option, key in keys.items():
-            self.assertIn(option, usage)
-            self.assertIn(key, usage)
+            self.assertIn("* " + option + " ", usage)
             status, out, err = run("--json", option, SAMPLE)
             self.assertEqual((status, err), (0, ""), option)
             self.assertEqual(list(json.loads(out)), ["file", key, "notices", "truncated"], option)

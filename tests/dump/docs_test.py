@@ -1,20 +1,26 @@
 #!/usr/bin/python3
 """The documents against the program: docs/dump.md holds the option reference as the
-exact text of --help, the packages' usage text carries the same text, and every link
-of the README and of docs/ leads to a file and a heading that exist."""
+exact text of --help, the packages' usage text carries the same text, the blocks that
+the registry of tables makes (each table's JSON key and form, what each directory row
+opens) are what it makes now, and every link of the README and of docs/ leads to a file
+and a heading that exist."""
 import os
 import re
 import subprocess
 import sys
 import unittest
 
-# docs_test.py SOURCE_DIR USAGE_TEXT COMMAND...: USAGE_TEXT is the usage text that the
-# build generated for its packages, or "-" in a build without packages; COMMAND runs
-# the program (with its emulator in front in a cross build).
+# docs_test.py SOURCE_DIR USAGE_TEXT REFERENCE COMMAND...: USAGE_TEXT is the usage text
+# that the build generated for its packages, or "-" in a build without packages;
+# REFERENCE the program that writes the registry's blocks, or "-" where it is not run;
+# COMMAND runs the program (with its emulator in front in a cross build).
 SOURCE = sys.argv[1]
 USAGE_TEXT = sys.argv[2]
-DUMP = sys.argv[3:]
+REFERENCE = sys.argv[3]
+DUMP = sys.argv[4:]
 del sys.argv[1:]
+sys.path.insert(0, os.path.join(SOURCE, "scripts"))
+import generated_blocks  # noqa: E402
 
 HELP_FENCE = "```text\nusage: orvaldin-dump"
 
@@ -78,6 +84,18 @@ class OptionReference(unittest.TestCase):
         _, out, _ = program_help()
         self.maxDiff = None
         self.assertMultiLineEqual(text[text.index("usage: orvaldin-dump"):], out)
+
+
+class RegistryBlocks(unittest.TestCase):
+    def test_each_block_is_what_the_registry_makes(self):
+        if REFERENCE == "-":
+            self.skipTest("the native build checks these blocks")
+        self.maxDiff = None
+        for document, name in generated_blocks.BLOCKS:
+            with self.subTest(document=document, block=name):
+                text = read(os.path.join(SOURCE, document))
+                self.assertMultiLineEqual(generated_blocks.block(text, name),
+                                          generated_blocks.make(REFERENCE, name))
 
 
 class Links(unittest.TestCase):

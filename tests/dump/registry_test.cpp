@@ -3,8 +3,6 @@
 // the entries marked as dumped by default.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,14 +27,6 @@ std::string Dumped(const DumpOptions& options) {
   return out.str();
 }
 
-// The words of `text` joined by single spaces, wherever its lines broke.
-std::string Words(const std::string& text) {
-  std::istringstream in(text);
-  std::string word, words;
-  while (in >> word) words += (words.empty() ? "" : " ") + word;
-  return words;
-}
-
 TEST(TableRegistry, EachOptionChoosesItsTableAloneUnderItsKeyAndTitle) {
   for (const TableEntry& table : Tables()) {
     const DumpArguments parsed = ParseDumpArguments({table.names.option, "a.dll"});
@@ -55,6 +45,7 @@ TEST(TableRegistry, EachOptionChoosesItsTableAloneUnderItsKeyAndTitle) {
     std::vector<std::string> keys;
     for (const auto& member : doc.members) keys.push_back(member.first);
     EXPECT_EQ(keys, (std::vector<std::string>{"file", table.names.key, "notices", "truncated"}));
+    EXPECT_EQ(TableOfKey(table.names.key), &table) << table.names.key;
   }
 }
 
@@ -82,40 +73,27 @@ TEST(TableRegistry, FingerprintChoosesTheFingerprintsAlone) {
   EXPECT_EQ(fingerprints, 8u);
 }
 
-// The synopsis names every option in the registry's order; the sentences hold every
-// entry's words.
-TEST(TableRegistry, TheUsageTextSaysEveryEntry) {
+// --help gives each table a line of its own, in the registry's order: its mark (* dumped
+// by default, f a fingerprint), its option and its help, within 85 columns.
+TEST(TableRegistry, TheUsageTextHasALinePerTable) {
   const std::string usage = DumpUsage();
-  const std::string words = Words(usage);
   size_t at = 0;
   for (const TableEntry& table : Tables()) {
-    const size_t option = usage.find("[" + std::string(table.names.option) + "]");
-    ASSERT_NE(option, std::string::npos) << table.names.option;
-    EXPECT_GT(option, at) << table.names.option;
-    at = option;
-    EXPECT_NE(words.find(Words(table.help.tables)), std::string::npos) << table.names.key;
-    EXPECT_NE(words.find(Words(table.help.json)), std::string::npos) << table.names.key;
+    const std::string start = std::string("\n") +
+                              (table.by_default    ? "* "
+                               : table.fingerprint ? "f "
+                                                   : "  ") +
+                              table.names.option + "  ";
+    const size_t line = usage.find(start);
+    ASSERT_NE(line, std::string::npos) << start;
+    EXPECT_GT(line, at) << start;
+    at = line;
+    const size_t help = usage.find_first_not_of(' ', line + start.size());
+    EXPECT_EQ(usage.substr(help, usage.find('\n', help) - help), table.help) << start;
   }
   for (size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos;
        start = end + 1) {
     EXPECT_LE(end - start, 85u) << usage.substr(start, end - start);
-  }
-}
-
-// The option, the JSON key and the text title are one name in three spellings, so they
-// cannot drift apart.
-TEST(TableRegistry, EachTableHasOneNameInThreeSpellings) {
-  std::set<std::string> keys;
-  for (const TableEntry& table : Tables()) {
-    std::string option = std::string("--") + table.names.key;
-    std::replace(option.begin(), option.end(), '_', '-');
-    std::string title = table.names.key;
-    std::replace(title.begin(), title.end(), '_', ' ');
-    EXPECT_EQ(table.names.option, option);
-    EXPECT_EQ(table.names.title, title);
-    EXPECT_TRUE(keys.insert(table.names.key).second) << table.names.key;
-    EXPECT_EQ(TableOfKey(table.names.key), &table);
-    EXPECT_EQ(TableOfOption(table.names.option), &table);
   }
 }
 

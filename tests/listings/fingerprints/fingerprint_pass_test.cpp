@@ -113,6 +113,19 @@ TEST(FingerprintSessionTest, TablesAskedTogetherGiveWhatEachGivesAloneFromOneRea
   }
 }
 
+TEST(FingerprintPassTest, TheAuthenticodeHashesReadNothingOfTheCertificateTable) {
+  PeBuilder b = Plain();
+  b.Resize(0x300000 + 0x800000);
+  b.SetDirectory(4, 0x300000, 0x800000);
+  MemoryReader memory(b.Bytes());
+  CountingReader counted(memory);
+  ImageContext image(counted);
+  const FingerprintFigures figures = ReadFingerprints(image, kNeedAuthenticode);
+  EXPECT_LE(counted.Bytes(), 0x300000 + 0x10000);
+  EXPECT_EQ(LowerHex(figures.linear[0]), LinearAuthenticode(image)[0]);
+  EXPECT_LE(counted.Bytes(), 2 * (0x300000 + 0x10000));
+}
+
 TEST(FingerprintPassTest, HeadersThatShareTheirRawDataHashItOnce) {
   const std::vector<uint8_t> bytes = test::OverlappingSections(65535);
   MemoryReader memory(bytes);
