@@ -65,15 +65,18 @@ Together ListedTogether(const std::vector<uint8_t>& bytes) {
 // Bytes that are never the same for long, so that every digest and histogram differs.
 void Scramble(PeBuilder& b, size_t from, size_t to) {
   std::mt19937 random(7);
-  for (size_t at = from; at < to; ++at) b.PutU8(at, static_cast<uint8_t>(random()));
+  std::vector<uint8_t> bytes(to - from);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  b.PutBytes(from, bytes.data(), bytes.size());
 }
 
-// A file of 3 MiB: two sections, the second writable and executable, a checksum that
-// does not match, a TLS directory and an overlay.
+// A file of three blocks of the reading and more: two sections, the second writable and
+// executable, a checksum that does not match and an overlay.
+constexpr uint32_t kPlainSize = 0x2C0000;
 PeBuilder Plain() {
-  PeBuilder b(0x300000);
+  PeBuilder b(kPlainSize);
   b.SetNtU32(test::kNtSizeOfHeaders, 0x400);
-  Scramble(b, 0x400, 0x300000);
+  Scramble(b, 0x400, kPlainSize);
   b.AddSection(".text", 0x180000, 0x1000, 0x180000, 0x400, 0x60000020);
   b.AddSection(".data", 0x100000, 0x200000, 0x100000, 0x180400, 0xE0000040);
   b.SetNtU32(test::kNtAddressOfEntryPoint, 0x1000);
@@ -85,7 +88,7 @@ TEST(FingerprintSessionTest, TablesAskedTogetherGiveWhatEachGivesAloneFromOneRea
   PeBuilder gap = Plain();  // .data starts later: the document form goes back for its rest
   gap.PutU32(static_cast<size_t>(gap.SectionHeaderOffset(1)) + 20, 0x180600);
   PeBuilder signed_image = Plain();
-  signed_image.SetDirectory(4, 0x2FF000, 0x1000);
+  signed_image.SetDirectory(4, kPlainSize - 0x1000, 0x1000);
   const std::vector<uint8_t> text(5000, 'x');
   struct Case {
     const char* name;
@@ -94,7 +97,7 @@ TEST(FingerprintSessionTest, TablesAskedTogetherGiveWhatEachGivesAloneFromOneRea
   };
   const Case cases[] = {
       {"plain", Plain().Bytes(), 0},
-      {"gap", gap.Bytes(), 0x300000},
+      {"gap", gap.Bytes(), kPlainSize},
       {"signed", signed_image.Bytes(), 0},
       {"text", text, 0},
   };
@@ -115,19 +118,20 @@ TEST(FingerprintSessionTest, TablesAskedTogetherGiveWhatEachGivesAloneFromOneRea
 
 TEST(FingerprintPassTest, TheAuthenticodeHashesReadNothingOfTheCertificateTable) {
   PeBuilder b = Plain();
-  b.Resize(0x300000 + 0x800000);
-  b.SetDirectory(4, 0x300000, 0x800000);
+  b.Resize(kPlainSize + 0x400000);
+  b.SetDirectory(4, kPlainSize, 0x400000);
   MemoryReader memory(b.Bytes());
   CountingReader counted(memory);
   ImageContext image(counted);
   const FingerprintFigures figures = ReadFingerprints(image, kNeedAuthenticode);
-  EXPECT_LE(counted.Bytes(), 0x300000 + 0x10000);
+  EXPECT_LE(counted.Bytes(), kPlainSize + 0x10000);
   EXPECT_EQ(LowerHex(figures.linear[0]), LinearAuthenticode(image)[0]);
-  EXPECT_LE(counted.Bytes(), 2 * (0x300000 + 0x10000));
+  EXPECT_LE(counted.Bytes(), 2 * (kPlainSize + 0x10000));
 }
 
 TEST(FingerprintPassTest, HeadersThatShareTheirRawDataHashItOnce) {
-  const std::vector<uint8_t> bytes = test::OverlappingSections(65535);
+  // 16,384 headers: the dump's hostile-file test takes the most there can be.
+  const std::vector<uint8_t> bytes = test::OverlappingSections(16384);
   MemoryReader memory(bytes);
   CountingReader counted(memory);
   ImageContext image(counted);
@@ -136,13 +140,13 @@ TEST(FingerprintPassTest, HeadersThatShareTheirRawDataHashItOnce) {
   // The file once, and the section table, which is nearly all of it, once by the reading,
   // once to find the overlay's start and once for the address map.
   EXPECT_LE(counted.Bytes(), 4 * bytes.size());
-  ASSERT_EQ(figures.sections.size(), 65535u);
+  ASSERT_EQ(figures.sections.size(), 16384u);
   EXPECT_EQ(figures.ranges.size(), 1u);
   EXPECT_FALSE(figures.sections_cut);
   EXPECT_EQ(figures.ranges[0].md5.size, 16u);
   EXPECT_EQ(LowerHex(figures.ranges[0].md5), LowerHex(figures.md5));
   EXPECT_EQ(figures.ranges[0].entropy, figures.file_entropy);
-  // The document would hash the file 65,535 times.
+  // The document would hash the file 16,384 times.
   EXPECT_TRUE(figures.document_cut);
 
   test::RecordingSink rows;
@@ -153,8 +157,8 @@ TEST(FingerprintPassTest, HeadersThatShareTheirRawDataHashItOnce) {
   EXPECT_EQ(rows.rows[1][1], LinearAuthenticode(image)[0]);
   test::RecordingSink entropy;
   EXPECT_EQ(ListEntropy(image, figures, entropy).notices, 0u);
-  EXPECT_EQ(entropy.rows.size(), 65536u);
-  EXPECT_EQ(entropy.rows[65534][4], LowerHex(figures.md5));
+  EXPECT_EQ(entropy.rows.size(), 16385u);
+  EXPECT_EQ(entropy.rows[16383][4], LowerHex(figures.md5));
 }
 
 TEST(FingerprintPassTest, SectionsPastTheBudgetGetNoFigures) {
