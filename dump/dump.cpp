@@ -1,6 +1,7 @@
 #include "dump.h"
 
 #include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,64 @@ namespace orv {
 
 namespace {
 
-// The rows one file may still print, table after table in the order they are dumped.
+// Counts the bytes of one file's dump on their way to the stream that takes them. It
+// holds none: each write goes straight on, so the order of stdout and stderr is kept.
+class CountedOutput final : public std::streambuf {
+ public:
+  explicit CountedOutput(std::streambuf* target) : target_(target) {}
+  uint64_t Bytes() const { return bytes_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)), traits_type::eof()))
+      return traits_type::eof();
+    ++bytes_;
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    const std::streamsize written = target_->sputn(data, size);
+    bytes_ += static_cast<uint64_t>(written);
+    return written;
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+  uint64_t bytes_ = 0;
+};
+
+// The rows one file may still print, table after table in the order they are dumped, and
+// the bytes of output past which no row is printed.
 struct RowBudget {
   uint64_t remaining;
   const std::ostream& out;  // once it has failed, nothing more is listed
+  const CountedOutput& written;
+  uint64_t output_limit;
   bool truncated = false;
+  bool output_cut = false;
 
   // Whether one more row may go out. Only a row that really follows the last one allowed
   // is truncation.
   bool Take() {
     if (!out || truncated) return false;
-    if (remaining == 0) {
+    if (remaining == 0 || written.Bytes() > output_limit) {
+      output_cut = remaining != 0;
       truncated = true;
       return false;
     }
     --remaining;
+    return true;
+  }
+  // Whether a heading that is no row may go out: not once the output has passed its
+  // bound, which then cuts the dump as a row past it would.
+  bool Room() {
+    if (!out || truncated) return false;
+    if (written.Bytes() > output_limit) {
+      output_cut = true;
+      truncated = true;
+      return false;
+    }
     return true;
   }
 };
@@ -59,62 +103,74 @@ class BudgetSink final : public ExportSink {
   RowBudget& budget_;
 };
 
-// Hands the rows on to `next` and keeps those it takes: the descriptors of a table,
-// whose thunks follow once every descriptor is out, are listed once.
-class KeptRows final : public RowSink {
+// Hands each descriptor row of a listing to its thunks: the writer begins the row's
+// thunks, the thunks' listing runs, and the row is let go, so that memory does not grow
+// with the descriptors. With `charged` each row counts against the budget first (JSON,
+// which writes each row with its thunks); otherwise the rows were printed and counted
+// before, and the second listing of them stops after the `rows` that were (text).
+class ThunksOfEachRow final : public RowSink {
  public:
-  explicit KeptRows(RowSink& next) : next_(next) {}
+  ThunksOfEachRow(ImageContext& image, const TableEntry& table, DumpWriter& writer,
+                  RowBudget& budget, bool charged, uint64_t rows)
+      : image_(image),
+        table_(table),
+        writer_(writer),
+        budget_(budget),
+        charged_(charged),
+        rows_(rows),
+        wide_(image.Format() == ImageFormat::kPe32Plus) {}
 
   bool Row(const CellView* cells, size_t count) override {
-    if (!next_.Row(cells, count)) return false;
-    first_cells_.push_back(ends_.size());
-    for (size_t i = 0; i < count; ++i) {
-      text_.append(cells[i]);
-      ends_.push_back(text_.size());
-    }
+    if (index_ == rows_ || !budget_.out) return false;
+    if (charged_ ? !budget_.Take() : !budget_.Room()) return false;
+    writer_.BeginThunks(index_, cells, count, wide_);
+    BudgetSink thunks(writer_, budget_);
+    failed_ += table_.listing.thunks(image_, index_, thunks).failed_translations;
+    writer_.EndThunks();
+    ++index_;
     return true;
   }
-  // The cells of row `row`, valid until the next call.
-  const std::vector<CellView>& Cells(uint64_t row) {
-    const auto at = static_cast<size_t>(row);
-    const size_t first = first_cells_[at];
-    const size_t last = at + 1 < first_cells_.size() ? first_cells_[at + 1] : ends_.size();
-    cells_.clear();
-    for (size_t i = first; i < last; ++i) {
-      const size_t begin = i == 0 ? 0 : ends_[i - 1];
-      cells_.emplace_back(text_.data() + begin, ends_[i] - begin);
-    }
-    return cells_;
+  uint64_t RowsLeft() const override {
+    if (!charged_) return rows_ - index_;
+    return budget_.out && !budget_.truncated ? budget_.remaining : 0;
   }
+  // The thunks' failed translations; the descriptors' are their listing's.
+  uint64_t Failed() const { return failed_; }
 
  private:
-  RowSink& next_;
-  std::u16string text_;              // every cell, one after the other
-  std::vector<size_t> ends_;         // where each cell ends in text_
-  std::vector<size_t> first_cells_;  // each row's first cell
-  std::vector<CellView> cells_;
+  ImageContext& image_;
+  const TableEntry& table_;
+  DumpWriter& writer_;
+  RowBudget& budget_;
+  const bool charged_;
+  const uint64_t rows_;
+  const bool wide_;
+  uint64_t index_ = 0;
+  uint64_t failed_ = 0;
 };
 
-// The descriptors, then each descriptor's thunks in turn, with the descriptor's row as it
-// was listed.
+// The descriptors and each descriptor's thunks, in the order the writer writes them: in
+// JSON one listing, each row followed by its thunks; in text the descriptor table, then a
+// second listing of the same rows, each heading its thunks. Either way a row is charged
+// to the budget once, and nothing of it is kept.
 uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWriter& writer,
                          RowBudget& budget) {
   writer.BeginDescriptors(table);
-  BudgetSink out(writer, budget);
-  KeptRows descriptors(out);
-  const ListingResult listed = table.listing.rows(image, descriptors);
-  uint64_t failed = listed.failed_translations;
-  writer.EndDescriptors();
-  const bool wide = image.Format() == ImageFormat::kPe32Plus;
-  for (uint64_t index = 0; index < listed.rows; ++index) {
-    if (!budget.out || (budget.truncated && !writer.WritesEveryDescriptor())) break;
-    const std::vector<CellView>& row = descriptors.Cells(index);
-    writer.BeginThunks(index, row.data(), row.size(), wide);
-    if (!budget.truncated) {
-      BudgetSink thunks(writer, budget);
-      failed += table.listing.thunks(image, index, thunks).failed_translations;
+  uint64_t failed = 0;
+  if (writer.NestsThunks()) {
+    ThunksOfEachRow each(image, table, writer, budget, true, UINT64_MAX);
+    failed = table.listing.rows(image, each).failed_translations + each.Failed();
+    writer.EndDescriptors();
+  } else {
+    BudgetSink out(writer, budget);
+    const ListingResult listed = table.listing.rows(image, out);
+    failed = listed.failed_translations;
+    writer.EndDescriptors();
+    if (listed.rows > 0 && budget.out && !budget.truncated) {
+      ThunksOfEachRow each(image, table, writer, budget, false, listed.rows);
+      table.listing.rows(image, each);
+      failed += each.Failed();
     }
-    writer.EndThunks();
   }
   writer.EndDescriptorTable();
   return failed;
@@ -132,13 +188,16 @@ std::vector<FingerprintSession::Listing> FingerprintListings(const DumpOptions& 
 // A table of rows alone, a fingerprint through `fingerprints`; returns its failed
 // translations, keeps in `table_cut` how much of the section table its listing read,
 // when that fell short, and adds its notices to `notices`.
-uint64_t DumpRows(ImageContext& image, const TableEntry& table, FingerprintSession& fingerprints,
+uint64_t DumpRows(ImageContext& image, const TableEntry& table, const ListingOptions& options,
+                  FingerprintSession& fingerprints,
                   DumpWriter& writer, RowBudget& budget, SectionTableCut& table_cut,
                   uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
-  const ListingResult listed = table.fingerprint ? fingerprints.List(table.listing.rows, rows)
-                                                 : table.listing.rows(image, rows);
+  const ListingResult listed = table.listing.with_options
+                                   ? table.listing.with_options(image, options, rows)
+                               : table.fingerprint ? fingerprints.List(table.listing.rows, rows)
+                                                   : table.listing.rows(image, rows);
   writer.EndRows();
   if (listed.section_table.left_out > 0) table_cut = listed.section_table;
   notices |= listed.notices;
@@ -167,9 +226,15 @@ bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view disp
   return false;
 }
 
+uint64_t OutputLimit(uint64_t file_size) {
+  return kOutputPerFileByte * file_size + kOutputFloor;
+}
+
 int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
-              std::ostream& out, std::ostream& err) {
+              std::ostream& file_out, std::ostream& err) {
   BlockCacheReader file(source);
+  CountedOutput counted(file_out.rdbuf());
+  std::ostream out(&counted);
   const std::u16string name = FromUtf8(display_name);
   int status = kDumpOk;
 
@@ -177,7 +242,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   ImageContext image(file);
   const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
-  RowBudget budget{options.max_rows, out};
+  const uint64_t output_limit = OutputLimit(file.Size());
+  RowBudget budget{options.max_rows, out, counted, output_limit};
   uint64_t notices = 0;
   uint32_t format_notices = 0;
   SectionTableCut table_cut;
@@ -195,7 +261,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
         writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
-        notices += DumpRows(image, table, fingerprints, *writer, budget, table_cut, format_notices);
+        notices += DumpRows(image, table, options.listing, fingerprints, *writer, budget,
+                            table_cut, format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);
@@ -210,16 +277,24 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   // Each kind of what the listings met in the file is said once, and counts once.
   const std::vector<const char16_t*> format_texts = FormatNoticeTexts(format_notices);
   notices += format_texts.size();
-  // Names left unsearched make a dump as incomplete as rows left out.
-  writer->EndFile(notices, budget.truncated || names_cut, table_cut);
+  // Names left unsearched, or a listing that ended at its own budget, make a dump as
+  // incomplete as rows left out.
+  const bool listing_cut = (format_notices & kTruncatingNotices) != 0;
+  writer->EndFile(notices, budget.truncated || names_cut || listing_cut, table_cut);
   out.flush();
+  if (!out) file_out.setstate(std::ios::badbit);
   // Every listing has stopped at its first row after the failure; nothing more is said.
-  if (!out) return kDumpWriteError;
+  if (!file_out) return kDumpWriteError;
 
-  if (budget.truncated) {
+  if (budget.output_cut) {
+    err << Shown(name) << ": stopped after " << counted.Bytes() << " bytes of output ("
+        << kOutputPerFileByte << " times the file's size and " << (kOutputFloor >> 20) << " MiB)\n";
+    status = kDumpTruncated;
+  } else if (budget.truncated) {
     err << Shown(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
     status = kDumpTruncated;
   }
+  if (listing_cut) status = kDumpTruncated;
   if (names_cut) {
     err << Shown(name) << ": " << ToUtf8(NameSearchCutText()) << '\n';
     status = kDumpTruncated;

@@ -34,8 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orv::DumpOptions options;
     options.json = json != 0;
     options.max_rows = kMaxRows;
-    // The tables that are not dumped by default too.
+    // The tables that are not dumped by default too, and the strings by a rule that the
+    // input's last byte chooses: a short minimum length and the Unicode forms now and then.
     for (const orv::TableEntry& table : orv::Tables()) options.tables.Add(table);
+    const uint8_t choice = size > 0 ? data[size - 1] : 0;
+    options.listing.strings.min_length = 1 + choice % 8;
+    options.listing.strings.utf16_unicode = options.listing.strings.utf8 = (choice & 0x80) != 0;
     status[json] = orv::DumpImage(file, "input", options, sink, sink);
   }
   // Both forms walk the same rows, so they must end for the same reason.

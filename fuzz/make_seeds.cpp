@@ -187,6 +187,45 @@ std::vector<uint8_t> EndlessSectionTable() {
   return bytes;
 }
 
+// An import table whose one descriptor fills the last 20 bytes of .idata's raw data, the
+// rest of .idata being a virtual tail; the file goes on with .data's bytes, which are no
+// descriptors and never zero, as a packer leaves them. The loader sees one library.
+std::vector<uint8_t> ImportsAtRawEnd() {
+  PeBuilder pe(0xA00);
+  pe.SetImageBase(kImageBase);
+  pe.SetNtU16(orv::test::kNtCharacteristics, 0x2102);
+  pe.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
+  pe.AddSection(".idata", 0x1000, 0x2000, 0x200, 0x600, 0xC0000040);
+  pe.AddSection(".data", 0x200, 0x3000, 0x200, 0x800, 0xC0000040);
+  for (uint32_t at = 0x800; at < 0xA00; at += 16) pe.PutBytes(at, "MZKERNEL32.DLL\x01\x02", 16);
+  pe.PutString(0x600, "KERNEL32.dll");
+  pe.PutU16(0x610, 0x1A3);
+  pe.PutString(0x612, "GetProcAddress");
+  for (const uint32_t thunks : {0x630u, 0x640u}) pe.PutU32(thunks, 0x2010);
+  const uint32_t descriptor = 0x800 - 20;
+  pe.PutU32(descriptor, 0x2030);
+  pe.PutU32(descriptor + 12, 0x2000);
+  pe.PutU32(descriptor + 16, 0x2040);
+  pe.SetDirectory(1, 0x2000 + descriptor - 0x600, 40);
+  return pe.Bytes();
+}
+
+// An installer's layout: .ndata has no raw data, only a VirtualSize, and holds the
+// relocation directory; the installer's data follows the last raw data as an overlay,
+// longer than the relocations' RVA. The directory counts for nothing in the overlay's
+// start, which is where .text's raw data ends.
+std::vector<uint8_t> RelocationsInVirtualTail() {
+  PeBuilder pe(0x600);
+  pe.SetImageBase(0x00400000);
+  pe.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
+  pe.AddSection(".ndata", 0x10000, 0x2000, 0, 0, 0xC0000080);
+  pe.SetDirectory(5, 0x2100, 0x10);
+  pe.Resize(0x3000);
+  for (uint32_t at = 0x600; at < 0x3000; at += 16)
+    pe.PutBytes(at, "NullsoftInst\xEF\xBE\xAD\xDE", 16);
+  return pe.Bytes();
+}
+
 }  // namespace
 
 // A DLL with a resource tree of three types, a named one among them; `damage` says how
@@ -233,6 +272,36 @@ std::vector<uint8_t> IconGroup(uint8_t count) {
   return {0, 0, 1, 0, count, 0, 16, 16, 0, 0, 1, 0, 4, 0, 8, 0, 0, 0, 2, 0};
 }
 
+// The hostile trees in small: entries that all share one name, one block of strings, one
+// icon group or one manifest; each type's entries at the name level.
+PeBuilder SharedTree(uint32_t type, uint32_t types, uint32_t names, uint32_t name_length,
+                     std::vector<uint8_t> data) {
+  orv::test::SharedTreeSpec spec;
+  spec.type = type;
+  spec.types = types;
+  spec.names = names;
+  spec.shared_name_length = name_length;
+  spec.data = std::move(data);
+  return orv::test::SharedResourceImage(spec);
+}
+
+// A group of three images, each claiming 0x80000000 bytes that the file does not hold:
+// their offsets in an .ico would wrap at 4 GiB.
+PeBuilder IconOffsetsWrap() {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
+  pe.Resize(0x600);
+  const std::vector<uint8_t> group = {0,  0,  1, 0, 3, 0,                              //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 1, 0,  //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 2, 0,  //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 3, 0};
+  const orv::test::ResourceLayout layout = orv::test::LayoutResources(
+      pe, 0, 0,
+      {{3, 1, 0x0409, {40}}, {3, 2, 0x0409, {40}}, {3, 3, 0x0409, {40}}, {14, 1, 0x0409, group}});
+  for (size_t i = 0; i < 3; ++i) pe.PutU32(layout.data_entries[i] + 4, 0x80000000u);
+  return pe;
+}
+
 PeBuilder ResourceDll(ResourceDamage damage) {
   PeBuilder pe;
   pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
@@ -276,6 +345,51 @@ PeBuilder ResourceDll(ResourceDamage damage) {
   return pe;
 }
 
+// A COFF symbol table after the sections, as the GNU linker leaves one, and the string
+// table after it: a source file, a section (.rdata renamed "/4", a long name) with its
+// definition, a function with its definition, a weak external and a long symbol name.
+// Endless: NumberOfSymbols and the last symbol's auxiliary records run far past the file.
+PeBuilder SymbolTableDll(bool endless) {
+  PeBuilder pe = WholeDll();
+  pe.PutBytes(static_cast<size_t>(pe.SectionHeaderOffset(1)), "/4\0\0\0\0\0\0", 8);
+  const std::string strings =
+      std::string(4, '\0') + ".rdata_long_name" + '\0' + "seed.c" + '\0' + "_a_long_symbol" + '\0';
+  const auto table = static_cast<uint32_t>(pe.Bytes().size());
+  uint32_t at = table;
+  const auto record = [&](const char* name, uint32_t value, int16_t section, uint16_t type,
+                          uint8_t storage_class, uint8_t aux_count) {
+    pe.PutBytes(at, name, 8);
+    pe.PutU32(at + 8, value);
+    pe.PutU16(at + 12, static_cast<uint16_t>(section));
+    pe.PutU16(at + 14, type);
+    pe.PutU8(at + 16, storage_class);
+    pe.PutU8(at + 17, aux_count);
+    at += 18;
+  };
+  // An auxiliary record's first two double words; the rest is zero.
+  const auto aux = [&](uint32_t first, uint32_t second) {
+    pe.PutU32(at, first);
+    pe.PutU32(at + 4, second);
+    pe.PutBytes(at + 8, "\0\0\0\0\0\0\0\0\0\0", 10);
+    at += 18;
+  };
+  record(".file\0\0\0", 0, -2, 0, 103, 1);
+  aux(0, static_cast<uint32_t>(strings.find("seed.c")));
+  record(".rdata\0\0", 0, 2, 0, 3, 1);
+  aux(0x200, 3);
+  record("_Alpha\0\0", 0x10, 1, 0x20, 2, 1);
+  aux(0, 0x10);
+  record("_weak\0\0\0", 0, 0, 0, 105, 1);
+  aux(2, 3);
+  record("\0\0\0\0\0\0\0\0", 0x20, 1, 0, 2, endless ? 0xFF : 0);
+  pe.PutU32(at - 14, static_cast<uint32_t>(strings.find("_a_long")));
+  pe.SetNtU32(12, table);
+  pe.SetNtU32(16, endless ? 0xFFFFFFFF : (at - table) / 18);
+  pe.PutBytes(at, strings.data(), strings.size());
+  pe.PutU32(at, static_cast<uint32_t>(strings.size()));
+  return pe;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTPUT_FOLDER\n");
@@ -305,6 +419,17 @@ int main(int argc, char** argv) {
       WriteFile(dir, "string_past_data.bin", ResourceDll(ResourceDamage::kStringPastData).Bytes());
   ok &= WriteFile(dir, "icon_group_past_data.bin",
                   ResourceDll(ResourceDamage::kGroupPastData).Bytes());
+  ok &=
+      WriteFile(dir, "shared_resource_name.bin", SharedTree(10, 1, 64, 512, {1, 2, 3, 4}).Bytes());
+  ok &= WriteFile(dir, "shared_string_block.bin",
+                  SharedTree(6, 2, 128, 0, {0, 0, 3, 0, 'a', 0, 'b', 0, 'c', 0}).Bytes());
+  ok &= WriteFile(dir, "shared_icon_group.bin", SharedTree(14, 2, 128, 0, IconGroup(1)).Bytes());
+  {
+    const std::string manifest = "<assembly>\n<requestedExecutionLevel level='asInvoker'/>\n";
+    ok &= WriteFile(dir, "shared_manifest.bin",
+                    SharedTree(24, 1, 128, 0, {manifest.begin(), manifest.end()}).Bytes());
+  }
+  ok &= WriteFile(dir, "icon_offsets_wrap.bin", IconOffsetsWrap().Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).
@@ -503,6 +628,14 @@ int main(int argc, char** argv) {
     ok &=
         WriteFile(dir, plus ? "pe32plus_loader_counts.bin" : "loader_counts.bin", endless.Bytes());
   }
+
+  ok &= WriteFile(dir, "symbol_table.bin", SymbolTableDll(false).Bytes());
+  ok &= WriteFile(dir, "symbol_table_counts.bin", SymbolTableDll(true).Bytes());
+
+  // Tables that the loader reads otherwise than the file runs: a descriptor table at the
+  // end of its raw data, and a directory in a virtual tail before an overlay.
+  ok &= WriteFile(dir, "imports_at_raw_end.bin", ImportsAtRawEnd());
+  ok &= WriteFile(dir, "relocations_in_virtual_tail.bin", RelocationsInVirtualTail());
 
   // Section headers that all claim the whole file as their raw data, and ones that claim
   // it from 40 bytes apart: the fingerprints hash a shared range once, and stop at their

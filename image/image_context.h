@@ -7,6 +7,7 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/mapped_reader.h"
 #include "image/pe_format.h"
 
 namespace orv {
@@ -35,6 +36,8 @@ class ImageContext {
   std::optional<IMAGE_DATA_DIRECTORY> Directory(int index) const;
 
   AddressMap& Map() { return map_; }
+  // The image as the loader maps it, read by RVA: what the walks over its tables read.
+  MappedReader& Mapped() { return mapped_; }
   // How much of the section table its readers read: when headers lay past the end of the
   // file, the notice that the dump and the windows give once the listings have run.
   const SectionTableCut& SectionTable() const { return map_.SectionTable(); }
@@ -44,6 +47,7 @@ class ImageContext {
   IMAGE_DOS_HEADER dos_;
   NtHeaders nt_;
   AddressMap map_;
+  MappedReader mapped_;
 };
 
 }  // namespace orv

@@ -12,7 +12,7 @@
 #include "ui/wide.h"
 
 struct ImageSession::Impl {
-  Impl() : raw(CurrentFile.Get()), cached(raw), image(cached, CurrentImageBase) {}
+  explicit Impl(HANDLE file) : raw(file), cached(raw), image(cached, CurrentImageBase) {}
 
   // Whether `text` is new to this session: a fill of several lists says each notice once.
   bool FirstTime(const std::wstring& text) {
@@ -34,7 +34,9 @@ struct ImageSession::Impl {
   bool read_error_told = false;
 };
 
-ImageSession::ImageSession() : impl_(new Impl) {}
+ImageSession::ImageSession() : impl_(new Impl(CurrentFile.Get())) {}
+
+ImageSession::ImageSession(HANDLE file) : impl_(new Impl(file)) {}
 
 ImageSession::~ImageSession() {
   delete impl_;

@@ -16,6 +16,9 @@
 class ImageSession {
  public:
   ImageSession();
+  // Reads through `file`, one of the caller's that lives longer than the session: a fill
+  // in the background reads through a handle of its own.
+  explicit ImageSession(HANDLE file);
   ~ImageSession();
   ImageSession(const ImageSession&) = delete;
   ImageSession& operator=(const ImageSession&) = delete;

@@ -6,7 +6,8 @@ to a limit), peak memory, bytes read and output are measured: the file is read a
 times at most, the range that all the headers share is hashed once, and the
 Authenticode document, which would hash it once per header, is left empty with a
 notice. And headers whose raw data overlap without being shared, 40 bytes apart: past
-the budget of twice the file plus 128 MiB the entropy rows end, with a notice.
+the budget of twice the file plus 128 MiB the entropy rows end, with a notice, and the
+file's dump is truncated.
 
 hostile_sections_test.py SYSTEM LIMIT_MB COMMAND...: SYSTEM is the build's
 CMAKE_SYSTEM_NAME; LIMIT_MB the peak allowed. Peak memory is the maximum resident set
@@ -80,6 +81,7 @@ def run(*args):
     found = MAX_RSS.search(p.stderr)
     assert found, p.stderr[-500:]
     err = p.stderr[:p.stderr.find(b"\tCommand being timed")].decode("utf-8")
+    err = err.split("Command exited with non-zero status")[0]
     return p.returncode, p.stdout, err, int(found.group(1)) / 1024, seconds, read
 
 
@@ -163,7 +165,8 @@ class OverlappingRawData(unittest.TestCase):
             status, out, err, mb, seconds, read = run("--json", "--entropy", "--anomalies",
                                                       path)
         print(f"40 bytes apart: {seconds:.2f} s, peak {mb:.0f} MB, read {read / 1e6:.0f} MB")
-        self.assertEqual(status, 0, err)
+        # Rows left out make the file's dump truncated, as at the row bound.
+        self.assertEqual(status, 3, err)
         self.assertLess(mb, LIMIT_MB)
         # Header i holds size - 40 i bytes, summed until the budget is spent.
         budget, fitting = 2 * len(image) + 128 * 2**20, 0
@@ -171,6 +174,7 @@ class OverlappingRawData(unittest.TestCase):
             budget -= len(image) - 40 * fitting
             fitting += 1
         doc = json.loads(out)
+        self.assertTrue(doc["truncated"])
         self.assertEqual(len(doc["entropy"]), fitting + 1)
         self.assertEqual(doc["entropy"][fitting - 1][1], f"{40 * (fitting - 1):08X}")
         self.assertEqual(doc["entropy"][-1][0], "整个文件")
