@@ -9,6 +9,7 @@
 #include "image/header_summary.h"
 #include "image/image_context.h"
 #include "image/messages.h"
+#include "image/running_module.h"
 #include "image/text.h"
 #include "listings/export_listing.h"
 #include "listings/format_notice.h"
@@ -155,14 +156,15 @@ bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view disp
   return false;
 }
 
-int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
-              std::ostream& out, std::ostream& err) {
-  BlockCacheReader file(source);
+namespace {
+
+// The dump of one image, in whichever layout it is read.
+int DumpContext(ImageContext& image, std::string_view display_name, const DumpOptions& options,
+                std::ostream& out, std::ostream& err) {
   const std::u16string name = FromUtf8(display_name);
   int status = kDumpOk;
 
   // A file that fails the checks is still listed, as the windows list it.
-  ImageContext image(file);
   const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
   RowBudget budget{options.max_rows, out};
@@ -215,6 +217,23 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     err << Shown(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
   for (const char16_t* text : format_texts) err << Shown(name) << ": " << ToUtf8(text) << '\n';
   return status;
+}
+
+}  // namespace
+
+int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
+              std::ostream& out, std::ostream& err) {
+  BlockCacheReader file(source);
+  ImageContext image(file);
+  return DumpContext(image, display_name, options, out, err);
+}
+
+int DumpModuleImage(RunningModule& module, std::string_view display_name,
+                    const DumpOptions& options, std::ostream& out, std::ostream& err) {
+  BlockCacheReader memory(module.Memory());
+  ImageContext image(memory, module.Module().base, ImageLayout::kMapped);
+  image.SetRunning(&module);
+  return DumpContext(image, display_name, options, out, err);
 }
 
 }  // namespace orv

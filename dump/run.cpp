@@ -23,6 +23,8 @@
 #include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"
+#include "listings/memory/saved_image.h"
+#include "listings/table_registry.h"
 
 namespace orv {
 
@@ -130,6 +132,84 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
   return status;
 }
 
+// "C:\path\module.dll (process 1234)": how the output names a module in memory.
+std::u16string ModuleDisplayName(RunningModule& module) {
+  return module.Module().path + u" (process " + Decimal(module.ProcessId()) + u")";
+}
+
+// --save-image: the module's memory as an image file, written whole or not at all. A
+// memory that cannot be read is said by the caller.
+int SaveModuleImage(const std::string& path, BatchSystem& system, RunningModule& module,
+                    std::u16string_view name, std::ostream& err) {
+  FileError error;
+  if (std::unique_ptr<OutputFile> file = system.CreateOutputFile(path, error)) {
+    BlockCacheReader memory(module.Memory());
+    SavedImage image(memory, module.Module().base);
+    if (image.Write(
+            [&](const uint8_t* data, size_t size) { return file->Write(data, size, error); }) &&
+        file->Commit(error))
+      return kDumpOk;
+    if (module.Memory().ReadError().Failed()) return kDumpCannotOpen;
+  }
+  err << Shown(name) << ": cannot write " << Shown(FromUtf8(path)) << " ("
+      << Shown(ReasonText(error)) << ")\n";
+  return kDumpCannotOpen;
+}
+
+// The tables of a process's module, the saved image, and what went wrong with either.
+int WorkOnModule(const DumpArguments& parsed, BatchSystem& system, RunningModule& module,
+                 std::ostream& out, std::ostream& err) {
+  const std::u16string name = ModuleDisplayName(module);
+  int status = kDumpOk;
+  if (!parsed.options.tables.Empty())
+    status = DumpModuleImage(module, ToUtf8(name), parsed.options, out, err);
+  out.flush();
+  if (!out) return kDumpWriteError;
+  const bool lost = module.Memory().ReadError().Failed();
+  if (!lost && !parsed.save_image.empty())
+    status = std::max(status, SaveModuleImage(parsed.save_image, system, module, name, err));
+  // What the comparison could not read of the file.
+  const TableEntry* comparison = TableOfOption("--compare-file");
+  if (comparison != nullptr && parsed.options.tables.Has(*comparison)) {
+    const FileError& file_error = module.FileFailure();
+    if (file_error.Failed()) {
+      err << Shown(name) << ": cannot read the module's file " << Shown(module.Module().path)
+          << " (" << Shown(ReasonText(file_error)) << ")\n";
+      status = std::max(status, kDumpCannotOpen);
+    }
+  }
+  if (module.Memory().ReadError().Failed()) {
+    const std::u16string reason = ReasonText(module.Memory().ReadError());
+    err << Shown(name) << ": cannot read the module's memory (" << Shown(reason) << ")\n";
+    if (parsed.options.json) WriteErrorLine(out, name, reason);
+    return kDumpCannotOpen;
+  }
+  if (!module.Memory().UnreadablePages().empty()) {
+    err << Shown(name) << ": " << Shown(UnreadablePagesText(module.Memory().UnreadablePages()))
+        << '\n';
+    status = std::max(status, kDumpTruncated);
+  }
+  return status;
+}
+
+// --process: the one module that it names.
+int WorkOnProcess(const DumpArguments& parsed, BatchSystem& system, ImageFiles& files,
+                  std::ostream& out, std::ostream& err) {
+  const ProcessChoice& choice = parsed.process_choice;
+  std::u16string reason;
+  const int status = files.WithProcessModule(
+      choice, [&](RunningModule& module) { return WorkOnModule(parsed, system, module, out, err); },
+      reason);
+  if (!reason.empty()) {
+    std::u16string asked = u"process " + Decimal(choice.process_id);
+    if (!choice.module.empty()) asked += u":" + FromUtf8(choice.module);
+    err << "orvaldin-dump: " << Shown(asked) << ": " << Shown(reason) << '\n';
+    if (parsed.options.json) WriteErrorLine(out, asked, reason);
+  }
+  out.flush();
+  return out ? status : kDumpWriteError;
+}
+
 // A folder or list that could not be read is named with the reason, in one write.
 int WorkOn(const FileRun& run, const InputItem& item, std::ostream& out, std::ostream& err) {
   if (item.IsFile()) return WorkOnFile(run, item, out, err);
@@ -178,6 +258,7 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
     out << "orvaldin-dump " ORVALDIN_VERSION "\n";
     return kDumpOk;
   }
+  if (parsed.process) return WorkOnProcess(parsed, system, files, out, err);
   FileRun run{parsed, system, files, {}};
   if (parsed.conversion != Conversion::kNone && parsed.conversion != Conversion::kResourceData) {
     // Sixteen digits for a VA, which a PE32+ image may need; each PE32 image refuses

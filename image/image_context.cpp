@@ -10,11 +10,11 @@ ImageContext::ImageContext(FileReader& file)
       nt_(ReadNtHeaders(file, dos_.e_lfanew)),
       map_(file, SignaturesPass() ? nt_.ImageBase() : 0) {}
 
-ImageContext::ImageContext(FileReader& file, uint64_t image_base)
+ImageContext::ImageContext(FileReader& file, uint64_t image_base, ImageLayout layout)
     : file_(file),
       dos_(ReadDosHeader(file)),
       nt_(ReadNtHeaders(file, dos_.e_lfanew)),
-      map_(file, image_base) {}
+      map_(file, image_base, layout) {}
 
 bool ImageContext::SignaturesPass() const {
   return dos_.e_magic == kDosSignature && nt_.Signature() == kNtSignature;

@@ -23,6 +23,7 @@
 #include "listings/fingerprints/rich_header_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
+#include "listings/memory/file_comparison_listing.h"
 #include "listings/resources/icon_group_listing.h"
 #include "listings/resources/manifest_listing.h"
 #include "listings/resources/resource_listing.h"
@@ -121,6 +122,9 @@ constexpr TableEntry kTables[] = {
     Table(kCertificateTable, kOnRequest, "the certificate table's entries"),
     Table(kSignatureTable, kOnRequest, "each signature's digest, signer, validity and signing time",
           u"签名"),
+    // A module in memory, with --process.
+    Table(kFileComparisonTable, kOnRequest,
+          "a module in memory against its file (rows with --process only)"),
 };
 
 // A set holds a table as one bit.
