@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/pe_format.h"
+#include "tests/support/hostile_images.h"
 #include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
@@ -451,6 +452,26 @@ int main(int argc, char** argv) {
   PeBuilder deep = WholeDll();
   orv::test::AppendCertificate(deep, chain);
   ok &= WriteFile(dir, "signatures_nested_deep.bin", deep.Bytes());
+
+  // The hostile forms, small: POGO entries that share one list, a debug directory of
+  // Size 0xFFFFFFFF with a REPRO entry among zeros, signed data past the decoded bound
+  // and signed data in a longer entry, and counter-signature values tried one by one.
+  ok &= WriteFile(dir, "pogo_shared_records.bin", orv::test::SharedPogoImage(64, 200).Bytes());
+  ok &= WriteFile(dir, "debug_directory_endless.bin",
+                  orv::test::EndlessDebugImage(0x10000, 40).Bytes());
+  const std::vector<uint8_t> past_bound = {0x30, 0x84, 0x7F, 0xFF, 0xFF, 0xF0, 0x06, 0x00};
+  ok &= WriteFile(dir, "signed_data_past_bound.bin",
+                  orv::test::LongCertificateImage(past_bound).Bytes());
+  orv::test::SignedDataSpec values_spec;
+  values_spec.signing_time = "20251231235959Z";
+  values_spec.counter_signing_time = "20260101000000Z";
+  values_spec.empty_counter_values = 200;
+  std::vector<uint8_t> values = orv::test::BuildSignedData(values_spec);
+  ok &= WriteFile(dir, "counter_signature_values.bin",
+                  orv::test::LongCertificateImage(values).Bytes());
+  values.resize(values.size() + 0x200);
+  ok &= WriteFile(dir, "signed_data_in_long_entry.bin",
+                  orv::test::LongCertificateImage(values).Bytes());
 
   // The loader's directories in the forms that no linker at hand writes.
   ok &= WriteFile(dir, "loader_dll.bin", orv::test::LoaderImage(false).Bytes());

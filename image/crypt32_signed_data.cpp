@@ -150,16 +150,21 @@ void ReadIndirectData(const Message& message, SignatureInfo& info) {
   info.digest.assign(digest->pbData, digest->pbData + digest->cbData);
 }
 
-std::optional<int64_t> CounterSignatureTime(const CRYPT_DATA_BLOB& blob) {
-  const Decoded<CMSG_SIGNER_INFO> signer(PKCS7_SIGNER_INFO, blob);
-  if (!signer) return std::nullopt;
-  for (DWORD i = 0; i < signer->AuthAttrs.cAttr; ++i) {
-    const CRYPT_ATTRIBUTE& attribute = signer->AuthAttrs.rgAttr[i];
+// The signingTime among a signer's authenticated attributes.
+std::optional<int64_t> SigningTime(const CRYPT_ATTRIBUTES& attributes) {
+  for (DWORD i = 0; i < attributes.cAttr; ++i) {
+    const CRYPT_ATTRIBUTE& attribute = attributes.rgAttr[i];
     if (std::strcmp(attribute.pszObjId, kOidSigningTime) == 0 && attribute.cValue > 0) {
       return DecodedTime(attribute.rgValue[0]);
     }
   }
   return std::nullopt;
+}
+
+std::optional<int64_t> CounterSignatureTime(const CRYPT_DATA_BLOB& blob) {
+  const Decoded<CMSG_SIGNER_INFO> signer(PKCS7_SIGNER_INFO, blob);
+  if (!signer) return std::nullopt;
+  return SigningTime(signer->AuthAttrs);
 }
 
 // genTime, the fifth field of the token's TSTInfo.
@@ -180,19 +185,30 @@ std::optional<int64_t> TimeStampTokenTime(const CRYPT_DATA_BLOB& blob) {
 
 void ReadUnauthenticated(const CMSG_SIGNER_INFO& signer, SignatureInfo& info,
                          std::vector<std::vector<uint8_t>>& nested) {
+  int tried = 0;  // values decoded in search of a time
   for (DWORD i = 0; i < signer.UnauthAttrs.cAttr; ++i) {
     const CRYPT_ATTRIBUTE& attribute = signer.UnauthAttrs.rgAttr[i];
-    const std::string oid = attribute.pszObjId;
+    const std::string_view oid = attribute.pszObjId;
+    const bool counter = oid == kOidCounterSignature, stamp = oid == kOidTimeStampToken;
+    if (oid != kOidNestedSignature && !counter && !stamp) continue;
     for (DWORD j = 0; j < attribute.cValue; ++j) {
+      if (oid == kOidNestedSignature ? nested.size() >= kMaxSignatures
+                                     : info.signing_time || tried >= kMaxTimeValuesTried) {
+        break;
+      }
       const CRYPT_DATA_BLOB& value = attribute.rgValue[j];
       if (oid == kOidNestedSignature) {
-        // No more blobs than the walk will read.
-        if (nested.size() < kMaxSignatures)
+        // A SEQUENCE only, as the native reader takes them.
+        if (value.cbData > 0 && value.pbData[0] == 0x30) {
           nested.emplace_back(value.pbData, value.pbData + value.cbData);
-      } else if (oid == kOidCounterSignature && !info.signing_time) {
-        info.signing_time = CounterSignatureTime(value);
-      } else if (oid == kOidTimeStampToken && !info.signing_time) {
-        info.signing_time = TimeStampTokenTime(value);
+        }
+        continue;
+      }
+      ++tried;
+      info.signing_time = counter ? CounterSignatureTime(value) : TimeStampTokenTime(value);
+      if (info.signing_time) {
+        info.signing_time_source =
+            counter ? SigningTimeSource::kCounterSignature : SigningTimeSource::kTimeStamp;
       }
     }
   }
@@ -240,6 +256,10 @@ void ReadOneSignedData(const uint8_t* data, size_t size, SignatureInfo& info,
   }
   if (store != nullptr) CertCloseStore(store, 0);
   ReadUnauthenticated(signer, info, nested);
+  if (!info.signing_time) {
+    info.signing_time = SigningTime(signer.AuthAttrs);
+    if (info.signing_time) info.signing_time_source = SigningTimeSource::kSigner;
+  }
 }
 
 }  // namespace orv

@@ -104,17 +104,22 @@ void ReadIndirectData(const PKCS7* content, SignatureInfo& info) {
   info.digest = Bytes(digest);
 }
 
+// The signingTime among a signer's authenticated attributes.
+std::optional<int64_t> SigningTime(const PKCS7_SIGNER_INFO* signer) {
+  const ASN1_TYPE* time = PKCS7_get_signed_attribute(signer, NID_pkcs9_signingTime);
+  if (time == nullptr || (time->type != V_ASN1_UTCTIME && time->type != V_ASN1_GENERALIZEDTIME)) {
+    return std::nullopt;
+  }
+  return Seconds(time->value.utctime);
+}
+
 // signingTime among a PKCS#9 counter-signature's authenticated attributes.
 std::optional<int64_t> CounterSignatureTime(const ASN1_STRING* encoded) {
   const unsigned char* at = ASN1_STRING_get0_data(encoded);
   const Owned<PKCS7_SIGNER_INFO, PKCS7_SIGNER_INFO_free> signer(
       d2i_PKCS7_SIGNER_INFO(nullptr, &at, ASN1_STRING_length(encoded)));
   if (signer == nullptr) return std::nullopt;
-  const ASN1_TYPE* time = PKCS7_get_signed_attribute(signer.get(), NID_pkcs9_signingTime);
-  if (time == nullptr || (time->type != V_ASN1_UTCTIME && time->type != V_ASN1_GENERALIZEDTIME)) {
-    return std::nullopt;
-  }
-  return Seconds(time->value.utctime);
+  return SigningTime(signer.get());
 }
 
 // genTime of an RFC 3161 token's TSTInfo, the token's content.
@@ -140,20 +145,30 @@ std::optional<int64_t> TimeStampTokenTime(const ASN1_STRING* encoded) {
 void ReadUnauthenticated(const PKCS7_SIGNER_INFO* signer, SignatureInfo& info,
                          std::vector<std::vector<uint8_t>>& nested) {
   const STACK_OF(X509_ATTRIBUTE)* attributes = signer->unauth_attr;
+  int tried = 0;  // values decoded in search of a time
   for (int i = 0; i < sk_X509_ATTRIBUTE_num(attributes); ++i) {
     X509_ATTRIBUTE* attribute = sk_X509_ATTRIBUTE_value(attributes, i);
     const std::string oid = OidText(X509_ATTRIBUTE_get0_object(attribute));
+    const bool counter = oid == kOidCounterSignature, stamp = oid == kOidTimeStampToken;
+    if (oid != kOidNestedSignature && !counter && !stamp) continue;
     for (int j = 0; j < X509_ATTRIBUTE_count(attribute); ++j) {
+      if (oid == kOidNestedSignature ? nested.size() >= kMaxSignatures
+                                     : info.signing_time || tried >= kMaxTimeValuesTried) {
+        break;
+      }
+      // Every value looked at counts, as in the crypt32 reader, which sees no types.
+      if (oid != kOidNestedSignature) ++tried;
       const ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, j);
       if (value == nullptr || value->type != V_ASN1_SEQUENCE) continue;
       const ASN1_STRING* encoded = value->value.sequence;
       if (oid == kOidNestedSignature) {
-        // No more blobs than the walk will read.
-        if (nested.size() < kMaxSignatures) nested.push_back(Bytes(encoded));
-      } else if (oid == kOidCounterSignature && !info.signing_time) {
-        info.signing_time = CounterSignatureTime(encoded);
-      } else if (oid == kOidTimeStampToken && !info.signing_time) {
-        info.signing_time = TimeStampTokenTime(encoded);
+        nested.push_back(Bytes(encoded));
+        continue;
+      }
+      info.signing_time = counter ? CounterSignatureTime(encoded) : TimeStampTokenTime(encoded);
+      if (info.signing_time) {
+        info.signing_time_source =
+            counter ? SigningTimeSource::kCounterSignature : SigningTimeSource::kTimeStamp;
       }
     }
   }
@@ -195,6 +210,10 @@ void ReadOneSignedData(const uint8_t* data, size_t size, SignatureInfo& info,
     info.serial = Bytes(id->serial);
   }
   ReadUnauthenticated(signer, info, nested);
+  if (!info.signing_time) {
+    info.signing_time = SigningTime(signer);
+    if (info.signing_time) info.signing_time_source = SigningTimeSource::kSigner;
+  }
   ERR_clear_error();
 }
 

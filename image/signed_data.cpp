@@ -40,6 +40,17 @@ std::vector<SignatureInfo> ParseSignedData(const uint8_t* data, size_t size) {
   return out;
 }
 
+std::optional<uint64_t> DerElementSize(const uint8_t* head, size_t head_size) {
+  // One tag byte (a multi-byte tag is no signed data's), then the length.
+  if (head_size < 2 || (head[0] & 0x1F) == 0x1F) return std::nullopt;
+  if (head[1] < 0x80) return 2 + uint64_t{head[1]};
+  const size_t octets = head[1] & 0x7F;
+  if (octets == 0 || octets > 4 || head_size < 2 + octets) return std::nullopt;
+  uint64_t length = 0;
+  for (size_t i = 0; i < octets; ++i) length = (length << 8) | head[2 + i];
+  return 2 + octets + length;
+}
+
 std::u16string DigestAlgorithmName(const std::string& oid) {
   static const struct {
     const char* oid;

@@ -26,6 +26,8 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"图标组的项数超出资源数据，只列出数据中的项";
     case kNoticeGroupMemberMissing:
       return u"图标组中的图像找不到对应的资源，已略过";
+    case kNoticeDebugEntriesPassed:
+      return u"调试目录中其他的项超过 16384 个，其后的项未查找";
     default:
       return nullptr;
   }

@@ -19,8 +19,9 @@ enum FormatNotice : uint32_t {
   kNoticeStringCut = 1u << 8,            // a string table's string past the block's data
   kNoticeGroupCut = 1u << 9,             // an icon group's entries past its data
   kNoticeGroupMemberMissing = 1u << 10,  // an icon group's image that no resource holds
+  kNoticeDebugEntriesPassed = 1u << 11,  // a search of the debug directory ended at its bound
 };
-inline constexpr uint32_t kFormatNoticeCount = 11;
+inline constexpr uint32_t kFormatNoticeCount = 12;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "image/pe_format.h"
 #include "image/text.h"
 #include "listings/directories/directory_span.h"
+#include "listings/format_notice.h"
 
 namespace orv {
 
@@ -54,6 +56,12 @@ constexpr uint32_t kNb10Signature = 0x3031424E;  // "NB10"
 constexpr uint32_t kMaxPdbPath = 4096;
 // The bytes of a REPRO hash shown; the usual hash is 32.
 constexpr uint32_t kMaxReproHash = 64;
+// The records that the POGO rows of one debug table count together; a real entry has
+// dozens. A list that several entries share is counted once.
+constexpr uint64_t kPogoCountBudget = uint64_t{1} << 20;
+// Lists of at least this many records are remembered once counted; shorter ones cost
+// little to count again.
+constexpr uint64_t kPogoRemembered = 64;
 
 struct DebugEntry {
   uint32_t Characteristics, TimeDateStamp;
@@ -68,7 +76,10 @@ DebugEntry ReadEntry(FileReader& file, uint64_t offset) {
           LoadU32(b + 12), LoadU32(b + 16), LoadU32(b + 20), LoadU32(b + 24)};
 }
 
-// The entries of the directory, as many as Size and the file hold.
+// The entries of the directory, as many as Size and the file hold. `visit` says whether
+// the entry gave a row (kRow), gave none (kPassed), or ends the walk (kStop); past
+// kMaxDebugEntriesPassed entries that gave no row the walk ends with its notice.
+enum class Visited { kRow, kPassed, kStop };
 template <typename Visit>
 ListingResult WalkEntries(ImageContext& image, Visit visit) {
   ListingResult result;
@@ -76,10 +87,17 @@ ListingResult WalkEntries(ImageContext& image, Visit visit) {
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryDebug, failures);
   result.present = span.present;
   const uint64_t count = span.Records(kDebugDirectoryEntrySize, image.File().Size());
+  uint64_t passed = 0;
   for (uint64_t i = 0; i < count; ++i) {
+    if (passed == kMaxDebugEntriesPassed) {
+      result.notices |= kNoticeDebugEntriesPassed;
+      break;
+    }
     const DebugEntry entry =
         ReadEntry(image.File(), span.RecordOffset(kDebugDirectoryEntrySize, i));
-    if (!visit(entry, failures, result)) break;
+    const Visited visited = visit(entry, failures, result);
+    if (visited == Visited::kStop) break;
+    if (visited == Visited::kPassed) ++passed;
   }
   result.failed_translations = failures.Total();
   return result;
@@ -131,13 +149,21 @@ struct CodeView {
   std::u16string format, signature, age, path, key;
 };
 
-// The path from `at` to its zero, to the end of the data, or to kMaxPdbPath bytes.
+// The path from `at` to its zero, to the end of the data, or to kMaxPdbPath bytes, read
+// in pieces: a short path costs a read of little more than itself, whatever it is cut at.
 std::string ReadPath(FileReader& file, const DebugEntry& entry, uint32_t at) {
-  std::string bytes(kMaxPdbPath, '\0');
-  const size_t got =
-      ReadData(file, entry, at, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
-  bytes.resize(std::min(got, bytes.find('\0')));
-  return bytes;
+  constexpr size_t kPiece = 256;
+  std::string path;
+  char piece[kPiece];
+  while (path.size() < kMaxPdbPath) {
+    const size_t wanted = std::min(kPiece, kMaxPdbPath - path.size());
+    const size_t got = ReadData(file, entry, at + static_cast<uint32_t>(path.size()),
+                                reinterpret_cast<uint8_t*>(piece), wanted);
+    const char* end = std::find(piece, piece + got, '\0');
+    path.append(piece, static_cast<size_t>(end - piece));
+    if (end != piece + got || got < wanted) break;
+  }
+  return path;
 }
 
 CodeView ReadCodeView(FileReader& file, const DebugEntry& entry) {
@@ -177,20 +203,30 @@ CodeView ReadCodeView(FileReader& file, const DebugEntry& entry) {
 }
 
 // The records of a POGO entry: a signature, then RVA, size and a zero-terminated name,
-// each record padded to 4 bytes. `visit(offset, rva, size, name)` false ends the walk.
-template <typename Visit>
-uint64_t WalkPogo(FileReader& file, const DebugEntry& entry, Visit visit) {
+// each record padded to 4 bytes. `visit(offset, rva, size, name)` false ends the walk, and
+// so does a record past `limit`: `more` then says that there is one.
+struct PogoWalked {
   uint64_t records = 0;
+  bool more = false;
+};
+template <typename Visit>
+PogoWalked WalkPogo(FileReader& file, const DebugEntry& entry, Visit visit,
+                    uint64_t limit = UINT64_MAX) {
+  PogoWalked walked;
   uint32_t at = 4;
   while (uint64_t{at} + 8 < entry.SizeOfData) {
     uint8_t head[8] = {};
     if (ReadData(file, entry, at, head, sizeof head) != sizeof head) break;
+    if (walked.records == limit) {
+      walked.more = true;
+      break;
+    }
     char16_t name[kMaxNarrowString];
     uint8_t raw[kMaxNarrowString];
     const size_t got = ReadData(file, entry, at + 8, raw, sizeof raw);
     size_t length = 0;
     while (length < got && raw[length] != 0) name[length] = raw[length], ++length;
-    ++records;
+    ++walked.records;
     if (!visit(entry.PointerToRawData + at, LoadU32(head), LoadU32(head + 4),
                std::u16string_view(name, length))) {
       break;
@@ -199,8 +235,27 @@ uint64_t WalkPogo(FileReader& file, const DebugEntry& entry, Visit visit) {
     if (length == got && got == sizeof raw) break;
     at = static_cast<uint32_t>((uint64_t{at} + 8 + length + 1 + 3) & ~uint64_t{3});
   }
-  return records;
+  return walked;
 }
+
+// The counts of the POGO rows of one debug table, within kPogoCountBudget records in all.
+class PogoCounter {
+ public:
+  PogoWalked Count(FileReader& file, const DebugEntry& entry) {
+    const auto key = std::make_pair(entry.PointerToRawData, entry.SizeOfData);
+    if (const auto known = counted_.find(key); known != counted_.end()) return known->second;
+    const PogoWalked walked = WalkPogo(
+        file, entry, [](auto...) { return true; }, budget_);
+    budget_ -= walked.records;
+    if (walked.records >= kPogoRemembered) counted_.emplace(key, walked);
+    return walked;
+  }
+
+ private:
+  uint64_t budget_ = kPogoCountBudget;
+  // By PointerToRawData and SizeOfData; at most kPogoCountBudget / kPogoRemembered.
+  std::map<std::pair<uint32_t, uint32_t>, PogoWalked> counted_;
+};
 
 std::u16string ReproHash(FileReader& file, const DebugEntry& entry) {
   bool whole = false;
@@ -214,7 +269,7 @@ std::u16string ReproHash(FileReader& file, const DebugEntry& entry) {
   return text;
 }
 
-std::u16string Contents(FileReader& file, const DebugEntry& entry) {
+std::u16string Contents(FileReader& file, const DebugEntry& entry, PogoCounter& pogo) {
   bool whole = false;
   switch (entry.Type) {
     case kDebugTypeCodeView: {
@@ -231,8 +286,9 @@ std::u16string Contents(FileReader& file, const DebugEntry& entry) {
     case kDebugTypePogo: {
       const uint32_t signature = DataU32(file, entry, 0, whole);
       if (!whole) return {};
-      const uint64_t records = WalkPogo(file, entry, [](auto...) { return true; });
-      return FourCc(signature) + u"，" + Decimal(static_cast<uint32_t>(records)) + u" 条记录";
+      const PogoWalked counted = pogo.Count(file, entry);
+      return FourCc(signature) + (counted.more ? u"，超过 " : u"，") +
+             Decimal(static_cast<uint32_t>(counted.records)) + u" 条记录";
     }
     default:
       return {};
@@ -284,55 +340,63 @@ bool HasReproEntry(ImageContext& image) {
   bool repro = false;
   WalkEntries(image, [&](const DebugEntry& e, FailureCount&, ListingResult&) {
     repro = e.Type == kDebugTypeRepro;
-    return !repro;
+    return repro ? Visited::kStop : Visited::kPassed;
   });
   return repro;
 }
 
 ListingResult ListDebugDirectory(ImageContext& image, RowSink& sink) {
-  return WalkEntries(
-      image, [&](const DebugEntry& e, FailureCount& failures, ListingResult& result) {
-        const std::u16string where =
-            e.AddressOfRawData != 0 ? image.Map().DescribeLocation(e.AddressOfRawData) : u"";
-        const std::u16string name = DebugTypeName(e.Type), contents = Contents(image.File(), e);
-        const HexText flags = Hex8Text(e.Characteristics), stamp = Hex8Text(e.TimeDateStamp),
-                      major = Hex4Text(e.MajorVersion), minor = Hex4Text(e.MinorVersion),
-                      type = Hex8Text(e.Type), size = Hex8Text(e.SizeOfData),
-                      rva = Hex8Text(e.AddressOfRawData), raw = Hex8Text(e.PointerToRawData);
-        return failures.Emit(sink,
-                             std::array<CellView, 11>{flags, stamp, major, minor, type, name, size,
-                                                      rva, raw, where, contents},
-                             result);
-      });
+  PogoCounter pogo;
+  return WalkEntries(image, [&](const DebugEntry& e, FailureCount& failures,
+                                ListingResult& result) {
+    const std::u16string where =
+        e.AddressOfRawData != 0 ? image.Map().DescribeLocation(e.AddressOfRawData) : u"";
+    const std::u16string name = DebugTypeName(e.Type), contents = Contents(image.File(), e, pogo);
+    const HexText flags = Hex8Text(e.Characteristics), stamp = Hex8Text(e.TimeDateStamp),
+                  major = Hex4Text(e.MajorVersion), minor = Hex4Text(e.MinorVersion),
+                  type = Hex8Text(e.Type), size = Hex8Text(e.SizeOfData),
+                  rva = Hex8Text(e.AddressOfRawData), raw = Hex8Text(e.PointerToRawData);
+    return failures.Emit(sink,
+                         std::array<CellView, 11>{flags, stamp, major, minor, type, name, size, rva,
+                                                  raw, where, contents},
+                         result)
+               ? Visited::kRow
+               : Visited::kStop;
+  });
 }
 
 ListingResult ListCodeView(ImageContext& image, RowSink& sink) {
-  return WalkEntries(
-      image, [&](const DebugEntry& e, FailureCount& failures, ListingResult& result) {
-        if (e.Type != kDebugTypeCodeView) return true;
-        const CodeView cv = ReadCodeView(image.File(), e);
-        const HexText raw = Hex8Text(e.PointerToRawData);
-        return failures.Emit(
-            sink, std::array<CellView, 6>{raw, cv.format, cv.signature, cv.age, cv.path, cv.key},
-            result);
-      });
+  return WalkEntries(image, [&](const DebugEntry& e, FailureCount& failures,
+                                ListingResult& result) {
+    if (e.Type != kDebugTypeCodeView) return Visited::kPassed;
+    const CodeView cv = ReadCodeView(image.File(), e);
+    const HexText raw = Hex8Text(e.PointerToRawData);
+    return failures.Emit(
+               sink, std::array<CellView, 6>{raw, cv.format, cv.signature, cv.age, cv.path, cv.key},
+               result)
+               ? Visited::kRow
+               : Visited::kStop;
+  });
 }
 
 ListingResult ListPogo(ImageContext& image, RowSink& sink) {
   return WalkEntries(
       image, [&](const DebugEntry& e, FailureCount& failures, ListingResult& result) {
-        if (e.Type != kDebugTypePogo) return true;
+        if (e.Type != kDebugTypePogo) return Visited::kPassed;
         bool taken = true;
-        WalkPogo(image.File(), e,
-                 [&](uint64_t offset, uint32_t rva, uint32_t size, std::u16string_view name) {
-                   const std::u16string where = image.Map().DescribeLocation(rva);
-                   const HexText at = Hex8Text(static_cast<uint32_t>(offset)),
-                                 rva_text = Hex8Text(rva), size_text = Hex8Text(size);
-                   taken = failures.Emit(
-                       sink, std::array<CellView, 5>{at, rva_text, size_text, where, name}, result);
-                   return taken;
-                 });
-        return taken;
+        const PogoWalked walked = WalkPogo(
+            image.File(), e,
+            [&](uint64_t offset, uint32_t rva, uint32_t size, std::u16string_view name) {
+              const std::u16string where = image.Map().DescribeLocation(rva);
+              const HexText at = Hex8Text(static_cast<uint32_t>(offset)), rva_text = Hex8Text(rva),
+                            size_text = Hex8Text(size);
+              taken = failures.Emit(
+                  sink, std::array<CellView, 5>{at, rva_text, size_text, where, name}, result);
+              return taken;
+            });
+        if (!taken) return Visited::kStop;
+        // An entry without records gave no row.
+        return walked.records > 0 ? Visited::kRow : Visited::kPassed;
       });
 }
 

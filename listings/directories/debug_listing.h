@@ -17,6 +17,10 @@ inline constexpr uint32_t kDebugTypeCodeView = 2;
 inline constexpr uint32_t kDebugTypePogo = 13;
 inline constexpr uint32_t kDebugTypeRepro = 16;
 inline constexpr uint32_t kDebugTypeExDllCharacteristics = 20;
+// The entries that give it no row that a walk passes over before it ends: the REPRO
+// search and the CodeView and POGO tables look no further, so that no directory's Size
+// makes them read more than this many entries without a row to show for them.
+inline constexpr uint64_t kMaxDebugEntriesPassed = 16384;
 
 // Characteristics, TimeDateStamp, MajorVersion, MinorVersion, Type, the type's name,
 // SizeOfData, AddressOfRawData, PointerToRawData, where AddressOfRawData lies, and what
@@ -29,20 +33,24 @@ extern const std::array<ColumnSpec, 6> kCodeViewColumns;
 // The record's file offset, RVA, size, where the RVA lies, and name.
 extern const std::array<ColumnSpec, 5> kPogoColumns;
 
-// One row per 28-byte entry, as many as Size and the file hold. Not present when the
-// image's Directory(6) is absent.
+// One row per 28-byte entry, as many as Size and the file hold. A POGO entry's count of
+// records is shared with the entries that have the same PointerToRawData and SizeOfData,
+// and all its rows count at most 1,048,576 records: past that a row says "超过 N 条记录".
+// Not present when the image's Directory(6) is absent.
 ListingResult ListDebugDirectory(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kDebugTable =
     RowsTable("debug", kDebugColumns, ListDebugDirectory, kDirectoryDebug);
-// One row per CODEVIEW entry, read at its PointerToRawData within SizeOfData.
+// One row per CODEVIEW entry, read at its PointerToRawData within SizeOfData, up to the
+// kMaxDebugEntriesPassed-th entry of another type (kNoticeDebugEntriesPassed).
 ListingResult ListCodeView(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kCodeViewTable = RowsTable("codeview", kCodeViewColumns, ListCodeView);
-// One row per record of every POGO entry, within its SizeOfData.
+// One row per record of every POGO entry, within its SizeOfData, up to the
+// kMaxDebugEntriesPassed-th entry that has no record (kNoticeDebugEntriesPassed).
 ListingResult ListPogo(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kPogoTable = RowsTable("pogo", kPogoColumns, ListPogo);
 
-// Whether the debug directory has a REPRO entry: the image's TimeDateStamp is then a
-// hash of its contents, not a time.
+// Whether the debug directory has a REPRO entry among its first kMaxDebugEntriesPassed:
+// the image's TimeDateStamp is then a hash of its contents, not a time.
 bool HasReproEntry(ImageContext& image);
 // What the file header says of such a TimeDateStamp.
 inline constexpr char16_t kReproStampText[] = u"REPRO 哈希，不是时间";

@@ -1,5 +1,6 @@
 // How much a dump reads of a file: the export name search within its budget, on a sparse
-// file of 9 GiB, and the bound of every dump, on an image whose names lie far apart.
+// file of 9 GiB, the bound of every dump, on an image whose names lie far apart, and on
+// the debug directory's and the certificate table's hostile forms in 4 GiB.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "listings/table_registry.h"
 #include "tests/dump/json_value.h"
 #include "tests/support/counting_reader.h"
+#include "tests/support/hostile_images.h"
 #include "tests/support/pe_builder.h"
 
 namespace orv {
@@ -79,13 +81,18 @@ std::string SparseExportFile(uint32_t functions, uint32_t names) {
   return path;
 }
 
-DumpOptions ExportsOnly(bool json, uint64_t max_rows = kDefaultMaxRows) {
+DumpOptions TablesOnly(std::initializer_list<const char*> keys, bool json,
+                       uint64_t max_rows = kDefaultMaxRows) {
   DumpOptions options;
   options.tables = TableSet();
-  options.tables.Add(*TableOfKey("exports"));
+  for (const char* key : keys) options.tables.Add(*TableOfKey(key));
   options.json = json;
   options.max_rows = max_rows;
   return options;
+}
+
+DumpOptions ExportsOnly(bool json, uint64_t max_rows = kDefaultMaxRows) {
+  return TablesOnly({"exports"}, json, max_rows);
 }
 
 // The name search stops once every row that the dump may print has its name, or at its
@@ -225,6 +232,38 @@ TEST(DumpReadBound, ReadsABoundedMultipleOfWhatItPrints) {
     EXPECT_LE(d.bytes_read, 8 * d.out.size() + headers + (1 << 20)) << (json ? "json" : "text");
     // The names were read: 64 bytes asked for each row.
     EXPECT_GE(d.bytes_read, uint64_t{64} * FarNamesImage::kFunctions);
+  }
+}
+
+// A debug directory of Size 0xFFFFFFFF in 4 GiB, 153 million entries without a REPRO
+// one, and a certificate of 0xFFFFFFF0 bytes whose signature takes a few hundred: the
+// header summary's note, the searches of the debug directory and the signatures read a
+// bounded part of them, within the bound of every dump.
+TEST(DumpReadBound, HoldsForAnEndlessDebugDirectoryAndALongCertificate) {
+  const uint64_t kFourGiB = uint64_t{1} << 32;
+  const PeBuilder debug = test::EndlessDebugImage(kFourGiB);
+  const std::vector<uint8_t> blob = {0x30, 0x03, 0x02, 0x01, 0x01};
+  const PeBuilder signed_image = test::LongCertificateImage(blob, 0xFFFFFFF0);
+  const struct {
+    const PeBuilder& image;
+    uint64_t size;
+    std::initializer_list<const char*> tables;
+  } cases[] = {
+      {debug, kFourGiB, {"headers"}},
+      {debug, kFourGiB, {"file_header"}},
+      {debug, kFourGiB, {"codeview", "pogo"}},
+      {debug, kFourGiB, {"debug"}},
+      {signed_image, test::kHostileCertificateOffset + uint64_t{0xFFFFFFF0}, {"signatures"}},
+  };
+  for (const auto& c : cases) {
+    for (bool json : {true, false}) {
+      test::SparseReader sparse(c.image.Bytes(), c.size);
+      const Dumped d = DumpCounted(sparse, TablesOnly(c.tables, json, 10000));
+      const std::string what = std::string(*c.tables.begin()) + (json ? " json" : " text");
+      EXPECT_LE(d.status, kDumpTruncated) << what << d.err;
+      EXPECT_GT(d.out.size(), 100u) << what;
+      EXPECT_LE(d.bytes_read, 8 * d.out.size() + 0x400 + (1 << 20)) << what;
+    }
   }
 }
 

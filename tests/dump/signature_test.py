@@ -3,10 +3,11 @@
 that the test signs under certificates of its own: SHA-256 and SHA-1, a second signature
 nested by another signer, an RFC 3161 time stamp from osslsigncode's built-in authority,
 one altered after signing, and one whose signed data is broken. Every cell of every row
-is compared: the digest and whether it matches against `osslsigncode verify`, the
-signer's names, serial and validity against the certificates that `openssl pkcs7
--print_certs` finds in the extracted signature (and, for the nested signer, its own
-certificate). Given a second dump command (the native build's, when the Windows build
+is compared: the digest and whether it matches against `osslsigncode verify`, and the
+signing time, the time stamp's where there is one, else the signer's own signingTime
+(which osslsigncode writes, at the time given by -time in one case); the signer's
+names, serial and validity against the certificates that `openssl pkcs7 -print_certs`
+finds in the extracted signature (and, for the nested signer, its own certificate). Given a second dump command (the native build's, when the Windows build
 runs the test), both must give the same cells, but for the words of a library's reason,
 on those images and on a few signed already."""
 import datetime
@@ -28,13 +29,14 @@ if OTHER != "-" and not os.path.exists(OTHER):
     print(f"{OTHER} is not built: the cells are not compared with it")
     OTHER = "-"
 TSA_TIME = 1767225600  # 2026-01-01 00:00:00 UTC
+SIGNING_TIME = 1735734896  # 2025-01-01 12:34:56 UTC
 NAME_OPTIONS = "utf8,sep_comma_plus_space,sname"
 OPENSSL_TIME = "%b %d %H:%M:%S %Y GMT"
 
 # name: (osslsigncode sign options, then a second sign -nest with the other signer or
 # None, and what to do to the signed file)
 CASES = {
-    "sha256": (["-h", "sha256"], None, None),
+    "sha256": (["-h", "sha256", "-time", str(SIGNING_TIME)], None, None),
     "sha1": (["-h", "sha1"], None, None),
     "nested": (["-h", "sha256"], ["-h", "sha1"], None),
     "timestamp": (["-h", "sha256", "-TSA-certs", "{tsa_cert}", "-TSA-key", "{tsa_key}",
@@ -84,7 +86,8 @@ def printed_certificates(signed, work):
 
 
 def verified(signed):
-    """Per signature index: algorithm, held digest, calculated digest, time stamp."""
+    """Per signature index: algorithm, held digest, calculated digest, and the signing
+    time with where it comes from: the time stamp's, else the signer's own."""
     out = run(SIGNER, "verify", "-in", signed, check=False).stdout
     found = []
     for part in re.split(r"Signature Index: \d+", out)[1:]:
@@ -92,8 +95,11 @@ def verified(signed):
         held = re.search(r"Current message digest\s*:\s*([0-9A-F]+)", part).group(1).lower()
         calculated = re.search(r"Calculated message digest\s*:\s*([0-9A-F]+)", part)
         stamp = re.search(r"Timestamp time:\s*(.+? GMT)", part)
-        found.append([algorithm, held, calculated.group(1).lower(),
-                      openssl_time(stamp.group(1)) if stamp else ""])
+        attributes = re.search(r"Authenticated attributes:\n(.*?)\n\n", part, re.S)
+        own = re.search(r"Signing time:\s*(.+? GMT)", attributes.group(1)) if attributes else None
+        time = ([openssl_time(stamp.group(1)), "RFC 3161 时间戳"] if stamp else
+                [openssl_time(own.group(1)), "签名者的 signingTime"] if own else ["", ""])
+        found.append([algorithm, held, calculated.group(1).lower(), time])
     return found
 
 
@@ -128,7 +134,8 @@ def alter(path, how):
         f.write(data)
 
 
-def expected_rows(case, signed, work, certs, offset):
+def expected_rows(case, signed, unaltered, work, certs, offset):
+    """The rows of `signed`, whose times verify prints for the `unaltered` file only."""
     signing, nesting, change = CASES[case]
     if change == "break":
         return None
@@ -137,10 +144,10 @@ def expected_rows(case, signed, work, certs, offset):
     if nesting:
         by_signer.append(certs["nested"]["cells"])
     rows = []
-    for level, (found, signer) in enumerate(zip(verified(signed), by_signer)):
-        algorithm, held, calculated, stamp = found
+    found = zip(verified(signed), verified(unaltered), by_signer)
+    for level, ((algorithm, held, calculated, _), (*_, time), signer) in enumerate(found):
         rows.append([offset, str(level), algorithm, held,
-                     "一致" if held == calculated else "不一致", *signer, stamp, ""])
+                     "一致" if held == calculated else "不一致", *signer, *time, ""])
     return rows
 
 
@@ -148,11 +155,13 @@ def compare(case, path, rows, expected):
     problems = []
     if expected is None:
         # One row, the outer one's: its offset and the library's reason alone.
-        if len(rows) != 1 or rows[0][1] != "0" or any(rows[0][2:11]) or not rows[0][11]:
+        if len(rows) != 1 or rows[0][1] != "0" or any(rows[0][2:12]) or not rows[0][12]:
             problems.append(f"{case} {path}: broken signed data gives {rows}")
-        return problems, 12
+        return problems, 13
     if case == "altered" and any(want[4] != "不一致" for want in expected):
         problems.append(f"{case} {path}: the peers still find the digest of the file")
+    if case == "sha256" and expected[0][10] != "2025-01-01 12:34:56":
+        problems.append(f"{case} {path}: the peers find no signing time of -time")
     if len(rows) != len(expected):
         return [f"{case} {path}: {len(rows)} rows against the peers' {len(expected)}"], 0
     for row, want in zip(rows, expected):
@@ -190,9 +199,12 @@ def main():
                          certs["nested"]["cert"])
                 with open(signed, "rb") as f:
                     offset = "%08X" % certificate_offset(f.read())
+                unaltered = signed
                 if change:
+                    unaltered = signed + ".unaltered"
+                    shutil.copyfile(signed, unaltered)
                     alter(signed, change)
-                expected = expected_rows(case, signed, work, certs, offset)
+                expected = expected_rows(case, signed, unaltered, work, certs, offset)
                 rows = signatures(DUMP, signed)
                 images += 1
                 found, counted = compare(case, signed, rows, expected)
@@ -201,7 +213,7 @@ def main():
                 if OTHER != "-":
                     other = signatures([OTHER], signed)
                     if expected is None:
-                        rows, other = [r[:11] for r in rows], [r[:11] for r in other]
+                        rows, other = [r[:12] for r in rows], [r[:12] for r in other]
                     if rows != other:
                         problems.append(f"{case} {signed}: {rows} against the other build's "
                                         f"{other}")
@@ -210,7 +222,7 @@ def main():
             rows, other = signatures(DUMP, path), signatures([OTHER], path)
             images += 1
             cells += sum(map(len, rows))
-            if [r[:11] for r in rows] != [r[:11] for r in other] or not rows:
+            if [r[:12] for r in rows] != [r[:12] for r in other] or not rows:
                 problems.append(f"{path}: {rows} against the other build's {other}")
     for problem in problems:
         print(problem)

@@ -22,8 +22,7 @@ struct Listed {
 };
 
 template <typename List>
-Listed ListOf(const std::vector<uint8_t>& bytes, List list, int64_t row_limit = -1) {
-  MemoryReader reader(bytes);
+Listed ListOf(FileReader& reader, List list, int64_t row_limit = -1) {
   ImageContext image(reader);
   RecordingSink sink(row_limit);
   Listed listed;
@@ -31,6 +30,12 @@ Listed ListOf(const std::vector<uint8_t>& bytes, List list, int64_t row_limit = 
   listed.rows = sink.Utf8();
   EXPECT_EQ(listed.result.rows, listed.rows.size());
   return listed;
+}
+
+template <typename List>
+Listed ListOf(const std::vector<uint8_t>& bytes, List list, int64_t row_limit = -1) {
+  MemoryReader reader(bytes);
+  return ListOf(reader, list, row_limit);
 }
 
 }  // namespace orv::test

@@ -106,6 +106,13 @@ X509_ATTRIBUTE* Attribute(int nid, const std::vector<std::vector<uint8_t>>& valu
   return attribute;
 }
 
+// A signingTime among the signer's authenticated attributes, an ASN.1 time.
+void AddSigningTime(PKCS7_SIGNER_INFO* signer, const std::string& when) {
+  ASN1_UTCTIME* time = ASN1_UTCTIME_new();
+  Check(ASN1_TIME_set_string_X509(time, when.c_str()) == 1, "time");
+  PKCS7_add_signed_attribute(signer, NID_pkcs9_signingTime, time->type, time);
+}
+
 int NestedSignatureNid() {
   int nid = OBJ_txt2nid(kOidNestedSignature);
   if (nid == NID_undef)
@@ -130,17 +137,15 @@ std::vector<uint8_t> BuildSignedData(const SignedDataSpec& spec) {
       PKCS7_add_signature(message.get(), certificate.get(), key.get(), EVP_sha256());
   Check(signer != nullptr, "signer");
 
+  if (!spec.signing_time.empty()) AddSigningTime(signer, spec.signing_time);
   const Owned<STACK_OF(X509_ATTRIBUTE), FreeAttributes> attributes(sk_X509_ATTRIBUTE_new_null());
   if (!spec.counter_signing_time.empty()) {
     const Owned<PKCS7_SIGNER_INFO, PKCS7_SIGNER_INFO_free> counter(PKCS7_SIGNER_INFO_new());
     PKCS7_SIGNER_INFO_set(counter.get(), certificate.get(), key.get(), EVP_sha256());
-    ASN1_UTCTIME* time = ASN1_UTCTIME_new();
-    Check(ASN1_TIME_set_string_X509(time, spec.counter_signing_time.c_str()) == 1, "time");
-    PKCS7_add_signed_attribute(counter.get(), NID_pkcs9_signingTime, time->type, time);
-    sk_X509_ATTRIBUTE_push(
-        attributes.get(),
-        Attribute(NID_pkcs9_countersignature,
-                  {Der<PKCS7_SIGNER_INFO, i2d_PKCS7_SIGNER_INFO>(counter.get())}));
+    AddSigningTime(counter.get(), spec.counter_signing_time);
+    std::vector<std::vector<uint8_t>> values(spec.empty_counter_values, {0x30, 0x00});
+    values.push_back(Der<PKCS7_SIGNER_INFO, i2d_PKCS7_SIGNER_INFO>(counter.get()));
+    sk_X509_ATTRIBUTE_push(attributes.get(), Attribute(NID_pkcs9_countersignature, values));
   }
   if (!spec.nested.empty()) {
     sk_X509_ATTRIBUTE_push(attributes.get(), Attribute(NestedSignatureNid(), spec.nested));

@@ -22,8 +22,12 @@ struct SignedDataSpec {
   std::string not_before = "20250101000000Z";
   std::string not_after = "20350101000000Z";
   bool with_certificate = true;
+  // The signer's own signingTime among its authenticated attributes, when not empty.
+  std::string signing_time;
   // A PKCS#9 counter-signature whose signingTime is this, when not empty.
   std::string counter_signing_time;
+  // Empty SEQUENCEs before it among the attribute's values.
+  size_t empty_counter_values = 0;
   // Whole SignedData blobs, each a value of the nested-signature attribute.
   std::vector<std::vector<uint8_t>> nested;
 };

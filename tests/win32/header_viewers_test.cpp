@@ -2,20 +2,25 @@
 // with the data directories, whose rows open the windows of their tables on a
 // double-click (the export and import viewers, or the generic table window), and the file
 // header with its flags; both read the open file afresh at each opening and open without
-// a file too. And the import viewer's delay-loaded libraries after the ordinary ones.
+// a file too. And the import viewer's delay-loaded libraries after the ordinary ones, and
+// the hostile forms of the debug directory and the certificate table.
 #include <windows.h>
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "image/file_reader.h"
 #include "image/image_context.h"
+#include "image/pe_format.h"
 #include "listings/table_registry.h"
 #include "res/resource.h"
+#include "tests/support/hostile_images.h"
 #include "tests/support/loader_images.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
@@ -209,6 +214,60 @@ TEST_F(HeaderViewerTest, ImportViewerListsDelayLoadedLibrariesAfterTheOthers) {
     ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
     ASSERT_EQ(ListRowCount(lower), 1);
     EXPECT_EQ(ListCell(lower, 0, 4), L"ExitProcess");
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Extends the file at `path` with zeros to `size` bytes, sparsely where the system can.
+void ExtendFile(const std::wstring& path, uint64_t size) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(size);
+  EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+  CloseHandle(file);
+}
+
+// The forms that once hung a window or ended the program: 20,000 POGO entries that share
+// one list of 87,000 records, counted once in 调试目录; a debug directory of Size
+// 0xFFFFFFFF in 4 GiB, whose REPRO note the main window looks for among a bounded part
+// of it; and a certificate of 0xFFFFFFF0 bytes, whose signed data 签名 decodes from what
+// its element takes.
+TEST_F(HeaderViewerTest, HostileDebugDirectoryAndCertificateFillTheirWindows) {
+  const auto open_table = [&](int directory, const std::function<void(HWND list)>& check) {
+    RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
+      bool seen = false;
+      ExpectDialog([&](HWND table) {
+        seen = true;
+        check(GetDlgItem(table, IDC_TABLE_LIST));
+      });
+      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, directory);
+      EXPECT_TRUE(seen) << directory;
+    });
+  };
+  OpenImage(orv::test::SharedPogoImage(20000, 87000).Bytes());
+  open_table(orv::kDirectoryDebug, [](HWND list) {
+    ASSERT_EQ(ListRowCount(list), 20000);
+    EXPECT_EQ(ListCell(list, 0, 10), L"LTCG，87000 条记录");
+    EXPECT_EQ(ListCell(list, 19999, 10), L"LTCG，87000 条记录");
+  });
+
+  const uint64_t kFourGiB = uint64_t{1} << 32;
+  const std::wstring endless = AddFile(orv::test::EndlessDebugImage(kFourGiB).Bytes());
+  ExtendFile(endless, kFourGiB);
+  OpenThroughDialog(endless);
+  EXPECT_EQ(WindowText(main_), L"Orvaldin - " + endless);
+  EXPECT_EQ(ItemText(main_, IDC_NOTE_TIME_STAMP), L"");
+
+  const std::vector<uint8_t> blob = {0x30, 0x03, 0x02, 0x01, 0x01};
+  const std::wstring long_certificate =
+      AddFile(orv::test::LongCertificateImage(blob, 0xFFFFFFF0).Bytes());
+  ExtendFile(long_certificate, orv::test::kHostileCertificateOffset + uint64_t{0xFFFFFFF0});
+  OpenThroughDialog(long_certificate);
+  open_table(orv::kDirectorySecurity, [](HWND list) {
+    ASSERT_EQ(ListRowCount(list), 1);
+    EXPECT_EQ(ListCell(list, 0, 0), L"00000600");
+    EXPECT_NE(ListCell(list, 0, 12), L"");  // the library's reason
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

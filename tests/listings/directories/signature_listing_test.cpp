@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/signed_data.h"
 #include "tests/listings/listed.h"
+#include "tests/support/counting_reader.h"
+#include "tests/support/hostile_images.h"
 #include "tests/support/loader_images.h"
 #include "tests/support/signed_data_builder.h"
 
@@ -30,6 +33,7 @@ enum Column {
   kNotBefore,
   kNotAfter,
   kSigningTime,
+  kTimeSource,
   kNotice
 };
 
@@ -48,8 +52,9 @@ Rows SignedRows(PeBuilder image, const std::vector<uint8_t>& blob, uint16_t type
   return ListOf(image.Bytes(), ListSignatures).rows;
 }
 
-// A signature over the image itself, with a counter-signature, a second signer nested in
-// it, and validity from before 1970 to past 2106: every cell.
+// A signature over the image itself, with a counter-signature besides its own signing
+// time, a second signer nested in it with only its own, and validity from before 1970 to
+// past 2106: every cell.
 TEST(SignatureListingTest, SignedImageCells) {
   const PeBuilder image = test::LoaderImage(true);
   SignedDataSpec nested;
@@ -57,10 +62,12 @@ TEST(SignatureListingTest, SignedImageCells) {
   nested.digest = std::vector<uint8_t>(20, 0x11);  // not the image's
   nested.common_name = "Nested 签名者";
   nested.serial = 0x80;
+  nested.signing_time = "20250601120000Z";
   SignedDataSpec outer;
   outer.digest = test::Sha256ToSign(image);
   outer.not_before = "19600229120000Z";
   outer.not_after = "21100101000001Z";
+  outer.signing_time = "20251231000000Z";
   outer.counter_signing_time = "20260101083000Z";
   outer.nested = {test::BuildSignedData(nested)};
   test::PeBuilder signed_image = image;
@@ -68,13 +75,107 @@ TEST(SignatureListingTest, SignedImageCells) {
   char offset[9];
   std::snprintf(offset, sizeof offset, "%08X",
                 static_cast<unsigned>(image.Bytes().size() + 7) & ~7u);
-  EXPECT_EQ(ListOf(signed_image.Bytes(), ListSignatures).rows,
-            (Rows{{offset, "0", "SHA256", Hex(outer.digest), "一致", "CN=Orvaldin Test, O=Orvaldin",
-                   "CN=Orvaldin Test, O=Orvaldin", "1234", "1960-02-29 12:00:00",
-                   "2110-01-01 00:00:01", "2026-01-01 08:30:00", ""},
-                  {offset, "1", "SHA1", Hex(nested.digest), "不一致",
-                   "CN=Nested 签名者, O=Orvaldin", "CN=Nested 签名者, O=Orvaldin", "80",
-                   "2025-01-01 00:00:00", "2035-01-01 00:00:00", "", ""}}));
+  EXPECT_EQ(
+      ListOf(signed_image.Bytes(), ListSignatures).rows,
+      (Rows{{offset, "0", "SHA256", Hex(outer.digest), "一致", "CN=Orvaldin Test, O=Orvaldin",
+             "CN=Orvaldin Test, O=Orvaldin", "1234", "1960-02-29 12:00:00", "2110-01-01 00:00:01",
+             "2026-01-01 08:30:00", "PKCS#9 副署名", ""},
+            {offset, "1", "SHA1", Hex(nested.digest), "不一致", "CN=Nested 签名者, O=Orvaldin",
+             "CN=Nested 签名者, O=Orvaldin", "80", "2025-01-01 00:00:00", "2035-01-01 00:00:00",
+             "2025-06-01 12:00:00", "签名者的 signingTime", ""}}));
+}
+
+// The signer's own signingTime fills the cell only without a counter-signature's, and
+// the counter-signature is looked for among the first kMaxTimeValuesTried values only.
+TEST(SignatureListingTest, SigningTimeAndWhereItComesFrom) {
+  const struct {
+    const char* name;
+    const char* signing_time;
+    const char* counter_time;
+    size_t empty_values;
+    const char* shown;
+    const char* source;
+  } cases[] = {
+      {"neither", "", "", 0, "", ""},
+      {"the signer's", "20240229235959Z", "", 0, "2024-02-29 23:59:59", "签名者的 signingTime"},
+      {"the last value tried", "20240229235959Z", "20260101083000Z", kMaxTimeValuesTried - 1,
+       "2026-01-01 08:30:00", "PKCS#9 副署名"},
+      {"past the values tried", "20240229235959Z", "20260101083000Z", kMaxTimeValuesTried,
+       "2024-02-29 23:59:59", "签名者的 signingTime"},
+  };
+  for (const auto& c : cases) {
+    SignedDataSpec spec;
+    spec.signing_time = c.signing_time;
+    spec.counter_signing_time = c.counter_time;
+    spec.empty_counter_values = c.empty_values;
+    const Rows rows = SignedRows(test::LoaderImage(false), test::BuildSignedData(spec));
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    EXPECT_EQ(rows[0][kSigningTime], c.shown) << c.name;
+    EXPECT_EQ(rows[0][kTimeSource], c.source) << c.name;
+    EXPECT_EQ(rows[0][kNotice], "") << c.name;
+  }
+}
+
+// Signed data is decoded from what its outer element takes, within the entry and
+// kMaxSignedData: an entry of 4 GiB reads its signature's bytes only, an element longer
+// than the bound gives its row with a notice and nothing decoded, and one of indefinite
+// length is decoded from the bound's prefix.
+TEST(SignatureListingTest, SignedDataDecodedFromABoundedPrefix) {
+  SignedDataSpec spec;
+  spec.signing_time = "20260101083000Z";
+  const std::vector<uint8_t> blob = test::BuildSignedData(spec);
+  std::vector<uint8_t> long_header = {0x30, 0x83, 0x10, 0x00, 0x01};  // 1 MiB + 6 bytes
+  std::vector<uint8_t> indefinite = {0x30, 0x80};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> blob;
+    uint32_t length;
+    const char* time;
+    const char* notice;  // null: a reason, then the bound's notice
+  } cases[] = {
+      {"4 GiB entry", blob, 0xFFFFFFF0, "2026-01-01 08:30:00", ""},
+      {"1 GiB entry", blob, 1u << 30, "2026-01-01 08:30:00", ""},
+      {"element past the bound", long_header, 0xFFFFFFF0, "",
+       "签名数据长 1048582 字节，超过 1 MiB，未解码"},
+      {"indefinite length", indefinite, 0xFFFFFFF0, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    // The file ends with the entry: the image's hash reads what lies before it.
+    const PeBuilder image = test::LongCertificateImage(c.blob, c.length);
+    test::SparseReader sparse(image.Bytes(), test::kHostileCertificateOffset + uint64_t{c.length});
+    test::CountingReader counted(sparse);
+    const Rows rows = ListOf(counted, ListSignatures).rows;
+    ASSERT_EQ(rows.size(), 1u) << c.name;
+    EXPECT_EQ(rows[0][kSigningTime], c.time) << c.name;
+    if (c.notice != nullptr) {
+      EXPECT_EQ(rows[0][kNotice], c.notice) << c.name;
+      EXPECT_LE(counted.Bytes(), image.Bytes().size() + 4096) << c.name;
+    } else {
+      const std::string bound = "；签名数据超过 1 MiB，只解码前 1 MiB";
+      ASSERT_GT(rows[0][kNotice].size(), bound.size()) << c.name;
+      EXPECT_EQ(rows[0][kNotice].substr(rows[0][kNotice].size() - bound.size()), bound) << c.name;
+      EXPECT_LE(counted.Bytes(), kMaxSignedData + image.Bytes().size() + 4096) << c.name;
+    }
+  }
+}
+
+TEST(SignatureListingTest, DerElementSizes) {
+  const struct {
+    std::vector<uint8_t> head;
+    std::optional<uint64_t> size;
+  } cases[] = {
+      {{0x30, 0x05}, 7},
+      {{0x30, 0x81, 0x80}, 0x83},
+      {{0x30, 0x84, 0xFF, 0xFF, 0xFF, 0xF0}, 0xFFFFFFF6},
+      {{0x30, 0x80}, std::nullopt},              // indefinite
+      {{0x30, 0x85, 1, 0, 0, 0}, std::nullopt},  // more than 4 length octets
+      {{0x30, 0x82, 0x01}, std::nullopt},        // cut
+      {{0x1F, 0x05}, std::nullopt},              // a multi-byte tag
+      {{0x30}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DerElementSize(c.head.data(), c.head.size()), c.size) << c.head.size();
+  }
 }
 
 // Nesting that goes on is cut at its bound, and so are more siblings than the bound.
