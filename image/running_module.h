@@ -25,6 +25,9 @@ struct LoadedModule {
 
 // The file name of a module's path: what follows the last '\' or '/'.
 std::u16string ModuleFileName(std::u16string_view path);
+// The module whose file name or path is `name`, ignoring the case of ASCII letters; the
+// first (the main module) for an empty name; null for none.
+const LoadedModule* FindModule(const std::vector<LoadedModule>& modules, std::u16string_view name);
 
 class RunningModule {
  public:

@@ -226,12 +226,16 @@ class Comparison {
       } else if (slot >= 0 && window_slots_[static_cast<size_t>(slot)].moved) {
         kind = m != f ? Kind::kRelocated : Kind::kSame;
         key = window_slots_[static_cast<size_t>(slot)].type;
+      } else if (const Range* table = ImportTableOf(rva)) {
+        // A slot of an import address table is one row, whole, when any byte of it differs.
+        key = rva - (rva - table->start) % pointer_;
+        if (key != import_slot_) {
+          import_slot_ = key;
+          import_differs_ = SlotDiffers(key);
+        }
+        kind = import_differs_ ? Kind::kImport : Kind::kSame;
       } else if (m != expected_[i] || m != f) {
         kind = Kind::kUnexplained;
-        if (const Range* table = ImportTableOf(rva)) {
-          kind = Kind::kImport;
-          key = rva - (rva - table->start) % pointer_;
-        }
       }
       if (!Add(kind, rva, key, m, f)) return false;
     }
@@ -259,10 +263,18 @@ class Comparison {
       for (uint32_t i = 0; i < s->width; ++i) {
         const uint64_t rva = s->rva + i;
         if (rva < at || rva >= at + length) continue;
-        if (!kept) expected_[rva - at] = moved[i];
-        slot_at_[rva - at] = index;
+        const auto place = static_cast<size_t>(rva - at);
+        if (!kept) expected_[place] = moved[i];
+        slot_at_[place] = index;
       }
     }
+  }
+
+  bool SlotDiffers(uint64_t slot) {
+    uint8_t memory[8] = {}, file[8] = {};
+    ReadZeroFilled(memory_.File(), slot, memory, pointer_);
+    view_.Read(slot, file, pointer_);
+    return std::memcmp(memory, file, pointer_) != 0;
   }
 
   const Range* ImportTableOf(uint64_t rva) const {
@@ -364,6 +376,9 @@ class Comparison {
   };
   std::vector<WindowSlot> window_slots_;
   std::vector<int32_t> slot_at_;
+  // The import address table slot met last, and whether memory and file differ in it.
+  uint64_t import_slot_ = UINT64_MAX;
+  bool import_differs_ = false;
   Open open_;
   uint32_t relocated_ = 0, imports_rows_ = 0, unexplained_ = 0, unreadable_ = 0;
   uint64_t total_bytes_ = 0;

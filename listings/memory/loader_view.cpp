@@ -49,8 +49,8 @@ LoaderView::LoaderView(ImageContext& file) : file_(file.File()) {
     sections.push_back({header.VirtualAddress, header.PointerToRawData & raw_mask,
                         std::min<uint64_t>(header.SizeOfRawData, mapped)});
   }
-  // The headers take whole pages of the file, up to the first section.
-  stretches_.push_back({0, 0, std::min(RoundUp(size_of_headers, kPageSize), first_section)});
+  // The headers, as SizeOfHeaders counts them: the rest of their page is zeros.
+  stretches_.push_back({0, 0, std::min<uint64_t>(size_of_headers, first_section)});
   stretches_.insert(stretches_.end(), sections.begin(), sections.end());
 }
 

@@ -1,7 +1,7 @@
-// An image file as the loader maps it, read by RVA: the header page, then each section's
-// raw data at its VirtualAddress, as much of it as the section's aligned VirtualSize
-// takes, and zeros everywhere else up to SizeOfImage. What a module's memory is compared
-// with.
+// An image file as the loader maps it, read by RVA: SizeOfHeaders bytes of headers, then
+// each section's raw data at its VirtualAddress, as much of it as the section's aligned
+// VirtualSize takes, and zeros everywhere else up to SizeOfImage. What a module's memory
+// is compared with.
 #pragma once
 
 #include <cstddef>

@@ -25,12 +25,13 @@ uint64_t RoundUp(uint64_t value, uint64_t alignment) {
 
 void Put32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value) {
   for (uint64_t i = 0; i < 4 && at + i < bytes.size(); ++i, value >>= 8)
-    bytes[at + i] = static_cast<uint8_t>(value);
+    bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(value);
 }
 
 uint32_t Get32(const std::vector<uint8_t>& bytes, uint64_t at) {
   uint8_t b[4] = {};
-  for (uint64_t i = 0; i < 4 && at + i < bytes.size(); ++i) b[i] = bytes[at + i];
+  for (uint64_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+    b[i] = bytes[static_cast<size_t>(at + i)];
   return LoadU32(b);
 }
 
