@@ -165,18 +165,17 @@ int WorkOnModule(const DumpArguments& parsed, BatchSystem& system, RunningModule
     status = DumpModuleImage(module, ToUtf8(name), parsed.options, out, err);
   out.flush();
   if (!out) return kDumpWriteError;
-  const bool lost = module.Memory().ReadError().Failed();
-  if (!lost && !parsed.save_image.empty())
-    status = std::max(status, SaveModuleImage(parsed.save_image, system, module, name, err));
-  // What the comparison could not read of the file.
+  // As for a file, what could not be read makes the output incomplete: the module counts as
+  // one that could not be read, whatever else was found.
+  bool failed = false;
+  if (!module.Memory().ReadError().Failed() && !parsed.save_image.empty())
+    failed = SaveModuleImage(parsed.save_image, system, module, name, err) != kDumpOk;
   const TableEntry* comparison = TableOfOption("--compare-file");
-  if (comparison != nullptr && parsed.options.tables.Has(*comparison)) {
-    const FileError& file_error = module.FileFailure();
-    if (file_error.Failed()) {
-      err << Shown(name) << ": cannot read the module's file " << Shown(module.Module().path)
-          << " (" << Shown(ReasonText(file_error)) << ")\n";
-      status = std::max(status, kDumpCannotOpen);
-    }
+  if (comparison != nullptr && parsed.options.tables.Has(*comparison) &&
+      module.FileFailure().Failed()) {
+    err << Shown(name) << ": cannot read the module's file " << Shown(module.Module().path) << " ("
+        << Shown(ReasonText(module.FileFailure())) << ")\n";
+    failed = true;
   }
   if (module.Memory().ReadError().Failed()) {
     const std::u16string reason = ReasonText(module.Memory().ReadError());
@@ -189,7 +188,7 @@ int WorkOnModule(const DumpArguments& parsed, BatchSystem& system, RunningModule
         << '\n';
     status = std::max(status, kDumpTruncated);
   }
-  return status;
+  return failed ? kDumpCannotOpen : status;
 }
 
 // --process: the one module that it names.
