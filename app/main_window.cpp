@@ -16,6 +16,8 @@
 #include "viewers/export_viewer.h"
 #include "viewers/file_header_viewer.h"
 #include "viewers/fingerprint_viewer.h"
+#include "viewers/hex_view_control.h"
+#include "viewers/hex_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/optional_header_viewer.h"
 #include "viewers/resource_viewer.h"
@@ -44,6 +46,7 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_ABOUT, IDD_ABOUT, AboutBoxProc},
     {IDC_MAIN_FINGERPRINTS, IDD_FINGERPRINT_VIEWER, FingerprintViewerProc},
     {IDC_MAIN_RESOURCES, IDD_RESOURCE_VIEWER, ResourceViewerProc},
+    {IDC_MAIN_HEX_VIEW, IDD_HEX_VIEWER, HexViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
     {IDC_MAIN_DETAIL_CHARACTERISTICS, IDD_FILE_HEADER_VIEWER, FileHeaderViewerProc},
 };
@@ -148,4 +151,5 @@ void RegisterControlClasses() {
   classes.dwSize = sizeof classes;
   classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES;
   InitCommonControlsEx(&classes);
+  RegisterHexViewClass();
 }

@@ -7,5 +7,6 @@
 // window runs (from the command line), or 0.
 INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Registers the list-view and date-picker classes that the child templates use.
+// Registers the list-view and date-picker classes that the child templates use, and the
+// hex view's byte area.
 void RegisterControlClasses();

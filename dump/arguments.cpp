@@ -46,6 +46,9 @@ const ConversionOption kConversionOptions[] = {
     {"--offset", Conversion::kOffset},
     {"--stamp", Conversion::kStamp},
     {"--resource-data", Conversion::kResourceData},
+    {"--hex", Conversion::kHex},
+    {"--hex-rva", Conversion::kHexRva},
+    {"--hex-va", Conversion::kHexVa},
 };
 
 // The options of a batch: where the files come from, and how many workers. Returns
@@ -151,7 +154,9 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
         return result;
       }
       if (result.conversion != Conversion::kNone) {
-        result.error = "only one of --va, --rva, --offset, --stamp and --resource-data";
+        result.error =
+            "only one of --va, --rva, --offset, --stamp, --resource-data, --hex, --hex-rva and "
+            "--hex-va";
         return result;
       }
       if (resource) {

@@ -12,8 +12,9 @@
 namespace orv {
 
 // A conversion run prints one conversion instead of the tables: of an address in each
-// FILE, or of a time stamp, which needs no FILE; or the bytes of one resource of one FILE.
-enum class Conversion { kNone, kVa, kRva, kOffset, kStamp, kResourceData };
+// FILE, or of a time stamp, which needs no FILE; or the bytes of one resource of one FILE;
+// or the bytes of each FILE at an offset, an RVA or a VA.
+enum class Conversion { kNone, kVa, kRva, kOffset, kStamp, kResourceData, kHex, kHexRva, kHexVa };
 
 // Where the files come from and how many are worked on at once.
 struct BatchArguments {

@@ -48,15 +48,11 @@ std::optional<HexArgument> ParseHexArgument(std::string_view text, size_t max_di
   return result;
 }
 
-namespace {
-
-// "--va TEXT: 数据格式错误！(WHY)".
 std::string ValueError(std::string_view option, std::string_view text, std::string_view why) {
   return std::string(option) + ' ' + Shown(FromUtf8(text)) + ": " + ToUtf8(kFormatErrorText) + '(' +
          std::string(why) + ')';
 }
 
-// A value that this image refuses, said on stderr and, in JSON, as the file's error line.
 int RefuseValue(std::u16string_view name, const std::string& message, bool json, std::ostream& out,
                 std::ostream& err) {
   err << Shown(name) << ": " << message << '\n';
@@ -65,7 +61,22 @@ int RefuseValue(std::u16string_view name, const std::string& message, bool json,
   return out ? kDumpFormatError : kDumpWriteError;
 }
 
-}  // namespace
+std::optional<std::string> VaRefusal(ImageContext& image, std::string_view option,
+                                     const HexArgument& address) {
+  // Only a PE32+ image has addresses wider than 32 bits.
+  const bool wide = image.Nt().IsPe32Plus();
+  if (address.digits > kHexDigits && !wide)
+    return HexArgumentError(option, address.text, kHexDigits, "for the VA of a PE32 image");
+  // A PE32+ VA below the image base, or 4 GiB or more above it, has no RVA: printing the
+  // low half of one would name another address.
+  const uint64_t base = image.Map().ImageBase();
+  if (wide && address.value - base > UINT32_MAX) {
+    const std::string range = "a VA of this PE32+ image from its ImageBase " + ToUtf8(Hex16(base)) +
+                              " to " + ToUtf8(Hex16(base + UINT32_MAX));
+    return ValueError(option, address.text, range);
+  }
+  return std::nullopt;
+}
 
 std::string HexArgumentError(std::string_view option, std::string_view text, size_t max_digits,
                              std::string_view whose) {
@@ -80,19 +91,9 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   const std::u16string name = FromUtf8(display_name);
   ImageContext image(file);
   const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
-  // Only a PE32+ image has addresses wider than 32 bits.
-  if (kind == AddressKind::kVa && address.digits > kHexDigits && !summary.pe32_plus) {
-    return RefuseValue(
-        name, HexArgumentError("--va", address.text, kHexDigits, "for the VA of a PE32 image"),
-        json, out, err);
-  }
-  // A PE32+ VA below the image base, or 4 GiB or more above it, has no RVA: printing the
-  // low half of one would name another address.
-  const uint64_t base = image.Map().ImageBase();
-  if (kind == AddressKind::kVa && summary.pe32_plus && address.value - base > UINT32_MAX) {
-    const std::string range = "a VA of this PE32+ image from its ImageBase " + ToUtf8(Hex16(base)) +
-                              " to " + ToUtf8(Hex16(base + UINT32_MAX));
-    return RefuseValue(name, ValueError("--va", address.text, range), json, out, err);
+  if (kind == AddressKind::kVa) {
+    if (const std::optional<std::string> refusal = VaRefusal(image, "--va", address))
+      return RefuseValue(name, *refusal, json, out, err);
   }
   int status = ReportSignatureCheck(summary, name, err) ? kDumpOk : kDumpNotPe;
 

@@ -12,6 +12,7 @@
 #include "base/exit_status.h"
 #include "image/address_conversion.h"
 #include "image/file_reader.h"
+#include "image/image_context.h"
 
 namespace orv {
 
@@ -29,10 +30,24 @@ std::optional<HexArgument> ParseHexArgument(std::string_view text, size_t max_di
 // VA may have twice as many.
 inline constexpr size_t kHexDigits = 8;
 
+// "--va TEXT: 数据格式错误！(WHY)": what the dump says of a value it refuses.
+std::string ValueError(std::string_view option, std::string_view text, std::string_view why);
+
 // What the dump says of a value that the command line refuses: "--rva 1050h: 数据格式
 // 错误！(…)", with the number of digits allowed.
 std::string HexArgumentError(std::string_view option, std::string_view text, size_t max_digits,
                              std::string_view whose = {});
+
+// What the image refuses as a VA given to `option` ("--va"): more than eight digits for a
+// PE32 image, or for a PE32+ image a VA whose RVA does not fit in 32 bits; nothing when
+// it takes it.
+std::optional<std::string> VaRefusal(ImageContext& image, std::string_view option,
+                                     const HexArgument& address);
+
+// Says `message`, a value that this image refuses, on `err` and, in JSON, as the file's
+// error line. Returns kDumpFormatError, or kDumpWriteError once `out` has failed.
+int RefuseValue(std::u16string_view name, const std::string& message, bool json, std::ostream& out,
+                std::ostream& err);
 
 // Prints the VA, RVA, file offset and location of `address` in the image read through
 // `file`, as the calculator converts it, with its header's image base (0 when the header

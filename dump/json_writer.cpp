@@ -218,6 +218,19 @@ void JsonWriter::StringArray(const std::u16string_view* texts, size_t count, siz
   if (has_items_.empty()) Flush();
 }
 
+void JsonWriter::BeginString() {
+  BeforeValue();
+  Put('"');
+}
+
+void JsonWriter::PlainPiece(std::string_view ascii) {
+  Put(ascii);
+}
+
+void JsonWriter::EndString() {
+  Put('"');
+}
+
 void JsonWriter::Number(uint64_t value) {
   BeforeValue();
   Put(std::to_string(value));

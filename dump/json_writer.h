@@ -32,6 +32,12 @@ class JsonWriter {
   // Null for each and EndArray would write it, with one room check: a table row goes out
   // this way.
   void StringArray(const std::u16string_view* texts, size_t count, size_t nulls = 0);
+  // A string that comes in pieces, so that a long one never waits whole in memory:
+  // BeginString, then pieces of plain ASCII (no control character, quote or backslash,
+  // which are written as they are), then EndString.
+  void BeginString();
+  void PlainPiece(std::string_view ascii);
+  void EndString();
   void Number(uint64_t value);
   void Bool(bool value);
   void Null();

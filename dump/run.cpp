@@ -17,6 +17,7 @@
 #include "dump/convert.h"
 #include "dump/dump.h"
 #include "dump/error_line.h"
+#include "dump/hex_dump.h"
 #include "dump/resource_save.h"
 #include "dump/text_table.h"
 #include "dump/usage.h"
@@ -35,8 +36,10 @@ constexpr char kOutOfMemoryMessage[] = "orvaldin-dump: out of memory\n";
 AddressKind KindOf(Conversion conversion) {
   switch (conversion) {
     case Conversion::kVa:
+    case Conversion::kHexVa:
       return AddressKind::kVa;
     case Conversion::kRva:
+    case Conversion::kHexRva:
       return AddressKind::kRva;
     default:
       return AddressKind::kOffset;
@@ -51,9 +54,20 @@ const char* OptionName(Conversion conversion) {
       return "--rva";
     case Conversion::kOffset:
       return "--offset";
+    case Conversion::kHex:
+      return "--hex";
+    case Conversion::kHexRva:
+      return "--hex-rva";
+    case Conversion::kHexVa:
+      return "--hex-va";
     default:
       return "--stamp";
   }
+}
+
+bool IsHex(Conversion conversion) {
+  return conversion == Conversion::kHex || conversion == Conversion::kHexRva ||
+         conversion == Conversion::kHexVa;
 }
 
 // What went to stdout before a message goes out before it, so that with 2>&1 the two
@@ -77,6 +91,7 @@ struct FileRun {
   BatchSystem& system;
   ImageFiles& files;
   HexArgument address;  // of a conversion
+  HexRange bytes;       // of --hex and its kin
 };
 
 // Whether the file passes the signature checks; for --pe-only, which leaves out the
@@ -98,12 +113,15 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
       read_error = reader.ReadError();
       return kDumpOk;
     }
-    const int work_status = parsed.conversion == Conversion::kNone
-                                ? DumpImage(reader, name, parsed.options, out, err)
-                            : parsed.conversion == Conversion::kResourceData
-                                ? SaveResourceData(reader, name, parsed.resource, out, err)
-                                : ConvertInImage(reader, name, KindOf(parsed.conversion),
-                                                 run.address, parsed.options.json, out, err);
+    const Conversion conversion = parsed.conversion;
+    const int work_status =
+        conversion == Conversion::kNone ? DumpImage(reader, name, parsed.options, out, err)
+        : conversion == Conversion::kResourceData
+            ? SaveResourceData(reader, name, parsed.resource, out, err)
+        : IsHex(conversion)
+            ? DumpBytes(reader, name, KindOf(conversion), run.bytes, parsed.options.json, out, err)
+            : ConvertInImage(reader, name, KindOf(conversion), run.address, parsed.options.json,
+                             out, err);
     read_error = reader.ReadError();
     return work_status;
   };
@@ -258,8 +276,23 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
     return kDumpOk;
   }
   if (parsed.process) return WorkOnProcess(parsed, system, files, out, err);
-  FileRun run{parsed, system, files, {}};
-  if (parsed.conversion != Conversion::kNone && parsed.conversion != Conversion::kResourceData) {
+  FileRun run{parsed, system, files, {}, {}};
+  if (IsHex(parsed.conversion)) {
+    // An offset past 4 GiB and a PE32+ VA take sixteen digits; an RVA eight.
+    const size_t digits = parsed.conversion == Conversion::kHexRva ? kHexDigits : 2 * kHexDigits;
+    const std::optional<HexRange> range = ParseHexRange(parsed.conversion_text, digits);
+    if (!range) {
+      err << "orvaldin-dump: "
+          << ValueError(OptionName(parsed.conversion), parsed.conversion_text,
+                        "1 to " + std::to_string(digits) +
+                            " hexadecimal digits, 0x optional, then :LENGTH, decimal or 0x "
+                            "hexadecimal, if any")
+          << '\n';
+      return kDumpFormatError;
+    }
+    run.bytes = *range;
+  } else if (parsed.conversion != Conversion::kNone &&
+             parsed.conversion != Conversion::kResourceData) {
     // Sixteen digits for a VA, which a PE32+ image may need; each PE32 image refuses
     // more than eight.
     const size_t digits = parsed.conversion == Conversion::kVa ? 2 * kHexDigits : kHexDigits;

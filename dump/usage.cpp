@@ -16,6 +16,7 @@ constexpr char kCommand[] = "usage: orvaldin-dump";
 
 constexpr char kOtherForms[] =
     "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
+    "       orvaldin-dump (--hex | --hex-rva | --hex-va) X[:LENGTH] [--json] FILE...\n"
     "       orvaldin-dump --stamp X [--json]\n"
     "       orvaldin-dump --process PID[:MODULE] [TABLE...] [--json]\n"
     "                     [--save-image FILE]\n"
@@ -51,6 +52,12 @@ constexpr char kRest[] =
     "--resource-data TYPE/NAME/LANG: the bytes of that resource of the one FILE, as the\n"
     "  resource table names it (GROUP_ICON/1/0409, RCDATA/300/0000): a GROUP_ICON as an\n"
     "  .ico file, a GROUP_CURSOR as a .cur file, anything else as the file holds it.\n"
+    "--hex X[:LENGTH]: LENGTH bytes (256 by default) of each FILE from offset X, in the\n"
+    "  lines of xxd -g 1; --hex-rva and --hex-va translate X first, as --rva and --va do,\n"
+    "  and say on stderr where it led and which structure of --layout holds the first\n"
+    "  byte. X has up to 16 digits (an RVA 8); LENGTH is decimal, or hexadecimal after\n"
+    "  0x. Fewer bytes than LENGTH (past the end of the file, or at an address that no\n"
+    "  section holds) are said on stderr, with status 3.\n"
     "--process PID[:MODULE]: instead of FILEs, a module of the running process PID as\n"
     "  it lies in memory, at its base: the main module, or the one whose file name or\n"
     "  path is MODULE. Every table reads it; --compare-file compares it with its file.\n"
@@ -62,8 +69,11 @@ constexpr char kRest[] =
     "  computed afresh), written whole or not at all; with no table option, no table.\n"
     "A conversion prints only the conversion, so it takes no table option or --max-rows.\n"
     "JSON forms: {\"file\":\"a.dll\",\"va\":\"10001050\",\"rva\":\"00001050\",\n"
-    "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0} and\n"
-    "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"}.\n"
+    "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0},\n"
+    "  {\"stamp\":\"5F5E1000\",\"date\":\"2020-09-13\",\"time\":\"12:26:40\"} and\n"
+    "  {\"file\":\"a.dll\",\"va\":\"10001000\",\"rva\":\"00001000\",\"offset\":\"00000400\",\n"
+    "  \"structure\":\"区段 .text\",\"bytes\":\"558bec\",\"length\":3,\"truncated\":false,\n"
+    "  \"notices\":0} (va and rva for --hex-rva and --hex-va only).\n"
     "The files of the tables and of the conversions alike come in the order given:\n"
     "each FILE, and the paths of each list.\n"
     "--files-from LIST: a path a line (\"-\": standard input; UTF-8 in the Windows\n"
@@ -78,9 +88,10 @@ constexpr char kRest[] =
     "  also gets a line {\"file\":\"a.dll\",\"error\":\"No such file or directory\"}.\n"
     "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
     "not a PE file, 3 truncated: stopped at --max-rows or with export names not searched\n"
-    "for, 4 a conversion value that is not hexadecimal; the highest of all files. These\n"
-    "end the run at once: 5 the output cannot be written (\"orvaldin-dump: write error:\n"
-    "REASON\", nothing for a closed pipe), 6 out of memory, 7 an internal error.\n";
+    "for, or fewer bytes than --hex asked for, 4 a conversion value that is not\n"
+    "hexadecimal; the highest of all files. These end the run at once: 5 the output\n"
+    "cannot be written (\"orvaldin-dump: write error: REASON\", nothing for a closed\n"
+    "pipe), 6 out of memory, 7 an internal error.\n";
 
 // Adds the words of `text`, split at its spaces; a line break in it is a word "\n".
 void AddWords(std::string_view text, std::vector<std::string>& words) {

@@ -28,6 +28,8 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"图标组中的图像找不到对应的资源，已略过";
     case kNoticeDebugEntriesPassed:
       return u"调试目录中其他的项超过 16384 个，其后的项未查找";
+    case kNoticeMapRangesCut:
+      return u"文件映射中的资源与调试数据过多，只列出前 262144 项";
     default:
       return nullptr;
   }

@@ -20,8 +20,9 @@ enum FormatNotice : uint32_t {
   kNoticeGroupCut = 1u << 9,             // an icon group's entries past its data
   kNoticeGroupMemberMissing = 1u << 10,  // an icon group's image that no resource holds
   kNoticeDebugEntriesPassed = 1u << 11,  // a search of the debug directory ended at its bound
+  kNoticeMapRangesCut = 1u << 12,        // more entries than the file map takes
 };
-inline constexpr uint32_t kFormatNoticeCount = 12;
+inline constexpr uint32_t kFormatNoticeCount = 13;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

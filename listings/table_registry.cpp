@@ -13,6 +13,7 @@
 #include "listings/directories/signature_listing.h"
 #include "listings/directories/tls_listing.h"
 #include "listings/export_listing.h"
+#include "listings/file_map/file_map_listing.h"
 #include "listings/fingerprints/anomaly_listing.h"
 #include "listings/fingerprints/authenticode_listing.h"
 #include "listings/fingerprints/checksum_listing.h"
@@ -122,6 +123,8 @@ constexpr TableEntry kTables[] = {
     Table(kCertificateTable, kOnRequest, "the certificate table's entries"),
     Table(kSignatureTable, kOnRequest, "each signature's digest, signer, validity and signing time",
           u"签名"),
+    // The whole file.
+    Table(kFileMapTable, kOnRequest, "the file map: every range a structure holds, and the gaps"),
     // A module in memory, with --process.
     Table(kFileComparisonTable, kOnRequest,
           "a module in memory against its file (rows with --process only)"),

@@ -19,6 +19,7 @@
 #define IDD_TABLE_VIEWER 112
 #define IDD_FINGERPRINT_VIEWER 113
 #define IDD_RESOURCE_VIEWER 114
+#define IDD_HEX_VIEWER 116
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -58,6 +59,7 @@
 #define IDC_MAIN_ABOUT 1027
 #define IDC_MAIN_FINGERPRINTS 1058
 #define IDC_MAIN_RESOURCES 1059
+#define IDC_MAIN_HEX_VIEW 1090
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -135,3 +137,14 @@
 #define IDC_RESOURCE_TEXT 1073
 #define IDC_RESOURCE_ICON 1074
 #define IDC_RESOURCE_SAVE 1075
+// The hex view window (116): 转到's kind of address, field and button, 另存为..., the
+// bytes, and the two status lines (the caret's byte, the selection)
+#define IDC_HEX_OFFSET_RADIO 1091
+#define IDC_HEX_RVA_RADIO 1092
+#define IDC_HEX_VA_RADIO 1093
+#define IDC_HEX_ADDRESS 1094
+#define IDC_HEX_GOTO 1095
+#define IDC_HEX_SAVE 1096
+#define IDC_HEX_VIEW 1097
+#define IDC_HEX_STATUS 1098
+#define IDC_HEX_SELECTION 1099

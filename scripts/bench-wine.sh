@@ -2,7 +2,8 @@
 # Times the program's viewer windows under Wine on the benchmark images: the native
 # build writes the images, the mingw build's window benchmark opens each one in the real
 # main window and presses the section, import (with a click on its largest library) and
-# export buttons. Then the dump tool, native and the Windows build under Wine, on the
+# export buttons; the hex view opens a sparse file of 4 GiB at an offset, pages and jumps
+# through it. Then the dump tool, native and the Windows build under Wine, on the
 # same files, beside objdump. Starts Xvfb when no DISPLAY is set.
 #   BENCH_BUILD_DIR       native build folder (build/native)
 #   BENCH_MINGW_DIR       mingw build folder (build/mingw)
@@ -23,7 +24,8 @@ cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin-dump orval
   >"$build.build.log" 2>&1 || { tail -n 30 "$build.build.log"; exit 1; }
 cmake --preset mingw -B "$mingw" >"$mingw.configure.log" 2>&1 ||
   { tail -n 30 "$mingw.configure.log"; exit 1; }
-cmake --build "$mingw" -j"$(scripts/build-jobs.sh)" --target orvaldin-window-bench orvaldin-dump \
+cmake --build "$mingw" -j"$(scripts/build-jobs.sh)" --target orvaldin-window-bench \
+  orvaldin-hex-bench orvaldin-dump \
   >"$mingw.build.log" 2>&1 || { tail -n 30 "$mingw.build.log"; exit 1; }
 
 xvfb_pid=
@@ -48,6 +50,17 @@ echo "Windows under Wine: from the button (or the click) to the filled window"
 # the display, Wine would wait two seconds for each closed window to be withdrawn.
 scripts/wine-run.sh explorer /desktop=OrvaldinBench,1280x1024 \
   "$mingw/bench/win32/orvaldin-window-bench.exe" --runs "${BENCH_WINDOW_RUNS:-3}" "${files[@]}"
+
+# The hex view on a file of 4 GiB: the largest Wine library followed by zeros, which the
+# file system keeps sparse. It opens at 3 GiB, pages down and jumps across the file.
+echo
+echo "The hex view under Wine on a sparse file of 4 GiB"
+sparse="$images/sparse_4g.bin"
+cp "$(ls -S /usr/lib/i386-linux-gnu/wine/i386-windows/*.dll | head -n 1)" "$sparse"
+truncate -s 4G "$sparse"
+scripts/wine-run.sh explorer /desktop=OrvaldinBench,1280x1024 \
+  "$mingw/bench/win32/orvaldin-hex-bench.exe" "$sparse" C0000000
+rm -f "$sparse"
 
 echo
 echo "The dump tool on the same files (--json, all four tables)"

@@ -3,7 +3,8 @@
 # the image with 65,535 section headers, the library of 8,000 imported functions, the
 # 2 MiB endless section table), then times `orvaldin-dump --json` (all four tables)
 # against `objdump -p` side by side on them and on the largest Wine DLLs, 32- and
-# 64-bit (the latter unpacked by scripts/setup.sh), runs the
+# 64-bit (the latter unpacked by scripts/setup.sh), times the file map (--layout) over
+# Wine's libraries against the default set, runs the
 # listing benchmarks, runs scripts/bench-batch.sh (whole folders of Wine's libraries
 # against objdump and readpe), and ends with scripts/bench-wine.sh: the windows under
 # Wine.
@@ -64,6 +65,14 @@ if command -v hyperfine >/dev/null && [ -n "$readobj" ]; then
     "$dump -j 1 -r $wine_dlls" \
     "$dump -j 1 --resources --version-info -r $wine_dlls" \
     "sh -c '$readobj --coff-resources $wine_dlls/* >/dev/null'"
+fi
+
+# The file map over every Wine library against the default set, in one run; its target is
+# at most 1.5 times the default set's time.
+if command -v hyperfine >/dev/null; then
+  echo
+  dump="$build/dump/orvaldin-dump"
+  hyperfine -N -w 1 -r 5 "$dump -j 1 -r $wine_dlls" "$dump -j 1 --layout -r $wine_dlls"
 fi
 
 if [ "$micro" = 1 ]; then

@@ -319,6 +319,15 @@ sleep 1
 shoot resource-viewer 资源查看器
 close_child 资源查看器
 
+open_child IDC_MAIN_HEX_VIEW 十六进制
+# 转到 the export directory's RVA: its bytes lit inside .edata, the status line naming it.
+drive press 十六进制 "$(id IDC_HEX_RVA_RADIO)"
+drive text 十六进制 "$(id IDC_HEX_ADDRESS)" 8000
+drive press 十六进制 "$(id IDC_HEX_GOTO)"
+sleep 1
+shoot hex-viewer 十六进制
+close_child 十六进制
+
 open_child IDC_MAIN_ADDRESS_CALCULATOR RVA及偏移地址转换
 drive press RVA及偏移地址转换 "$(id IDC_CALC_RVA_RADIO)"
 drive text RVA及偏移地址转换 "$(id IDC_CALC_RVA)" 1010

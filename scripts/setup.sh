@@ -16,6 +16,8 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   # readpe, a peer of the dump's tests
   pev
+  # xxd, the peer of the dump's bytes (--hex)
+  xxd
   # wrestool, the peer of the saved icon and cursor groups
   icoutils
   # the tests' DLLs: both MinGW-w64 C compilers, and clang with lld and llvm-dlltool,

@@ -89,33 +89,46 @@ class RichRows {
 
 }  // namespace
 
+uint64_t RichHeaderMarks::Start() const {
+  // Without DanS the entries are the double words from 0x80, paired back from Rich.
+  return dans != 0 ? dans : kHeaderStart + (rich - kHeaderStart) % 8;
+}
+
+std::optional<RichHeaderMarks> FindRichHeader(ImageContext& image) {
+  FileReader& file = image.File();
+  // The header lies below e_lfanew, within the file.
+  const uint64_t limit = std::min<uint64_t>(image.Dos().e_lfanew, file.Size());
+  RichHeaderMarks marks;
+  for (uint64_t at = kHeaderStart; at + 4 <= limit; at += 4) {
+    if (DwordAt(file, at) == kRich) {
+      marks.rich = at;
+      break;
+    }
+  }
+  if (marks.rich == 0) return std::nullopt;
+  marks.key = DwordAt(file, marks.rich + 4);
+  for (uint64_t at = marks.rich; at >= kHeaderStart + 4;) {
+    at -= 4;
+    if ((DwordAt(file, at) ^ marks.key) == kDans) {
+      marks.dans = at;
+      break;
+    }
+  }
+  return marks;
+}
+
 ListingResult ListRichHeader(ImageContext& image, RowSink& sink) {
   FileReader& file = image.File();
   RichRows rows(sink);
-  // The header lies below e_lfanew, within the file.
-  const uint64_t limit = std::min<uint64_t>(image.Dos().e_lfanew, file.Size());
-  uint64_t rich = 0;
-  for (uint64_t at = kHeaderStart; at + 4 <= limit; at += 4) {
-    if (DwordAt(file, at) == kRich) {
-      rich = at;
-      break;
-    }
-  }
-  if (rich == 0) {
+  const std::optional<RichHeaderMarks> marks = FindRichHeader(image);
+  if (!marks) {
     rows.Figure(u"Rich", u"无");
     return rows.Result();
   }
-  const uint32_t key = DwordAt(file, rich + 4);
-  uint64_t dans = 0;
-  for (uint64_t at = rich; at >= kHeaderStart + 4;) {
-    at -= 4;
-    if ((DwordAt(file, at) ^ key) == kDans) {
-      dans = at;
-      break;
-    }
-  }
-  // Without DanS the entries are the double words from 0x80, paired back from Rich.
-  const uint64_t first = dans != 0 ? dans + 16 : kHeaderStart + (rich - kHeaderStart) % 8;
+  const uint64_t limit = std::min<uint64_t>(image.Dos().e_lfanew, file.Size());
+  const uint64_t rich = marks->rich, dans = marks->dans;
+  const uint32_t key = marks->key;
+  const uint64_t first = dans != 0 ? dans + 16 : marks->Start();
   uint64_t sum = dans;
   if (dans != 0) {
     ReadInBlocks(file, 0, dans, [&sum, at = uint64_t{0}](const uint8_t* data, size_t size) mutable {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
@@ -25,5 +27,16 @@ extern const std::array<ColumnSpec, 5> kRichHeaderColumns;
 ListingResult ListRichHeader(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kRichHeaderTable =
     RowsTable("rich header", kRichHeaderColumns, ListRichHeader);
+
+// Where the Rich header's marks lie: "Rich" at the first double word from 0x80 on below
+// e_lfanew and the file's end, the key after it, and DanS before it (0 without one).
+struct RichHeaderMarks {
+  uint64_t rich = 0;
+  uint32_t key = 0;
+  uint64_t dans = 0;
+  // The header's first byte: DanS, or without it the double word the entries start from.
+  uint64_t Start() const;
+};
+std::optional<RichHeaderMarks> FindRichHeader(ImageContext& image);
 
 }  // namespace orv

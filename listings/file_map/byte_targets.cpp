@@ -1,0 +1,112 @@
+#include "listings/file_map/byte_targets.h"
+
+#include <algorithm>
+
+#include "image/layout.h"
+#include "image/text.h"
+#include "listings/cell_table.h"
+#include "listings/fingerprints/entropy_listing.h"
+
+namespace orv {
+
+namespace {
+
+// `length` bytes at `offset`, cut at the end of the file; nothing past it.
+std::optional<ByteTarget> InFile(ImageContext& image, uint64_t offset, uint64_t length,
+                                 std::u16string name) {
+  const uint64_t size = image.File().Size();
+  if (offset >= size || length == 0) return std::nullopt;
+  return ByteTarget{offset, std::min(length, size - offset), std::move(name)};
+}
+
+// The offset of data directory `index`'s table, when a section or the headers hold it.
+std::optional<uint32_t> DirectoryOffset(ImageContext& image, int index) {
+  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(index);
+  if (!entry) return std::nullopt;
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(entry->VirtualAddress);
+  if (!offset.found) return std::nullopt;
+  return offset.value;
+}
+
+struct Descriptor {
+  IMAGE_IMPORT_DESCRIPTOR fields;
+  uint64_t offset;
+  std::u16string dll;
+};
+
+std::optional<Descriptor> ReadImportDescriptor(ImageContext& image, uint64_t row) {
+  const std::optional<uint32_t> directory = DirectoryOffset(image, kDirectoryImport);
+  if (!directory) return std::nullopt;
+  // Rows end at the first all-zero descriptor, so row `row` is one only if none before is.
+  uint8_t bytes[kImportDescriptorSize];
+  Descriptor d{};
+  for (uint64_t i = 0; i <= row; ++i) {
+    d.offset = *directory + uint64_t{kImportDescriptorSize} * i;
+    std::fill(std::begin(bytes), std::end(bytes), 0);
+    image.File().ReadAt(d.offset, bytes, sizeof bytes);
+    if (std::all_of(std::begin(bytes), std::end(bytes), [](uint8_t b) { return b == 0; }))
+      return std::nullopt;
+  }
+  d.fields = ParseImportDescriptor(bytes);
+  char16_t name[kMaxNarrowString];
+  const Translated<uint32_t> name_offset = image.Map().RvaToOffset(d.fields.Name);
+  if (name_offset.found)
+    d.dll = std::u16string(ReadNarrowStringAt(image.File(), name_offset.value, name));
+  return d;
+}
+
+}  // namespace
+
+std::optional<ByteTarget> SectionBytes(ImageContext& image, uint64_t row) {
+  const SectionTablePlace place = SectionTableOf(image.Dos(), image.Nt());
+  SectionWalk walk(image.File(), place);
+  IMAGE_SECTION_HEADER header{};
+  for (uint64_t i = 0; walk.NextSectionHeader(header); ++i) {
+    if (i != row) continue;
+    const RawRange raw = SectionRawRange(header, place.file_alignment, image.File().Size());
+    return InFile(image, raw.start, raw.size, u"区段 " + ReadSectionName(header));
+  }
+  return std::nullopt;
+}
+
+std::optional<ByteTarget> ImportDescriptorBytes(ImageContext& image, uint64_t row) {
+  const std::optional<Descriptor> d = ReadImportDescriptor(image, row);
+  if (!d) return std::nullopt;
+  return InFile(image, d->offset, kImportDescriptorSize, u"导入描述符 " + d->dll);
+}
+
+std::optional<ByteTarget> ImportThunkArrayBytes(ImageContext& image, uint64_t row) {
+  const std::optional<Descriptor> d = ReadImportDescriptor(image, row);
+  if (!d) return std::nullopt;
+  const uint32_t names =
+      d->fields.OriginalFirstThunk != 0 ? d->fields.OriginalFirstThunk : d->fields.FirstThunk;
+  const Translated<uint32_t> start = image.Map().RvaToOffset(names);
+  if (names == 0 || !start.found) return std::nullopt;
+  const size_t width = image.Format() == ImageFormat::kPe32Plus ? 8 : 4;
+  // Up to the zero thunk, which ends the array, or the end of the file; as long as a window
+  // lists, at most.
+  uint64_t count = 0;
+  uint8_t thunk[8];
+  while (count < kMaxWindowRows) {
+    const uint64_t at = start.value + count * width;
+    const size_t got = image.File().ReadAt(at, thunk, width);
+    ++count;
+    if (got < width || std::all_of(thunk, thunk + width, [](uint8_t b) { return b == 0; })) break;
+  }
+  return InFile(image, start.value, count * width, u"thunk 数组 " + d->dll);
+}
+
+std::optional<ByteTarget> ExportAddressBytes(ImageContext& image, uint64_t row) {
+  const std::optional<uint32_t> directory = DirectoryOffset(image, kDirectoryExport);
+  if (!directory) return std::nullopt;
+  uint8_t bytes[kExportDirectorySize] = {};
+  image.File().ReadAt(*directory, bytes, sizeof bytes);
+  const IMAGE_EXPORT_DIRECTORY e = ParseExportDirectory(bytes);
+  if (row >= e.NumberOfFunctions) return std::nullopt;
+  const Translated<uint32_t> functions = image.Map().RvaToOffset(e.AddressOfFunctions);
+  if (!functions.found) return std::nullopt;
+  return InFile(image, functions.value + 4 * row, 4,
+                u"导出地址表项 序号 " + Hex4(static_cast<uint32_t>(e.Base + row)));
+}
+
+}  // namespace orv
