@@ -29,7 +29,11 @@ const char* const* volatile kWordPointers[] = {&kWords[0], &kWords[1], &kWords[2
 
 // Changes the immediate's low byte of Marker in the module that holds it; its RVA.
 static unsigned long PatchOwnText(HMODULE module) {
-  unsigned char* site = (unsigned char*)Marker + 1;
+  // Code as bytes: ISO C has no cast between the two kinds of pointer.
+  unsigned (*marker)(void) = Marker;
+  unsigned char* site;
+  memcpy(&site, &marker, sizeof site);
+  site += 1;
   DWORD old = 0;
   VirtualProtect(site, 1, PAGE_EXECUTE_READWRITE, &old);
   *site ^= 0xFF;
@@ -66,7 +70,9 @@ typedef unsigned long(WINAPI* Prepare)(void);
 static int Ended(const wchar_t* self) {
   wchar_t command[MAX_PATH + 16];
   swprintf(command, MAX_PATH + 16, L"\"%ls\" exit", self);
-  STARTUPINFOW startup = {sizeof startup};
+  STARTUPINFOW startup;
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION child;
   if (!CreateProcessW(self, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child)) return 1;
   WaitForSingleObject(child.hProcess, INFINITE);
@@ -96,8 +102,10 @@ int main(int argc, char** argv) {
   if (loaded == NULL || !CopyFileW(library, gone, FALSE)) return 2;
   HMODULE gone_copy = LoadLibraryW(gone);
   if (gone_copy == NULL || !MoveFileExW(gone, moved, MOVEFILE_REPLACE_EXISTING)) return 3;
-  Prepare prepare = (Prepare)(void*)GetProcAddress(loaded, "PrepareLibrary");
-  if (prepare == NULL) return 4;
+  FARPROC found = GetProcAddress(loaded, "PrepareLibrary");
+  if (found == NULL) return 4;
+  Prepare prepare;
+  memcpy(&prepare, &found, sizeof prepare);
   const unsigned long library_patched = prepare();
 
   printf("pid=%lu\n", GetCurrentProcessId());
