@@ -20,6 +20,7 @@
 #define IDD_FINGERPRINT_VIEWER 113
 #define IDD_RESOURCE_VIEWER 114
 #define IDD_HEX_VIEWER 116
+#define IDD_MODULE_COMPARISON 125
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001

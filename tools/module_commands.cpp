@@ -70,7 +70,7 @@ INT_PTR CALLBACK ModuleComparisonProc(HWND window, UINT message, WPARAM, LPARAM 
 }
 
 void CompareModuleWithFile(HWND owner, const ModuleTarget& target) {
-  DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_TABLE_VIEWER), owner, ModuleComparisonProc,
+  DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_MODULE_COMPARISON), owner, ModuleComparisonProc,
                   reinterpret_cast<LPARAM>(&target));
 }
 

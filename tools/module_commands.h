@@ -6,7 +6,7 @@
 
 #include "ui/image_session.h"
 
-// The comparison's window (the table window's template, 112), owned by `owner`: one row
+// The comparison's window (template 125), owned by `owner`: one row
 // per run of bytes that differ, read afresh from the process at its opening.
 void CompareModuleWithFile(HWND owner, const ModuleTarget& target);
 INT_PTR CALLBACK ModuleComparisonProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
