@@ -22,6 +22,7 @@
 #include "viewers/optional_header_viewer.h"
 #include "viewers/resource_viewer.h"
 #include "viewers/section_viewer.h"
+#include "viewers/string_viewer.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_FINGERPRINTS, IDD_FINGERPRINT_VIEWER, FingerprintViewerProc},
     {IDC_MAIN_RESOURCES, IDD_RESOURCE_VIEWER, ResourceViewerProc},
     {IDC_MAIN_HEX_VIEW, IDD_HEX_VIEWER, HexViewerProc},
+    {IDC_MAIN_STRINGS, IDD_STRING_VIEWER, StringViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
     {IDC_MAIN_DETAIL_CHARACTERISTICS, IDD_FILE_HEADER_VIEWER, FileHeaderViewerProc},
 };
@@ -149,7 +151,7 @@ INT_PTR CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 void RegisterControlClasses() {
   INITCOMMONCONTROLSEX classes{};
   classes.dwSize = sizeof classes;
-  classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES;
+  classes.dwICC = ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES | ICC_UPDOWN_CLASS;
   InitCommonControlsEx(&classes);
   RegisterHexViewClass();
 }

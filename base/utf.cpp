@@ -9,11 +9,12 @@ namespace {
 // UTF-8, or with `kWtf8` WTF-8, which writes an unpaired surrogate as UTF-8 would write
 // its code point, so that it comes back.
 template <bool kWtf8>
-std::string Encode(std::u16string_view text) {
+void Encode(std::u16string_view text, std::string& out) {
   // Room for the longest form (three bytes per code unit), written through a pointer and
   // cut to length at the end: far cheaper than growing the string byte by byte.
-  std::string out(3 * text.size(), '\0');
-  char* p = out.data();
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* p = out.data() + start;
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
     if (c < 0x80) {
@@ -43,7 +44,6 @@ std::string Encode(std::u16string_view text) {
     }
   }
   out.resize(static_cast<size_t>(p - out.data()));
-  return out;
 }
 
 // The smallest code point that each length may write: a longer form of a smaller one
@@ -103,7 +103,13 @@ std::u16string Decode(std::string_view text) {
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
-  return Encode<false>(text);
+  std::string out;
+  Encode<false>(text, out);
+  return out;
+}
+
+void AppendUtf8(std::u16string_view text, std::string& out) {
+  Encode<false>(text, out);
 }
 
 std::u16string FromUtf8(std::string_view text) {
@@ -111,7 +117,9 @@ std::u16string FromUtf8(std::string_view text) {
 }
 
 std::string ToWtf8(std::u16string_view text) {
-  return Encode<true>(text);
+  std::string out;
+  Encode<true>(text, out);
+  return out;
 }
 
 std::u16string FromWtf8(std::string_view text) {

@@ -9,6 +9,8 @@ namespace orv {
 
 // UTF-16 to UTF-8, for the dump tool and tests; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
+// The same added to the end of `out`, whose room a caller that writes many texts keeps.
+void AppendUtf8(std::u16string_view text, std::string& out);
 // UTF-8 to UTF-16; every byte that is not part of UTF-8 (a broken or cut sequence, an
 // overlong form, an encoded surrogate, a code point past U+10FFFF) becomes U+FFFD.
 std::u16string FromUtf8(std::string_view text);

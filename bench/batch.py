@@ -49,6 +49,20 @@ def timed_runs(commands, list_path, runs):
     return results
 
 
+def timed_folder(folder, commands, runs):
+    """(the folder's regular files, their MiB, timed_runs of `commands` with the files'
+    list on stdin, NUL-separated)."""
+    paths = sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                   if os.path.isfile(os.path.join(folder, name)))
+    with tempfile.NamedTemporaryFile("wb", suffix=".list", delete=False) as listing:
+        listing.write(b"".join(os.fsencode(p) + b"\0" for p in paths))
+    try:
+        results = timed_runs(commands, listing.name, runs)
+    finally:
+        os.unlink(listing.name)
+    return paths, sum(os.path.getsize(p) for p in paths) / 2**20, results
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dump", required=True)

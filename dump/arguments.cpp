@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "listings/strings/string_scan.h"
 #include "listings/table_registry.h"
 
 namespace orv {
@@ -130,6 +131,7 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
   DumpArguments result;
   TableSet tables;
   bool max_rows_given = false;
+  bool string_rule_given = false;
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -181,6 +183,19 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       }
     } else if (arg == "--json") {
       result.options.json = true;
+    } else if (TakesValue(args, i, "--min-length", value, missing)) {
+      uint64_t length = 0;
+      if (missing || !ParseCount(value, length) || length < 1 || length > kLongestMinLength) {
+        result.error = "--min-length needs a number of characters from 1 to " +
+                       std::to_string(kLongestMinLength);
+        return result;
+      }
+      result.options.listing.strings.min_length = static_cast<uint32_t>(length);
+      string_rule_given = true;
+    } else if (arg == "--strings-unicode") {
+      result.options.listing.strings.utf16_unicode = true;
+      result.options.listing.strings.utf8 = true;
+      string_rule_given = true;
     } else if (TakesValue(args, i, "--max-rows", value, missing)) {
       if (missing || !ParseCount(value, result.options.max_rows)) {
         result.error = "--max-rows needs a number of rows";
@@ -203,7 +218,10 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
   if (!any_table && !result.save_image.empty()) result.options.tables = TableSet();
   if (result.help || result.version) return result;
   const bool any_input = !result.files.empty() || !result.batch.lists.empty();
-  if (result.process) {
+  const TableEntry* strings = TableOfKey("strings");
+  if (string_rule_given && (strings == nullptr || !result.options.tables.Has(*strings))) {
+    result.error = "--min-length and --strings-unicode go with --strings";
+  } else if (result.process) {
     if (any_input || result.batch.recursive || result.conversion != Conversion::kNone)
       result.error = "--process takes no FILE, list or conversion";
   } else if (!result.save_image.empty()) {

@@ -1,6 +1,7 @@
 #include "dump.h"
 
 #include <memory>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,49 @@ namespace orv {
 
 namespace {
 
-// The rows one file may still print, table after table in the order they are dumped.
+// Counts the bytes of one file's dump on their way to the stream that takes them. It
+// holds none: each write goes straight on, so the order of stdout and stderr is kept.
+class CountedOutput final : public std::streambuf {
+ public:
+  explicit CountedOutput(std::streambuf* target) : target_(target) {}
+  uint64_t Bytes() const { return bytes_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::eq_int_type(target_->sputc(traits_type::to_char_type(c)), traits_type::eof()))
+      return traits_type::eof();
+    ++bytes_;
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    const std::streamsize written = target_->sputn(data, size);
+    bytes_ += static_cast<uint64_t>(written);
+    return written;
+  }
+  int sync() override { return target_->pubsync(); }
+
+ private:
+  std::streambuf* target_;
+  uint64_t bytes_ = 0;
+};
+
+// The rows one file may still print, table after table in the order they are dumped, and
+// the bytes of output past which no row is printed.
 struct RowBudget {
   uint64_t remaining;
   const std::ostream& out;  // once it has failed, nothing more is listed
+  const CountedOutput& written;
+  uint64_t output_limit;
   bool truncated = false;
+  bool output_cut = false;
 
   // Whether one more row may go out. Only a row that really follows the last one allowed
   // is truncation.
   bool Take() {
     if (!out || truncated) return false;
-    if (remaining == 0) {
+    if (remaining == 0 || written.Bytes() > output_limit) {
+      output_cut = remaining != 0;
       truncated = true;
       return false;
     }
@@ -123,11 +156,14 @@ uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWrite
 // A table of rows alone; returns its failed translations, keeps in `table_cut` how much
 // of the section table its listing read, when that fell short, and adds its notices to
 // `notices`.
-uint64_t DumpRows(ImageContext& image, const TableEntry& table, DumpWriter& writer,
-                  RowBudget& budget, SectionTableCut& table_cut, uint32_t& notices) {
+uint64_t DumpRows(ImageContext& image, const TableEntry& table, const ListingOptions& options,
+                  DumpWriter& writer, RowBudget& budget, SectionTableCut& table_cut,
+                  uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
-  const ListingResult listed = table.listing.rows(image, rows);
+  const ListingResult listed = table.listing.with_options
+                                   ? table.listing.with_options(image, options, rows)
+                                   : table.listing.rows(image, rows);
   writer.EndRows();
   if (listed.section_table.left_out > 0) table_cut = listed.section_table;
   notices |= listed.notices;
@@ -156,18 +192,25 @@ bool ReportSignatureCheck(const HeaderSummary& summary, std::u16string_view disp
   return false;
 }
 
+uint64_t OutputLimit(uint64_t file_size) {
+  return kOutputPerFileByte * file_size + kOutputFloor;
+}
+
 namespace {
 
 // The dump of one image, in whichever layout it is read.
 int DumpContext(ImageContext& image, std::string_view display_name, const DumpOptions& options,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& file_out, std::ostream& err) {
+  CountedOutput counted(file_out.rdbuf());
+  std::ostream out(&counted);
   const std::u16string name = FromUtf8(display_name);
   int status = kDumpOk;
 
   // A file that fails the checks is still listed, as the windows list it.
   const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
-  RowBudget budget{options.max_rows, out};
+  const uint64_t output_limit = OutputLimit(image.File().Size());
+  RowBudget budget{options.max_rows, out, counted, output_limit};
   uint64_t notices = 0;
   uint32_t format_notices = 0;
   SectionTableCut table_cut;
@@ -184,7 +227,8 @@ int DumpContext(ImageContext& image, std::string_view display_name, const DumpOp
         writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
-        notices += DumpRows(image, table, *writer, budget, table_cut, format_notices);
+        notices +=
+            DumpRows(image, table, options.listing, *writer, budget, table_cut, format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);
@@ -199,16 +243,24 @@ int DumpContext(ImageContext& image, std::string_view display_name, const DumpOp
   // Each kind of what the listings met in the file is said once, and counts once.
   const std::vector<const char16_t*> format_texts = FormatNoticeTexts(format_notices);
   notices += format_texts.size();
-  // Names left unsearched make a dump as incomplete as rows left out.
-  writer->EndFile(notices, budget.truncated || names_cut, table_cut);
+  // Names left unsearched, or a listing that ended at its own budget, make a dump as
+  // incomplete as rows left out.
+  const bool listing_cut = (format_notices & kTruncatingNotices) != 0;
+  writer->EndFile(notices, budget.truncated || names_cut || listing_cut, table_cut);
   out.flush();
+  if (!out) file_out.setstate(std::ios::badbit);
   // Every listing has stopped at its first row after the failure; nothing more is said.
-  if (!out) return kDumpWriteError;
+  if (!file_out) return kDumpWriteError;
 
-  if (budget.truncated) {
+  if (budget.output_cut) {
+    err << Shown(name) << ": stopped after " << counted.Bytes() << " bytes of output ("
+        << kOutputPerFileByte << " times the file's size and " << (kOutputFloor >> 20) << " MiB)\n";
+    status = kDumpTruncated;
+  } else if (budget.truncated) {
     err << Shown(name) << ": stopped after " << options.max_rows << " rows (--max-rows)\n";
     status = kDumpTruncated;
   }
+  if (listing_cut) status = kDumpTruncated;
   if (names_cut) {
     err << Shown(name) << ": " << ToUtf8(NameSearchCutText()) << '\n';
     status = kDumpTruncated;

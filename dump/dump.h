@@ -15,6 +15,11 @@
 namespace orv {
 
 inline constexpr uint64_t kDefaultMaxRows = 1000000;
+// A file's dump prints no row once its output has passed this many bytes for each byte
+// of the file, plus the floor: a name or a text that many entries share must not print
+// once for each of them.
+inline constexpr uint64_t kOutputPerFileByte = 16;
+inline constexpr uint64_t kOutputFloor = uint64_t{64} << 20;
 
 struct DumpOptions {
   TableSet tables = TableSet::Default();
@@ -23,11 +28,15 @@ struct DumpOptions {
   // descriptors, thunks, exports, then the header fields, directories, delay-load
   // descriptors and their thunks), before the dump of that file stops.
   uint64_t max_rows = kDefaultMaxRows;
+  // What the listings that take options read: --min-length, --strings-unicode.
+  ListingOptions listing;
 };
 
 // Dumps one image read through `file`; `display_name` names it in the output. Messages
 // go to `err`. Returns the exit status for this file; kDumpWriteError as soon as `out`
-// has failed, when nothing more is read. However its tables lie, it reads at most 8
+// has failed, when nothing more is read. Once the output has passed kOutputPerFileByte
+// times the file's size and kOutputFloor, the table is cut as at the row limit, with
+// kDumpTruncated. However its tables lie, it reads at most 8
 // times the bytes it prints, plus the headers up to the end of the section table and
 // 1 MiB: the export name search's budget of 512 KiB and the 256 KiB of whole blocks that
 // its BlockCacheReader fetches before the reads have earned them. Past those, each read

@@ -38,10 +38,16 @@ int SaveResourceData(FileReader& source, std::string_view display_name,
     err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
   for (const char16_t* text : FormatNoticeTexts(outcome.notices))
     err << Shown(name) << ": " << ToUtf8(text) << '\n';
+  const std::string chosen =
+      Shown(choice.type) + '/' + Shown(choice.name) + '/' + Shown(choice.language);
   if (outcome.result == SaveOutcome::kNotFound) {
-    err << Shown(name) << ": no resource " << Shown(choice.type) << '/' << Shown(choice.name) << '/'
-        << Shown(choice.language) << '\n';
+    err << Shown(name) << ": no resource " << chosen << '\n';
     return kDumpCannotOpen;
+  }
+  // Refused before its first byte: the output holds nothing of it.
+  if (outcome.result == SaveOutcome::kRefused) {
+    err << Shown(name) << ": " << chosen << ": " << ToUtf8(outcome.reason) << '\n';
+    return kDumpTruncated;
   }
   return kDumpOk;
 }

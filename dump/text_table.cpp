@@ -22,7 +22,16 @@ bool IsLayoutControl(char16_t c) {
 }
 
 bool IsEscaped(char16_t c) {
+  // Printable ASCII first: nearly every character is.
+  if (c >= 0x20 && c < 0x7F) return false;
   return IsControl(c) || IsLayoutControl(c);
+}
+
+// Where the first character to escape is, or the text's size.
+size_t FirstEscaped(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && !IsEscaped(text[i])) ++i;
+  return i;
 }
 
 bool IsWide(uint32_t c) {
@@ -35,12 +44,10 @@ bool IsWide(uint32_t c) {
 
 }  // namespace
 
-std::u16string EscapeControls(std::u16string_view text) {
-  // Nearly every text holds no such character: copied whole.
-  if (std::none_of(text.begin(), text.end(), IsEscaped)) return std::u16string(text);
-  std::u16string out;
-  out.reserve(text.size());
-  for (char16_t c : text) {
+void EscapeControls(std::u16string_view text, std::u16string& out) {
+  const size_t first = FirstEscaped(text);
+  out.assign(text.substr(0, first));
+  for (const char16_t c : text.substr(first)) {
     if (!IsEscaped(c)) {
       out += c;
       continue;
@@ -50,6 +57,11 @@ std::u16string EscapeControls(std::u16string_view text) {
     for (int shift = wide ? 12 : 4; shift >= 0; shift -= 4)
       out += kUpperHexDigits[(c >> shift) & 0xF];
   }
+}
+
+std::u16string EscapeControls(std::u16string_view text) {
+  std::u16string out;
+  EscapeControls(text, out);
   return out;
 }
 
@@ -93,14 +105,18 @@ void TextTable::WriteRow(const std::u16string_view* cells, size_t count) {
   escaped_.resize(count);
   views_.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    escaped_[i] = EscapeControls(cells[i]);
+    // Nearly every cell holds nothing to escape: it is written as it is.
+    views_[i] = cells[i];
+    if (FirstEscaped(cells[i]) == cells[i].size()) continue;
+    EscapeControls(cells[i], escaped_[i]);
     views_[i] = escaped_[i];
   }
   WriteLine(views_.data(), count);
 }
 
 void TextTable::WriteLine(const std::u16string_view* cells, size_t count) {
-  std::u16string line;
+  std::u16string& line = line_;
+  line.clear();
   size_t cursor = 0;
   bool any = false;
   for (size_t i = 0; i < count && i < starts_.size(); ++i) {
@@ -112,7 +128,10 @@ void TextTable::WriteLine(const std::u16string_view* cells, size_t count) {
     line += cells[i];
     cursor = start + DisplayWidth(cells[i]);
   }
-  out_ << ToUtf8(line) << '\n';
+  bytes_.clear();
+  AppendUtf8(line, bytes_);
+  bytes_ += '\n';
+  out_.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
 }
 
 }  // namespace orv

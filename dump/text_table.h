@@ -14,6 +14,8 @@ namespace orv {
 // so that a crafted name cannot drive the terminal or disguise itself; everything else as
 // it is.
 std::u16string EscapeControls(std::u16string_view text);
+// The same into `out`, in place of what it held.
+void EscapeControls(std::u16string_view text, std::u16string& out);
 // A text as the dump shows it on a terminal: escaped so, in UTF-8.
 std::string Shown(std::u16string_view text);
 
@@ -41,9 +43,12 @@ class TextTable {
   std::ostream& out_;
   std::vector<std::u16string_view> headers_;
   std::vector<size_t> starts_;  // the column at which each column begins
-  // The escaped cells of the row being written, kept from row to row for their room.
+  // The escaped cells of the row being written and its line, kept from row to row for
+  // their room.
   std::vector<std::u16string> escaped_;
   std::vector<std::u16string_view> views_;
+  std::u16string line_;
+  std::string bytes_;
 };
 
 }  // namespace orv

@@ -41,7 +41,14 @@ constexpr char kRest[] =
     "A PE32+ (64-bit) image is read at its own layout: its ImageBase, its thunk values\n"
     "and its VAs have 16 digits, every other value as in PE32, and BaseOfData, which it\n"
     "lacks, is empty (null in JSON).\n"
-    "--max-rows N stops a file's dump after N table rows (default 1000000).\n"
+    "--max-rows N stops a file's dump after N table rows (default 1000000); it stops\n"
+    "  too once its output passes 16 times the file's size and 64 MiB.\n"
+    "--min-length N: the strings of --strings have at least N characters (1 to 1024,\n"
+    "  default 4). Its ASCII and UTF-16LE strings are those of strings -a -n N and of\n"
+    "  strings -a -n N -e l, in one table in file order.\n"
+    "--strings-unicode: --strings also finds UTF-16LE (\"UTF-16LE (Unicode)\") and UTF-8\n"
+    "  strings of printable characters beyond ASCII that keep to one writing system;\n"
+    "  the strings that lie within one of them are left out.\n"
     "--va, --rva, --offset X: the VA, RVA, file offset and location of address X in each\n"
     "  FILE, as the address calculator gives them, with the image base of the FILE's\n"
     "  header (0 when its checks fail). X is 1 to 8 hexadecimal digits, either case,\n"
@@ -51,7 +58,8 @@ constexpr char kRest[] =
     "--stamp X: the UTC date and time of time stamp X, read as the addresses are.\n"
     "--resource-data TYPE/NAME/LANG: the bytes of that resource of the one FILE, as the\n"
     "  resource table names it (GROUP_ICON/1/0409, RCDATA/300/0000): a GROUP_ICON as an\n"
-    "  .ico file, a GROUP_CURSOR as a .cur file, anything else as the file holds it.\n"
+    "  .ico file, a GROUP_CURSOR as a .cur file, anything else as the file holds it; an\n"
+    "  .ico or .cur that cannot be made is refused with its reason, and nothing written.\n"
     "--hex X[:LENGTH]: LENGTH bytes (256 by default) of each FILE from offset X, in the\n"
     "  lines of xxd -g 1; --hex-rva and --hex-va translate X first, as --rva and --va do,\n"
     "  and say on stderr where it led and which structure of --layout holds the first\n"
@@ -87,11 +95,12 @@ constexpr char kRest[] =
     "A file that cannot be opened is named on stderr with the reason; with --json it\n"
     "  also gets a line {\"file\":\"a.dll\",\"error\":\"No such file or directory\"}.\n"
     "Exit status: 0 ok, 1 usage or a file or folder that cannot be opened or read, 2\n"
-    "not a PE file, 3 truncated: stopped at --max-rows or with export names not searched\n"
-    "for, or fewer bytes than --hex asked for, 4 a conversion value that is not\n"
-    "hexadecimal; the highest of all files. These end the run at once: 5 the output\n"
-    "cannot be written (\"orvaldin-dump: write error: REASON\", nothing for a closed\n"
-    "pipe), 6 out of memory, 7 an internal error.\n";
+    "not a PE file, 3 truncated: stopped at --max-rows or the output bound, with export\n"
+    "names not searched for or resource data past its budget, a --resource-data refused,\n"
+    "or fewer bytes than --hex asked for, 4 a conversion value that is not hexadecimal;\n"
+    "the highest of all files. These end the run at once: 5 the output cannot be written\n"
+    "(\"orvaldin-dump: write error: REASON\", nothing for a closed pipe), 6 out of memory,\n"
+    "7 an internal error.\n";
 
 // Adds the words of `text`, split at its spaces; a line break in it is a word "\n".
 void AddWords(std::string_view text, std::vector<std::string>& words) {
@@ -136,8 +145,8 @@ std::string TableLine(const TableEntry& table) {
 
 std::string MakeUsage() {
   std::vector<std::string> synopsis;
-  for (const char* word :
-       {kCommand, "[TABLE...]", "[--fingerprint]", "[--json]", "[--max-rows N]", "FILE..."}) {
+  for (const char* word : {kCommand, "[TABLE...]", "[--fingerprint]", "[--json]", "[--max-rows N]",
+                           "[--min-length N]", "[--strings-unicode]", "FILE..."}) {
     synopsis.emplace_back(word);
   }
   std::string tables = kTablesStart;

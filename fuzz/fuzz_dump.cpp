@@ -35,7 +35,8 @@ class InputProcess final : public orv::ProcessMemory {
  public:
   InputProcess(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Read(uint64_t address, uint8_t* out, size_t size) override {
-    if (address < kBase || address - kBase > size_ || size > size_ - (address - kBase)) return false;
+    if (address < kBase || address - kBase > size_ || size > size_ - (address - kBase))
+      return false;
     std::memcpy(out, data_ + (address - kBase), size);
     return true;
   }
@@ -59,8 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       orv::DumpOptions options;
       options.json = json != 0;
       options.max_rows = kMaxRows;
-      // The tables that are not dumped by default too.
+      // The tables that are not dumped by default too, and the strings by a rule that the
+      // input's last byte chooses: a short minimum length and the Unicode forms now and then.
       for (const orv::TableEntry& table : orv::Tables()) options.tables.Add(table);
+      const uint8_t choice = size > 0 ? data[size - 1] : 0;
+      options.listing.strings.min_length = 1 + choice % 8;
+      options.listing.strings.utf16_unicode = options.listing.strings.utf8 = (choice & 0x80) != 0;
       if (memory == 0) {
         orv::MemoryReader file(data, size);
         status[memory][json] = orv::DumpImage(file, "input", options, sink, sink);

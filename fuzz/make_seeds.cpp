@@ -232,6 +232,36 @@ std::vector<uint8_t> IconGroup(uint8_t count) {
   return {0, 0, 1, 0, count, 0, 16, 16, 0, 0, 1, 0, 4, 0, 8, 0, 0, 0, 2, 0};
 }
 
+// The hostile trees in small: entries that all share one name, one block of strings, one
+// icon group or one manifest; each type's entries at the name level.
+PeBuilder SharedTree(uint32_t type, uint32_t types, uint32_t names, uint32_t name_length,
+                     std::vector<uint8_t> data) {
+  orv::test::SharedTreeSpec spec;
+  spec.type = type;
+  spec.types = types;
+  spec.names = names;
+  spec.shared_name_length = name_length;
+  spec.data = std::move(data);
+  return orv::test::SharedResourceImage(spec);
+}
+
+// A group of three images, each claiming 0x80000000 bytes that the file does not hold:
+// their offsets in an .ico would wrap at 4 GiB.
+PeBuilder IconOffsetsWrap() {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
+  pe.Resize(0x600);
+  const std::vector<uint8_t> group = {0,  0,  1, 0, 3, 0,                              //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 1, 0,  //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 2, 0,  //
+                                      32, 32, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0x80, 3, 0};
+  const orv::test::ResourceLayout layout = orv::test::LayoutResources(
+      pe, 0, 0,
+      {{3, 1, 0x0409, {40}}, {3, 2, 0x0409, {40}}, {3, 3, 0x0409, {40}}, {14, 1, 0x0409, group}});
+  for (size_t i = 0; i < 3; ++i) pe.PutU32(layout.data_entries[i] + 4, 0x80000000u);
+  return pe;
+}
+
 PeBuilder ResourceDll(ResourceDamage damage) {
   PeBuilder pe;
   pe.AddSection(".rsrc", 0x400, 0x1000, 0x400, 0x200);
@@ -275,6 +305,51 @@ PeBuilder ResourceDll(ResourceDamage damage) {
   return pe;
 }
 
+// A COFF symbol table after the sections, as the GNU linker leaves one, and the string
+// table after it: a source file, a section (.rdata renamed "/4", a long name) with its
+// definition, a function with its definition, a weak external and a long symbol name.
+// Endless: NumberOfSymbols and the last symbol's auxiliary records run far past the file.
+PeBuilder SymbolTableDll(bool endless) {
+  PeBuilder pe = WholeDll();
+  pe.PutBytes(static_cast<size_t>(pe.SectionHeaderOffset(1)), "/4\0\0\0\0\0\0", 8);
+  const std::string strings =
+      std::string(4, '\0') + ".rdata_long_name" + '\0' + "seed.c" + '\0' + "_a_long_symbol" + '\0';
+  const auto table = static_cast<uint32_t>(pe.Bytes().size());
+  uint32_t at = table;
+  const auto record = [&](const char* name, uint32_t value, int16_t section, uint16_t type,
+                          uint8_t storage_class, uint8_t aux_count) {
+    pe.PutBytes(at, name, 8);
+    pe.PutU32(at + 8, value);
+    pe.PutU16(at + 12, static_cast<uint16_t>(section));
+    pe.PutU16(at + 14, type);
+    pe.PutU8(at + 16, storage_class);
+    pe.PutU8(at + 17, aux_count);
+    at += 18;
+  };
+  // An auxiliary record's first two double words; the rest is zero.
+  const auto aux = [&](uint32_t first, uint32_t second) {
+    pe.PutU32(at, first);
+    pe.PutU32(at + 4, second);
+    pe.PutBytes(at + 8, "\0\0\0\0\0\0\0\0\0\0", 10);
+    at += 18;
+  };
+  record(".file\0\0\0", 0, -2, 0, 103, 1);
+  aux(0, static_cast<uint32_t>(strings.find("seed.c")));
+  record(".rdata\0\0", 0, 2, 0, 3, 1);
+  aux(0x200, 3);
+  record("_Alpha\0\0", 0x10, 1, 0x20, 2, 1);
+  aux(0, 0x10);
+  record("_weak\0\0\0", 0, 0, 0, 105, 1);
+  aux(2, 3);
+  record("\0\0\0\0\0\0\0\0", 0x20, 1, 0, 2, endless ? 0xFF : 0);
+  pe.PutU32(at - 14, static_cast<uint32_t>(strings.find("_a_long")));
+  pe.SetNtU32(12, table);
+  pe.SetNtU32(16, endless ? 0xFFFFFFFF : (at - table) / 18);
+  pe.PutBytes(at, strings.data(), strings.size());
+  pe.PutU32(at, static_cast<uint32_t>(strings.size()));
+  return pe;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTPUT_FOLDER\n");
@@ -304,6 +379,17 @@ int main(int argc, char** argv) {
       WriteFile(dir, "string_past_data.bin", ResourceDll(ResourceDamage::kStringPastData).Bytes());
   ok &= WriteFile(dir, "icon_group_past_data.bin",
                   ResourceDll(ResourceDamage::kGroupPastData).Bytes());
+  ok &=
+      WriteFile(dir, "shared_resource_name.bin", SharedTree(10, 1, 64, 512, {1, 2, 3, 4}).Bytes());
+  ok &= WriteFile(dir, "shared_string_block.bin",
+                  SharedTree(6, 2, 128, 0, {0, 0, 3, 0, 'a', 0, 'b', 0, 'c', 0}).Bytes());
+  ok &= WriteFile(dir, "shared_icon_group.bin", SharedTree(14, 2, 128, 0, IconGroup(1)).Bytes());
+  {
+    const std::string manifest = "<assembly>\n<requestedExecutionLevel level='asInvoker'/>\n";
+    ok &= WriteFile(dir, "shared_manifest.bin",
+                    SharedTree(24, 1, 128, 0, {manifest.begin(), manifest.end()}).Bytes());
+  }
+  ok &= WriteFile(dir, "icon_offsets_wrap.bin", IconOffsetsWrap().Bytes());
 
   // Optional headers of six directories, as some EFI image writers make them: the section
   // table follows at e_lfanew + 24 + 0x90 (0xA0 in PE32+).
@@ -502,6 +588,9 @@ int main(int argc, char** argv) {
     ok &=
         WriteFile(dir, plus ? "pe32plus_loader_counts.bin" : "loader_counts.bin", endless.Bytes());
   }
+
+  ok &= WriteFile(dir, "symbol_table.bin", SymbolTableDll(false).Bytes());
+  ok &= WriteFile(dir, "symbol_table_counts.bin", SymbolTableDll(true).Bytes());
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

@@ -167,4 +167,23 @@ std::u16string AddressMap::DescribeLocation(uint32_t rva) {
   return ReadSectionName(sections_[i].Name);
 }
 
+std::optional<uint32_t> AddressMap::SectionHoldingOffset(uint32_t offset) {
+  Load();
+  BuildIndex(kRaw);
+  const uint32_t i = indexes_[kRaw].Find(offset);
+  if (i == FirstHolderIndex::kNone) return std::nullopt;
+  return i;
+}
+
+AddressMap::RawData AddressMap::SectionRawData(uint32_t index) {
+  Load();
+  if (index >= sections_.size()) return {};
+  return {sections_[index].RawStart, sections_[index].SizeOfRawData};
+}
+
+std::u16string AddressMap::SectionName(uint32_t index) {
+  Load();
+  return index < sections_.size() ? ReadSectionName(sections_[index].Name) : std::u16string();
+}
+
 }  // namespace orv

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ class AddressMap {
   // "IMAGE_DOS_HEADER", "Dos Stub", "IMAGE_NT_HEADERS", a section's name, or
   // "无法定位地址"; naming no place is no failure.
   std::u16string DescribeLocation(uint32_t rva);
+  // The section whose raw data holds file offset `offset`, the first in table order: its
+  // index in the table, or nothing when none does (the headers may still hold it).
+  std::optional<uint32_t> SectionHoldingOffset(uint32_t offset);
+  // The name of section `index` of those the map read, and its raw data as the loader
+  // takes it: from the rounded raw pointer, SizeOfRawData bytes (nothing for no section).
+  std::u16string SectionName(uint32_t index);
+  struct RawData {
+    uint32_t start = 0;
+    uint32_t size = 0;
+  };
+  RawData SectionRawData(uint32_t index);
 
   // The layout that Magic chose, and the image base that the translations use.
   ImageFormat Format();

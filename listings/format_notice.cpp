@@ -13,7 +13,7 @@ const char16_t* FormatNoticeText(uint32_t notice) {
     case kNoticeResourceNameCut:
       return u"资源名称超出目录范围或文件末尾，只读取范围内的部分";
     case kNoticeResourceDataPastEnd:
-      return u"资源数据超出文件末尾，超出部分以 0 填充";
+      return u"资源数据超出文件末尾，只读取文件中的部分";
     case kNoticeVersionBlockCut:
       return u"版本信息的块长度为 0 或超出上一级块，该块之后的内容未列出";
     case kNoticeVersionValueCut:
@@ -30,6 +30,10 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"调试目录中其他的项超过 16384 个，其后的项未查找";
     case kNoticeMapRangesCut:
       return u"文件映射中的资源与调试数据过多，只列出前 262144 项";
+    case kNoticeResourceZeroFilled:
+      return u"资源数据超出文件末尾，保存时超出部分以 0 填充";
+    case kNoticeResourceReadsCut:
+      return u"读取的资源数据超出上限，其余的资源未列出";
     default:
       return nullptr;
   }

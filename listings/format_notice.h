@@ -21,8 +21,14 @@ enum FormatNotice : uint32_t {
   kNoticeGroupMemberMissing = 1u << 10,  // an icon group's image that no resource holds
   kNoticeDebugEntriesPassed = 1u << 11,  // a search of the debug directory ended at its bound
   kNoticeMapRangesCut = 1u << 12,        // more entries than the file map takes
+  kNoticeResourceZeroFilled = 1u << 13,  // saved bytes past the end of the file, as zeros
+  kNoticeResourceReadsCut = 1u << 14,    // the data read for one listing passed its budget
 };
-inline constexpr uint32_t kFormatNoticeCount = 13;
+inline constexpr uint32_t kFormatNoticeCount = 15;
+
+// The notices that say a listing ended before its table did: the dump's output is
+// truncated, as at the row bound.
+inline constexpr uint32_t kTruncatingNotices = kNoticeResourceReadsCut;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);

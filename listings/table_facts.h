@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "image/image_context.h"
+#include "listings/listing_options.h"
 #include "listings/row_sink.h"
 
 namespace orv {
@@ -24,6 +25,9 @@ enum class TableShape {
 using RowListing = ListingResult (*)(ImageContext& image, RowSink& sink);
 // The thunks of descriptor `index`, the index of its row.
 using ThunkListing = ListingResult (*)(ImageContext& image, uint64_t index, RowSink& sink);
+// A listing that the dump's options change.
+using OptionListing = ListingResult (*)(ImageContext& image, const ListingOptions& options,
+                                        RowSink& sink);
 
 struct TableColumns {
   const ColumnSpec* specs = nullptr;
@@ -41,6 +45,8 @@ struct TableListing {
   RowListing rows = nullptr;      // kRows and kDescriptors
   ThunkListing thunks = nullptr;  // kDescriptors, in the columns kImportThunkColumns
   const char* thunks_title = "";  // kDescriptors: the text's heading of one row's thunks
+  // kRows: what the dump lists in place of `rows`, with its options.
+  OptionListing with_options = nullptr;
 };
 
 struct TableFacts {

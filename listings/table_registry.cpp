@@ -31,7 +31,9 @@
 #include "listings/resources/string_table_listing.h"
 #include "listings/resources/version_listing.h"
 #include "listings/section_listing.h"
+#include "listings/strings/strings_listing.h"
 #include "listings/summary_notes.h"
+#include "listings/symbol_listing.h"
 
 namespace orv {
 
@@ -61,7 +63,8 @@ constexpr TableUse kFingerprint = TableUse::kFingerprint;
 
 // An entry: the facts of a table's listing, when the dump lists it, its line in --help,
 // and the caption of the generic table window for a table that its directory row opens
-// there (none for one with a window of its own).
+// there (none for one with a window of its own), or the file header window's row, for
+// the symbol table.
 constexpr TableEntry Table(const TableFacts& facts, TableUse use, const char* help,
                            const char16_t* caption = nullptr) {
   return {NamesOf(facts.name),
@@ -123,8 +126,12 @@ constexpr TableEntry kTables[] = {
     Table(kCertificateTable, kOnRequest, "the certificate table's entries"),
     Table(kSignatureTable, kOnRequest, "each signature's digest, signer, validity and signing time",
           u"签名"),
+    Table(kSymbolTable, kOnRequest, "the COFF symbol table, its auxiliary records as rows",
+          u"COFF 符号表"),
     // The whole file.
     Table(kFileMapTable, kOnRequest, "the file map: every range a structure holds, and the gaps"),
+    Table(kStringsTable, kOnRequest,
+          "every ASCII and UTF-16LE string with its offset, RVA and place"),
     // A module in memory, with --process.
     Table(kFileComparisonTable, kOnRequest,
           "a module in memory against its file (rows with --process only)"),

@@ -20,6 +20,7 @@
 #define IDD_FINGERPRINT_VIEWER 113
 #define IDD_RESOURCE_VIEWER 114
 #define IDD_HEX_VIEWER 116
+#define IDD_STRING_VIEWER 120
 #define IDD_MODULE_COMPARISON 125
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
@@ -61,6 +62,7 @@
 #define IDC_MAIN_FINGERPRINTS 1058
 #define IDC_MAIN_RESOURCES 1059
 #define IDC_MAIN_HEX_VIEW 1090
+#define IDC_MAIN_STRINGS 1100
 
 // About box (103)
 #define IDC_ABOUT_MAIL_LINK 1021
@@ -131,13 +133,14 @@
 #define IDC_FINGERPRINT_FIRST IDC_FINGERPRINT_FILE_HASHES
 #define IDC_FINGERPRINT_LAST IDC_FINGERPRINT_ANOMALIES
 // The resource viewer (114): the tree, the selected entry's fields, its rows, its text or
-// bytes, its icon, and the save button
+// bytes, its icon with the image's size, and the save button
 #define IDC_RESOURCE_TREE 1070
 #define IDC_RESOURCE_FIELDS 1071
 #define IDC_RESOURCE_ROWS 1072
 #define IDC_RESOURCE_TEXT 1073
 #define IDC_RESOURCE_ICON 1074
 #define IDC_RESOURCE_SAVE 1075
+#define IDC_RESOURCE_IMAGE_SIZE 1076
 // The hex view window (116): 转到's kind of address, field and button, 另存为..., the
 // bytes, and the two status lines (the caret's byte, the selection)
 #define IDC_HEX_OFFSET_RADIO 1091
@@ -149,3 +152,10 @@
 #define IDC_HEX_VIEW 1097
 #define IDC_HEX_STATUS 1098
 #define IDC_HEX_SELECTION 1099
+// The strings window (120): the rule's controls over the list, and the count so far
+#define IDC_STRING_LIST 1101
+#define IDC_STRING_MIN_LENGTH 1102
+#define IDC_STRING_MIN_LENGTH_SPIN 1103
+#define IDC_STRING_UTF16_UNICODE 1104
+#define IDC_STRING_UTF8 1105
+#define IDC_STRING_STATUS 1106

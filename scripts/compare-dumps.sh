@@ -34,6 +34,8 @@ option_sets=(
   "--bound-imports --load-config --safe-seh --cfg-functions --clr --certificates --signatures"
   "--json --bound-imports --load-config --safe-seh --cfg-functions --clr --certificates"
   "--json --signatures" "--checksum --max-rows 2"
+  "--resources" "--version-info" "--manifest" "--string-table" "--icon-groups"
+  "--resources --string-table --max-rows 40"
 )
 
 runs=0

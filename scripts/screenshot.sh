@@ -317,7 +317,17 @@ open_child IDC_MAIN_RESOURCES 资源查看器
 drive tree 资源查看器 "$(id IDC_RESOURCE_TREE)" 2 0 0
 sleep 1
 shoot resource-viewer 资源查看器
+# The icon group: its entries, and its first image scaled into the box with its size.
+drive tree 资源查看器 "$(id IDC_RESOURCE_TREE)" 1 0 0
+sleep 1
+shoot resource-viewer-icon 资源查看器
 close_child 资源查看器
+
+open_child IDC_MAIN_STRINGS 字符串
+# The scan fills the list in the background: its count says when it is done.
+sleep 2
+shoot string-viewer 字符串
+close_child 字符串
 
 open_child IDC_MAIN_HEX_VIEW 十六进制
 # 转到 the export directory's RVA: its bytes lit inside .edata, the status line naming it.

@@ -20,6 +20,8 @@ packages=(
   xxd
   # wrestool, the peer of the saved icon and cursor groups
   icoutils
+  # GNU strings, the peer of the strings table
+  binutils
   # the tests' DLLs: both MinGW-w64 C compilers, and clang with lld and llvm-dlltool,
   # which write a delay-load table
   gcc-mingw-w64-x86-64-posix lld-14 llvm-14

@@ -13,8 +13,8 @@
 #include "ui/wide.h"
 
 struct ImageSession::Impl {
-  // A file: CurrentFile.
-  Impl() : raw(CurrentFile.Get()) {
+  // A file, through `file`.
+  explicit Impl(HANDLE file) : raw(file) {
     cached.emplace(*raw);
     image.emplace(*cached, CurrentImageBase);
   }
@@ -55,7 +55,10 @@ void ShowNotice(const std::wstring& text, UINT icon) {
 
 }  // namespace
 
-ImageSession::ImageSession() : impl_(ModuleIsOpen() ? new Impl(CurrentTarget()) : new Impl) {}
+ImageSession::ImageSession()
+    : impl_(ModuleIsOpen() ? new Impl(CurrentTarget()) : new Impl(CurrentFile.Get())) {}
+
+ImageSession::ImageSession(HANDLE file) : impl_(new Impl(file)) {}
 
 ImageSession::ImageSession(const ModuleTarget& target) : impl_(new Impl(target)) {}
 

@@ -24,6 +24,9 @@ struct ModuleTarget {
 class ImageSession {
  public:
   ImageSession();
+  // Reads through `file`, one of the caller's that lives longer than the session: a fill
+  // in the background reads through a handle of its own.
+  explicit ImageSession(HANDLE file);
   // The memory of `target` rather than the current image, with the module's base.
   explicit ImageSession(const ModuleTarget& target);
   ~ImageSession();

@@ -37,6 +37,13 @@ bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count)
   return SetUpReportList(list, columns, count);
 }
 
+bool VirtualList::SetColumns(const orv::ColumnSpec* columns, size_t count) {
+  SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
+  while (SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {
+  }
+  return SetUp(list_, columns, count);
+}
+
 std::unique_ptr<orv::CellTable> VirtualList::NewTable() const {
   return std::make_unique<orv::CellTable>(headers_.size());
 }
@@ -49,6 +56,11 @@ void VirtualList::Show(std::unique_ptr<orv::CellTable> table) {
   SendMessageW(list_, LVM_SETITEMCOUNT, 0, 0);
   SendMessageW(list_, LVM_SETITEMCOUNT, rows, 0);
   InvalidateRect(list_, nullptr, TRUE);
+}
+
+void VirtualList::Grown() {
+  const auto rows = static_cast<WPARAM>(std::min<uint64_t>(table_->Rows(), INT_MAX));
+  SendMessageW(list_, LVM_SETITEMCOUNT, rows, LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
 }
 
 bool VirtualList::OnNotify(const NMHDR& header) {

@@ -37,6 +37,9 @@ class VirtualList {
     return SetUp(list, columns.data(), N);
   }
   bool SetUp(HWND list, const orv::ColumnSpec* columns, size_t count);
+  // Puts `columns` in place of the list's columns, with no row: a list that shows one
+  // table or another.
+  bool SetColumns(const orv::ColumnSpec* columns, size_t count);
 
   // An empty table for a fill, with the list's columns.
   std::unique_ptr<orv::CellTable> NewTable() const;
@@ -46,6 +49,10 @@ class VirtualList {
 
   HWND Window() const { return list_; }
   const orv::CellTable& Table() const { return *table_; }
+  // The table shown, for a fill that adds rows to it as they come; Grown() then shows
+  // them, where the list stands.
+  orv::CellTable& Rows() { return *table_; }
+  void Grown();
 
   // Answers `header` when it comes from this list: the text of a cell it asks for, and
   // the keys. False for any other notification.

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "base/win32_handle.h"
 #include "image/messages.h"
-#include "image/text.h"
 #include "listings/cell_table.h"
-#include "listings/format_notice.h"
-#include "listings/resources/icon_group_listing.h"
-#include "listings/resources/manifest_listing.h"
 #include "listings/resources/resource_data.h"
+#include "listings/resources/resource_detail.h"
 #include "listings/resources/resource_tree.h"
-#include "listings/resources/string_table_listing.h"
-#include "listings/resources/version_listing.h"
 #include "res/resource.h"
+#include "ui/current_image.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
 #include "ui/list_view.h"
@@ -26,58 +23,12 @@
 
 namespace {
 
-constexpr std::array<orv::ColumnSpec, 2> kFieldColumns = {{{u"字段", 70}, {u"值", 160}}};
-constexpr std::array<orv::ColumnSpec, 3> kRowColumns = {{{u"块", 130}, {u"键", 110}, {u"值", 260}}};
-// The first bytes shown of an entry that has no other view, and the most of a group's
-// .ico that is made to draw its first image.
-constexpr size_t kShownBytes = 256;
-constexpr size_t kMaxDrawnGroup = 16 * 1024 * 1024;
+// The entries of the open image's tree, without their names' texts, which the tree asks
+// for as it draws them; and where the tree lies, to read those names.
+std::vector<orv::ResourceLeaf> leaves;
+orv::ResourceTreePlace tree_place;
 
-// One data entry of the tree: its keys' texts and its data entry.
-struct Entry {
-  std::u16string type, name, language, path;
-  uint32_t type_id = 0;
-  bool type_named = false;
-  uint32_t name_id = 0;
-  bool name_named = false;
-  orv::ResourceEntry data;
-};
-
-std::vector<Entry> entries;
-VirtualList field_list;
-VirtualList row_list;
-HICON shown_icon = nullptr;
-
-// Keeps the walk's entries, up to the window's row bound.
-class Collect final : public orv::ResourceVisitor {
- public:
-  bool Entry(const orv::ResourceEntry& e) override {
-    if (entries.size() >= orv::kMaxWindowRows) {
-      full = true;
-      return false;
-    }
-    ::Entry kept;
-    kept.type = e.keys[0] ? orv::ResourceKeyText(*e.keys[0], 0) : u"";
-    kept.name = e.keys[1] ? orv::ResourceKeyText(*e.keys[1], 1) : u"";
-    if (e.keys[2]) kept.language = e.keys[2]->named ? e.keys[2]->name : orv::Hex4(e.keys[2]->id);
-    kept.path = orv::ResourcePathText(e);
-    if (e.keys[0]) {
-      kept.type_id = e.keys[0]->id;
-      kept.type_named = e.keys[0]->named;
-    }
-    if (e.keys[1]) {
-      kept.name_id = e.keys[1]->id;
-      kept.name_named = e.keys[1]->named;
-    }
-    kept.data = e;
-    kept.data.keys = {};
-    entries.push_back(std::move(kept));
-    return true;
-  }
-  bool full = false;
-};
-
-// An inner node of the tree: the entries [first, last) of one type (level 0) or of one
+// An inner node of the tree: the leaves [first, last) of one type (level 0) or of one
 // name of a type (level 1), whose children go in when it first expands.
 struct Node {
   size_t first;
@@ -87,42 +38,77 @@ struct Node {
 };
 std::vector<Node> nodes;
 
-// Leaves carry their entry's index + 1, inner nodes minus their node's index + 1.
-HTREEITEM Insert(HWND tree, HTREEITEM parent, const std::u16string& text, LPARAM param,
-                 bool children) {
-  std::wstring wide = ToWide(text);
+VirtualList field_list;
+VirtualList row_list;
+// The kind whose columns the list of rows has.
+orv::ResourceKind row_kind = orv::ResourceKind::kOther;
+HICON shown_icon = nullptr;
+
+// Keeps the walk's entries, up to the window's row bound.
+class Collect final : public orv::ResourceVisitor {
+ public:
+  bool ReadsNames() const override { return false; }
+  bool Entry(const orv::ResourceEntry& entry) override {
+    if (leaves.size() >= orv::kMaxWindowRows) {
+      full = true;
+      return false;
+    }
+    leaves.push_back(orv::ResourceLeaf::Of(entry));
+    return true;
+  }
+  bool full = false;
+};
+
+// A key's label when it is a number; a name is asked for when the tree draws it.
+std::wstring NumberLabel(const orv::ResourceLeaf& leaf, int level) {
+  orv::MemoryReader none(nullptr, 0);
+  orv::ResourceNames names(none, tree_place);
+  return ToWide(orv::LeafKeyText(leaf, level, names));
+}
+
+bool IsName(const orv::ResourceLeaf& leaf, int level) {
+  return (leaf.fields[static_cast<size_t>(level)] & 0x80000000u) != 0;
+}
+
+// Leaves carry their index + 1, inner nodes minus their node's index + 1. A number's
+// label goes in with the item; a name's text is asked for when the tree draws the item,
+// so that the tree holds none of it.
+void Insert(HWND tree, HTREEITEM parent, LPARAM param, bool children, const orv::ResourceLeaf& leaf,
+            int level) {
+  std::wstring label;
   TVINSERTSTRUCTW insert{};
   insert.hParent = parent;
   insert.hInsertAfter = TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
-  insert.item.pszText = wide.data();
+  if (IsName(leaf, level)) {
+    insert.item.pszText = LPSTR_TEXTCALLBACKW;
+  } else {
+    label = NumberLabel(leaf, level);
+    insert.item.pszText = label.data();
+  }
   insert.item.lParam = param;
   insert.item.cChildren = children ? 1 : 0;
-  return reinterpret_cast<HTREEITEM>(
-      SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
 }
 
-const std::u16string& KeyOf(const Entry& e, int level) {
-  return level == 0 ? e.type : e.name;
-}
-
-// The children of `parent` over entries [first, last): at level 0 and 1 one inner node per
-// run of equal keys, at level 2 one leaf per entry. A type's entries come together in
-// the walk, and so do a name's.
+// The children of `parent` over leaves [first, last) at `level`: a leaf whose data sits
+// at this level, else one inner node per directory entry, as the file holds the tree.
 void InsertChildren(HWND tree, HTREEITEM parent, size_t first, size_t last, int level) {
   SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
   for (size_t i = first; i < last;) {
-    if (level == 2) {
-      const Entry& e = entries[i];
-      Insert(tree, parent, e.language.empty() ? e.name : e.language, static_cast<LPARAM>(i + 1),
-             false);
+    const orv::ResourceLeaf& leaf = leaves[i];
+    if (leaf.levels <= level + 1) {
+      Insert(tree, parent, static_cast<LPARAM>(i + 1), false, leaf, level);
       ++i;
       continue;
     }
+    const auto at = static_cast<size_t>(level);
     size_t end = i + 1;
-    while (end < last && KeyOf(entries[end], level) == KeyOf(entries[i], level)) ++end;
+    while (end < last && leaves[end].levels > level + 1 &&
+           leaves[end].entry_offsets[at] == leaf.entry_offsets[at])
+      ++end;
     nodes.push_back({i, end, level, false});
-    Insert(tree, parent, KeyOf(entries[i], level), -static_cast<LPARAM>(nodes.size()), true);
+    Insert(tree, parent, -static_cast<LPARAM>(nodes.size()), true, leaf, level);
     i = end;
   }
   SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
@@ -132,14 +118,15 @@ void InsertChildren(HWND tree, HTREEITEM parent, size_t first, size_t last, int 
 // it first expands, so that a tree of any size shows at once.
 void FillTree(HWND window) {
   HWND tree = GetDlgItem(window, IDC_RESOURCE_TREE);
-  entries.clear();
+  leaves.clear();
   nodes.clear();
   ImageSession session;
+  tree_place = {};
+  orv::FindResourceTree(session.Image(), tree_place);
   Collect collect;
-  const orv::ListingResult walk = orv::WalkResources(session.Image(), collect);
-  InsertChildren(tree, TVI_ROOT, 0, entries.size(), 0);
-  orv::ListingResult report = walk;
-  report.rows = entries.size();
+  orv::ListingResult report = orv::WalkResources(session.Image(), collect);
+  InsertChildren(tree, TVI_ROOT, 0, leaves.size(), 0);
+  report.rows = leaves.size();
   report.stopped = collect.full;
   session.ReportListing(report);
 }
@@ -153,185 +140,32 @@ void OnExpanding(const NMTREEVIEWW& change) {
   InsertChildren(change.hdr.hwndFrom, change.itemNew.hItem, node.first, node.last, node.level + 1);
 }
 
-// Keeps the rows of one entry: those whose cell `key` is `value`, as three columns.
-class EntryRows final : public orv::RowSink {
- public:
-  EntryRows(orv::CellTable& table, size_t key, std::u16string value, std::array<int, 3> columns)
-      : table_(table), key_(key), value_(std::move(value)), columns_(columns) {}
-  bool Row(const orv::CellView* cells, size_t count) override {
-    if (key_ >= count || cells[key_] != value_) return true;
-    std::array<orv::CellView, 3> out;
-    for (size_t c = 0; c < 3; ++c)
-      out[c] = columns_[c] >= 0 && static_cast<size_t>(columns_[c]) < count ? cells[columns_[c]]
-                                                                            : orv::CellView();
-    return table_.Row(out.data(), out.size());
+// A name's label, as long as the tree takes, read from the file when the tree asks.
+void OnGetItemText(NMTVDISPINFOW& info) {
+  TVITEMW& item = info.item;
+  if ((item.mask & TVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
+  item.pszText[0] = L'\0';
+  const orv::ResourceLeaf* leaf = nullptr;
+  int level = 0;
+  if (item.lParam > 0 && static_cast<size_t>(item.lParam) <= leaves.size()) {
+    leaf = &leaves[static_cast<size_t>(item.lParam) - 1];
+    level = leaf->levels - 1;
+  } else if (item.lParam < 0 && static_cast<size_t>(-item.lParam) <= nodes.size()) {
+    const Node& node = nodes[static_cast<size_t>(-item.lParam) - 1];
+    leaf = &leaves[node.first];
+    level = node.level;
   }
-
- private:
-  orv::CellTable& table_;
-  size_t key_;
-  std::u16string value_;
-  std::array<int, 3> columns_;
-};
-
-class Collected final : public orv::ByteSink {
- public:
-  explicit Collected(size_t limit) : limit_(limit) {}
-  bool Write(const uint8_t* data, size_t size) override {
-    if (bytes.size() + size > limit_) return false;
-    bytes.insert(bytes.end(), data, data + size);
-    return true;
-  }
-  std::vector<uint8_t> bytes;
-
- private:
-  size_t limit_;
-};
-
-class FileSink final : public orv::ByteSink {
- public:
-  explicit FileSink(HANDLE file) : file_(file) {}
-  bool Write(const uint8_t* data, size_t size) override {
-    DWORD written = 0;
-    return WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-  }
-
- private:
-  HANDLE file_;
-};
-
-orv::ResourceChoice ChoiceOf(const Entry& e) {
-  return {e.type, e.name, e.language};
+  if (leaf == nullptr || !FileIsOpen()) return;
+  const auto room = static_cast<size_t>(item.cchTextMax) - 1;
+  CurrentImageReader image;
+  orv::ResourceNames names(image.Reader(), tree_place);
+  const std::u16string text = orv::LeafKeyText(*leaf, level, names, room);
+  const size_t length = std::min(text.size(), room);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), item.pszText);
+  item.pszText[length] = L'\0';
 }
 
-void ShowIcon(HWND window, const std::vector<uint8_t>& image, bool icon) {
-  HICON drawn = nullptr;
-  if (!image.empty()) {
-    drawn =
-        CreateIconFromResourceEx(const_cast<PBYTE>(image.data()), static_cast<DWORD>(image.size()),
-                                 icon, 0x00030000, 0, 0, LR_DEFAULTCOLOR);
-  }
-  SendDlgItemMessageW(window, IDC_RESOURCE_ICON, STM_SETICON, reinterpret_cast<WPARAM>(drawn), 0);
-  if (shown_icon) DestroyIcon(shown_icon);
-  shown_icon = drawn;
-}
-
-// An icon or cursor resource's own bytes, or a group's first image out of its .ico.
-std::vector<uint8_t> IconImage(ImageSession& session, const Entry& e, bool group) {
-  Collected bytes(group ? kMaxDrawnGroup : e.data.size);
-  orv::SaveResource(session.Image(), ChoiceOf(e), bytes);
-  if (!group) return bytes.bytes;
-  const std::vector<uint8_t>& ico = bytes.bytes;
-  if (ico.size() < 22) return {};
-  const uint32_t size = orv::LoadU32(&ico[14]), offset = orv::LoadU32(&ico[18]);
-  if (offset > ico.size() || size > ico.size() - offset) return {};
-  std::vector<uint8_t> image(ico.data() + offset, ico.data() + offset + size);
-  // A cursor's image starts with its hotspot again, as CreateIconFromResourceEx reads it.
-  if (ico[2] == 2) image.insert(image.begin(), ico.begin() + 10, ico.begin() + 14);
-  return image;
-}
-
-std::u16string HexLines(const std::vector<uint8_t>& bytes) {
-  std::u16string text;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 16 == 0 && i > 0) text += u"\r\n";
-    text += orv::kUpperHexDigits[bytes[i] >> 4];
-    text += orv::kUpperHexDigits[bytes[i] & 15];
-    if (i % 16 != 15) text += u' ';
-  }
-  return text;
-}
-
-void ShowEntry(HWND window, const Entry& e) {
-  ImageSession session;
-  orv::ListingResult result;
-  {
-    ListFill fields(field_list);
-    const std::u16string rva = orv::Hex8(e.data.data_rva),
-                         offset = orv::Hex8(session.Map().RvaToOffset(e.data.data_rva).value),
-                         size = orv::Hex8(e.data.size), code_page = orv::Decimal(e.data.code_page),
-                         section = session.Map().DescribeLocation(e.data.data_rva);
-    const std::array<std::pair<const char16_t*, const std::u16string*>, 8> rows = {{
-        {u"类型", &e.type},
-        {u"名称", &e.name},
-        {u"语言", &e.language},
-        {u"数据RVA", &rva},
-        {u"文件偏移", &offset},
-        {u"大小", &size},
-        {u"代码页", &code_page},
-        {u"区段", &section},
-    }};
-    for (const auto& [field, value] : rows) {
-      const std::array<orv::CellView, 2> cells = {field, *value};
-      fields.Rows().Row(cells);
-    }
-  }
-  std::u16string text;
-  std::vector<uint8_t> icon;
-  bool is_icon = true;
-  {
-    ListFill rows(row_list);
-    const bool numbered = !e.type_named;
-    if (numbered && e.type_id == orv::kResourceVersion) {
-      EntryRows keep(rows.Rows(), 0, e.path, {1, 2, 3});
-      result = orv::ListVersionInfo(session.Image(), keep);
-    } else if (numbered && e.type_id == orv::kResourceString && !e.name_named) {
-      // The strings of this block: its language, and ids from (n - 1) * 16.
-      class Block final : public orv::RowSink {
-       public:
-        Block(orv::CellTable& table, std::u16string language, uint32_t first)
-            : table_(table), language_(std::move(language)), first_(first) {}
-        bool Row(const orv::CellView* cells, size_t) override {
-          if (cells[0].substr(0, 4) != language_) return true;
-          uint32_t id = 0;
-          for (char16_t c : cells[1]) id = id * 10 + static_cast<uint32_t>(c - u'0');
-          if (((id - first_) & 0xFFFF) >= 16) return true;
-          const std::array<orv::CellView, 3> out = {cells[0], cells[1], cells[2]};
-          return table_.Row(out.data(), out.size());
-        }
-
-       private:
-        orv::CellTable& table_;
-        std::u16string language_;
-        uint32_t first_;
-      } keep(rows.Rows(), e.language, ((e.name_id - 1) * 16) & 0xFFFF);
-      result = orv::ListStringTables(session.Image(), keep);
-    } else if (numbered &&
-               (e.type_id == orv::kResourceGroupIcon || e.type_id == orv::kResourceGroupCursor)) {
-      EntryRows keep(rows.Rows(), 1, e.path, {8, 2, 3});
-      result = orv::ListIconGroups(session.Image(), keep);
-      is_icon = e.type_id == orv::kResourceGroupIcon;
-      icon = IconImage(session, e, true);
-    } else if (numbered && e.type_id == orv::kResourceManifest) {
-      orv::CellTable lines(3);
-      EntryRows keep(lines, 0, e.path, {0, 1, 2});
-      result = orv::ListManifests(session.Image(), keep);
-      for (size_t r = 3; r < lines.Rows(); ++r) {
-        text += lines.Cell(r, 2);
-        text += u"\r\n";
-      }
-      for (size_t r = 0; r < 3 && r < lines.Rows(); ++r) {
-        const std::array<orv::CellView, 3> cells = {u"", lines.Cell(r, 1), lines.Cell(r, 2)};
-        rows.Rows().Row(cells.data(), cells.size());
-      }
-    } else if (numbered && (e.type_id == orv::kResourceIcon || e.type_id == orv::kResourceCursor)) {
-      is_icon = e.type_id == orv::kResourceIcon;
-      icon = IconImage(session, e, false);
-    }
-  }
-  const bool manifest = !e.type_named && e.type_id == orv::kResourceManifest;
-  if (!manifest) {
-    std::vector<uint8_t> bytes(std::min<size_t>(e.data.size, kShownBytes));
-    ReadZeroFilled(session.Image().File(), session.Map().RvaToOffset(e.data.data_rva).value,
-                   bytes.data(), bytes.size());
-    text = HexLines(bytes);
-  }
-  SetDlgItemTextW(window, IDC_RESOURCE_TEXT, ToWide(text).c_str());
-  ShowIcon(window, icon, is_icon);
-  session.ReportListing(result);
-}
-
-const Entry* Selected(HWND window) {
+const orv::ResourceLeaf* Selected(HWND window) {
   HWND tree = GetDlgItem(window, IDC_RESOURCE_TREE);
   TVITEMW item{};
   item.mask = TVIF_PARAM;
@@ -339,15 +173,153 @@ const Entry* Selected(HWND window) {
   if (item.hItem == nullptr ||
       !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
     return nullptr;
-  if (item.lParam <= 0 || static_cast<size_t>(item.lParam) > entries.size()) return nullptr;
-  return &entries[static_cast<size_t>(item.lParam) - 1];
+  if (item.lParam <= 0 || static_cast<size_t>(item.lParam) > leaves.size()) return nullptr;
+  return &leaves[static_cast<size_t>(item.lParam) - 1];
 }
 
+// The image scaled to fit the icon's box, its proportions kept, with its size beside it.
+void ShowIcon(HWND window, const orv::ResourceDetail* detail) {
+  HWND box = GetDlgItem(window, IDC_RESOURCE_ICON);
+  HICON drawn = nullptr;
+  std::u16string size;
+  if (detail != nullptr && !detail->image.empty()) {
+    RECT room{};
+    GetClientRect(box, &room);
+    const orv::DrawSize fit =
+        orv::FitInBox(detail->image_width, detail->image_height, room.right, room.bottom);
+    const bool icon =
+        detail->kind == orv::ResourceKind::kIcon || detail->kind == orv::ResourceKind::kIconGroup;
+    drawn = CreateIconFromResourceEx(const_cast<PBYTE>(detail->image.data()),
+                                     static_cast<DWORD>(detail->image.size()), icon, 0x00030000,
+                                     fit.width, fit.height, LR_DEFAULTCOLOR);
+    if (detail->image_width > 0)
+      size = orv::ImageSizeText(detail->image_width, detail->image_height);
+  }
+  SendMessageW(box, STM_SETICON, reinterpret_cast<WPARAM>(drawn), 0);
+  if (shown_icon) DestroyIcon(shown_icon);
+  shown_icon = drawn;
+  SetDlgItemTextW(window, IDC_RESOURCE_IMAGE_SIZE, ToWide(size).c_str());
+}
+
+// The list of rows takes the columns of the kind it shows.
+void ShowColumnsOf(orv::ResourceKind kind) {
+  if (kind == row_kind) return;
+  const orv::DetailColumns columns = orv::ResourceDetailColumns(kind);
+  row_list.SetColumns(columns.specs, columns.count);
+  row_kind = kind;
+}
+
+// Nothing of an entry: a type or a name is selected, or the window closes.
+void ClearEntry(HWND window) {
+  field_list.Clear();
+  ShowColumnsOf(orv::ResourceKind::kOther);
+  row_list.Clear();
+  SetDlgItemTextW(window, IDC_RESOURCE_TEXT, L"");
+  ShowIcon(window, nullptr);
+}
+
+// The entry's fields, its rows in its kind's columns, its text or first bytes, and its
+// image, all from the typed reader of its kind.
+void ShowEntry(HWND window, const orv::ResourceLeaf& leaf) {
+  ImageSession session;
+  orv::ResourceNames names(session.Image().File(), tree_place);
+  const orv::LeafEntry entry(leaf, names);
+  orv::ListingResult report;
+  {
+    ListFill fields(field_list);
+    report = orv::ListResourceFields(session.Image(), entry.Entry(), fields.Rows());
+  }
+  ShowColumnsOf(orv::KindOfResource(entry.Entry().keys[0]));
+  orv::ResourceDetail detail;
+  {
+    ListFill rows(row_list);
+    detail = orv::ReadResourceDetail(session.Image(), entry.Entry(), rows.Rows());
+  }
+  SetDlgItemTextW(window, IDC_RESOURCE_TEXT, ToWide(detail.text).c_str());
+  ShowIcon(window, &detail);
+  report.notices |= detail.result.notices;
+  report.failed_translations += detail.result.failed_translations;
+  session.ReportListing(report);
+}
+
+void OnSelectionChanged(HWND window) {
+  const orv::ResourceLeaf* leaf = Selected(window);
+  // Only an entry has bytes to save.
+  EnableWindow(GetDlgItem(window, IDC_RESOURCE_SAVE), leaf != nullptr);
+  if (leaf == nullptr) {
+    ClearEntry(window);
+    return;
+  }
+  if (FileIsOpen()) RunFill(window, [window, leaf] { ShowEntry(window, *leaf); });
+}
+
+void WarnCannotWrite() {
+  MessageBoxW(MainWindow, L"无法写入选定的文件！", ToWide(orv::kNoticeCaption).c_str(),
+              MB_ICONWARNING | MB_OK);
+}
+
+// Writes to a file beside the chosen one, made at the first byte, which takes the
+// chosen name only once every byte is written: a save that fails or is refused leaves
+// nothing half written under it.
+class SaveFile final : public orv::ByteSink {
+ public:
+  explicit SaveFile(std::wstring path) : path_(std::move(path)), part_(path_ + L".part") {}
+  ~SaveFile() override {
+    if (!file_.Valid()) return;
+    file_.Reset();
+    DeleteFileW(part_.c_str());
+  }
+  bool Write(const uint8_t* data, size_t size) override {
+    DWORD written = 0;
+    return Open() && WriteFile(file_.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+           written == size;
+  }
+  // Gives the bytes written the chosen name; false when it could not.
+  bool Finish() {
+    if (!Open()) return false;
+    file_.Reset();
+    if (MoveFileExW(part_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    DeleteFileW(part_.c_str());
+    return false;
+  }
+
+ private:
+  bool Open() {
+    if (!tried_) {
+      tried_ = true;
+      file_.Reset(CreateFileW(part_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    return file_.Valid();
+  }
+
+  std::wstring path_;
+  std::wstring part_;
+  UniqueHandle file_;
+  bool tried_ = false;
+};
+
 void Save(HWND window) {
-  const Entry* e = Selected(window);
-  if (e == nullptr || !FileIsOpen()) return;
-  const bool icon = !e->type_named && e->type_id == orv::kResourceGroupIcon;
-  const bool cursor = !e->type_named && e->type_id == orv::kResourceGroupCursor;
+  const orv::ResourceLeaf* leaf = Selected(window);
+  if (leaf == nullptr || !FileIsOpen()) return;
+  ImageSession session;
+  orv::ResourceNames names(session.Image().File(), tree_place);
+  const orv::LeafEntry entry(*leaf, names);
+  const orv::ResourceKind kind = orv::KindOfResource(entry.Entry().keys[0]);
+  const bool icon = kind == orv::ResourceKind::kIconGroup;
+  const bool cursor = kind == orv::ResourceKind::kCursorGroup;
+  // What cannot be saved is said before a name is asked for: a first run that writes
+  // nothing lays the file out and stops at its first byte.
+  class Nowhere final : public orv::ByteSink {
+   public:
+    bool Write(const uint8_t*, size_t) override { return false; }
+  } nowhere;
+  const orv::SaveOutcome plan = orv::SaveResourceEntry(session.Image(), entry.Entry(), nowhere);
+  if (plan.result == orv::SaveOutcome::kRefused) {
+    MessageBoxW(MainWindow, ToWide(plan.reason).c_str(), ToWide(orv::kNoticeCaption).c_str(),
+                MB_ICONWARNING | MB_OK);
+    return;
+  }
   wchar_t path[MAX_PATH] = L"";
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
@@ -360,19 +332,16 @@ void Save(HWND window) {
   dialog.lpstrDefExt = icon ? L"ico" : cursor ? L"cur" : L"bin";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
-  HANDLE file =
-      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    MessageBoxW(MainWindow, L"无法写入选定的文件！", ToWide(orv::kNoticeCaption).c_str(),
-                MB_ICONWARNING | MB_OK);
-    return;
+  orv::SaveOutcome outcome;
+  {
+    SaveFile file(path);
+    outcome = orv::SaveResourceEntry(session.Image(), entry.Entry(), file);
+    if (outcome.result == orv::SaveOutcome::kSaved && !file.Finish())
+      outcome.result = orv::SaveOutcome::kWriteFailed;
   }
-  ImageSession session;
-  FileSink sink(file);
-  const orv::SaveOutcome outcome = orv::SaveResource(session.Image(), ChoiceOf(*e), sink);
-  CloseHandle(file);
-  if (outcome.result == orv::SaveOutcome::kWriteFailed)
-    MessageBoxW(MainWindow, L"无法写入选定的文件！", ToWide(orv::kNoticeCaption).c_str(),
+  if (outcome.result == orv::SaveOutcome::kWriteFailed) WarnCannotWrite();
+  if (outcome.result == orv::SaveOutcome::kRefused)
+    MessageBoxW(MainWindow, ToWide(outcome.reason).c_str(), ToWide(orv::kNoticeCaption).c_str(),
                 MB_ICONWARNING | MB_OK);
   orv::ListingResult report;
   report.notices = outcome.notices;
@@ -381,11 +350,41 @@ void Save(HWND window) {
 }
 
 INT_PTR OnInitDialog(HWND window) {
-  if (!field_list.SetUp(GetDlgItem(window, IDC_RESOURCE_FIELDS), kFieldColumns) ||
-      !row_list.SetUp(GetDlgItem(window, IDC_RESOURCE_ROWS), kRowColumns))
+  const orv::DetailColumns none = orv::ResourceDetailColumns(orv::ResourceKind::kOther);
+  row_kind = orv::ResourceKind::kOther;
+  if (!field_list.SetUp(GetDlgItem(window, IDC_RESOURCE_FIELDS), orv::kResourceFieldColumns) ||
+      !row_list.SetUp(GetDlgItem(window, IDC_RESOURCE_ROWS), none.specs, none.count))
     return FALSE;
   if (FileIsOpen()) RunFill(window, [window] { FillTree(window); });
   return TRUE;
+}
+
+INT_PTR OnNotify(HWND window, const NMHDR& header) {
+  if (header.idFrom == IDC_RESOURCE_TREE) {
+    switch (header.code) {
+      case TVN_ITEMEXPANDINGW:
+        OnExpanding(reinterpret_cast<const NMTREEVIEWW&>(header));
+        return FALSE;
+      case TVN_GETDISPINFOW:
+        OnGetItemText(reinterpret_cast<NMTVDISPINFOW&>(const_cast<NMHDR&>(header)));
+        return TRUE;
+      case TVN_SELCHANGEDW:
+        OnSelectionChanged(window);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+  return field_list.OnNotify(header) || row_list.OnNotify(header);
+}
+
+void OnClose(HWND window) {
+  leaves.clear();
+  leaves.shrink_to_fit();
+  nodes.clear();
+  nodes.shrink_to_fit();
+  ClearEntry(window);
+  EndDialog(window, 0);
 }
 
 }  // namespace
@@ -394,20 +393,8 @@ INT_PTR CALLBACK ResourceViewerProc(HWND window, UINT message, WPARAM wparam, LP
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window);
-    case WM_NOTIFY: {
-      const NMHDR& header = *reinterpret_cast<const NMHDR*>(lparam);
-      if (header.idFrom == IDC_RESOURCE_TREE && header.code == TVN_ITEMEXPANDINGW) {
-        OnExpanding(*reinterpret_cast<const NMTREEVIEWW*>(lparam));
-        return FALSE;
-      }
-      if (header.idFrom == IDC_RESOURCE_TREE && header.code == TVN_SELCHANGEDW) {
-        if (const Entry* e = Selected(window)) {
-          if (FileIsOpen()) RunFill(window, [window, e] { ShowEntry(window, *e); });
-        }
-        return TRUE;
-      }
-      return field_list.OnNotify(header) || row_list.OnNotify(header);
-    }
+    case WM_NOTIFY:
+      return OnNotify(window, *reinterpret_cast<const NMHDR*>(lparam));
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_RESOURCE_SAVE) {
         RunFill(window, [window] { Save(window); });
@@ -415,12 +402,7 @@ INT_PTR CALLBACK ResourceViewerProc(HWND window, UINT message, WPARAM wparam, LP
       }
       return FALSE;
     case WM_CLOSE:
-      entries.clear();
-      nodes.clear();
-      field_list.Clear();
-      row_list.Clear();
-      ShowIcon(window, {}, true);
-      EndDialog(window, 0);
+      OnClose(window);
       return TRUE;
     default:
       return FALSE;

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "image/pe_format.h"
 #include "image/text.h"
-#include "listings/format_notice.h"
-#include "listings/resources/resource_tree.h"
+#include "listings/resources/resource_rows.h"
 
 namespace orv {
 
@@ -21,12 +19,16 @@ const std::array<ColumnSpec, 9> kIconGroupColumns = {{
     {u"ID", 55, 5},
 }};
 
+GroupMemberCells::GroupMemberCells(const GroupMember& m)
+    : cells{Decimal(m.width),     Decimal(m.height), Decimal(m.colors),      Decimal(m.planes),
+            Decimal(m.bit_count), Hex8(m.bytes),     Decimal(uint32_t{m.id})} {}
+
 namespace {
 
-constexpr size_t kGroupHeader = 6;
-constexpr size_t kGroupEntry = 14;
-// A group counts at most 65,535 entries.
-constexpr size_t kMaxGroupSize = kGroupHeader + kGroupEntry * 0xFFFF;
+struct Group {
+  std::vector<GroupMember> members;
+  uint32_t notices = 0;
+};
 
 class GroupRows final : public ResourceRowVisitor {
  public:
@@ -36,55 +38,32 @@ class GroupRows final : public ResourceRowVisitor {
     if (entry.keys[0] == nullptr) return true;
     const bool cursor = entry.keys[0]->Is(kResourceGroupCursor);
     if (!cursor && !entry.keys[0]->Is(kResourceGroupIcon)) return true;
-    const std::u16string type = ResourceKeyText(*entry.keys[0], 0);
-    const std::u16string group = ResourcePathText(entry);
-    ReadData(entry, kMaxGroupSize);
-    for (const GroupMember& m : ReadGroupMembers(bytes_, cursor, rows_.notices)) {
-      const std::u16string width = Decimal(m.width), height = Decimal(m.height),
-                           colors = Decimal(m.colors), planes = Decimal(m.planes),
-                           bits = Decimal(m.bit_count), id = Decimal(uint32_t{m.id});
-      const HexText bytes = Hex8Text(m.bytes);
-      if (!Emit(
-              std::array<CellView, 9>{type, group, width, height, colors, planes, bits, bytes, id}))
+    const Group* group = Read(cursor ? cursors_ : icons_, entry, kMaxGroupSize,
+                              [cursor](const std::vector<uint8_t>& bytes) {
+                                Group read;
+                                read.members = ReadGroupMembers(bytes, cursor, read.notices);
+                                return read;
+                              });
+    if (group == nullptr) return false;
+    if (group->members.empty()) return true;
+    const std::u16string type = ResourceKeyText(entry, 0);
+    const std::u16string path = ResourcePathText(entry);
+    for (const GroupMember& member : group->members) {
+      const GroupMemberCells m(member);
+      if (!Emit(std::array<CellView, 9>{type, path, m.cells[0], m.cells[1], m.cells[2], m.cells[3],
+                                        m.cells[4], m.cells[5], m.cells[6]}))
         return false;
     }
     return true;
   }
+
+ private:
+  // A range read as an icon group and as a cursor group gives other members.
+  RangeCache<Group> icons_;
+  RangeCache<Group> cursors_;
 };
 
 }  // namespace
-
-std::vector<GroupMember> ReadGroupMembers(const std::vector<uint8_t>& data, bool cursor,
-                                          uint32_t& notices) {
-  std::vector<GroupMember> members;
-  if (data.size() < kGroupHeader) return members;
-  size_t count = LoadU16(&data[4]);
-  if (kGroupHeader + kGroupEntry * count > data.size()) {
-    notices |= kNoticeGroupCut;
-    count = (data.size() - kGroupHeader) / kGroupEntry;
-  }
-  members.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t* e = &data[kGroupHeader + kGroupEntry * i];
-    GroupMember m;
-    std::copy(e, e + 12, m.raw.begin());
-    if (cursor) {
-      m.width = LoadU16(e);
-      m.height = LoadU16(e + 2);
-    } else {
-      // 0 stands for 256.
-      m.width = e[0] == 0 ? 256 : e[0];
-      m.height = e[1] == 0 ? 256 : e[1];
-      m.colors = e[2];
-    }
-    m.planes = LoadU16(e + 4);
-    m.bit_count = LoadU16(e + 6);
-    m.bytes = LoadU32(e + 8);
-    m.id = static_cast<uint16_t>(LoadU16(e + 12));
-    members.push_back(m);
-  }
-  return members;
-}
 
 ListingResult ListIconGroups(ImageContext& image, RowSink& sink) {
   return ListResourceRows<GroupRows>(image, sink);

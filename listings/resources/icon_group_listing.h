@@ -3,10 +3,9 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <vector>
 
 #include "image/image_context.h"
+#include "listings/resources/icon_group.h"
 #include "listings/row_sink.h"
 #include "listings/table_facts.h"
 
@@ -14,25 +13,15 @@ namespace orv {
 
 extern const std::array<ColumnSpec, 9> kIconGroupColumns;
 
-// One entry of a group (GRPICONDIRENTRY, or its cursor form): `raw` is its first 12
-// bytes as the group holds them, which an .ico file's entry starts with.
-struct GroupMember {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t colors = 0;
-  uint32_t planes = 0;
-  uint32_t bit_count = 0;
-  uint32_t bytes = 0;
-  uint16_t id = 0;
-  std::array<uint8_t, 12> raw{};
-};
+// The columns from 宽度 on: those of one member, without the group that holds it.
+inline constexpr size_t kIconGroupMemberColumn = 2;
 
-// The entries of a group's data: the 6-byte header counts them, 14 bytes each; those
-// that lie past the data are left out (kNoticeGroupCut in `notices`). A cursor's width
-// and height are the 16-bit values as the group holds them (the format means twice the
-// height, for the mask; not every resource compiler writes it so).
-std::vector<GroupMember> ReadGroupMembers(const std::vector<uint8_t>& data, bool cursor,
-                                          uint32_t& notices);
+// The cells of one member from 宽度 on: width, height, colours, planes, bit count, bytes
+// and id.
+struct GroupMemberCells {
+  explicit GroupMemberCells(const GroupMember& member);
+  std::array<std::u16string, 7> cells;
+};
 
 // Rows of type, group (name/language), width, height, colours, planes, bit count, bytes
 // and the id of the ICON or CURSOR resource that holds the image.

@@ -1,11 +1,7 @@
 #include "listings/resources/manifest_listing.h"
 
-#include <vector>
-
-#include "base/utf.h"
 #include "image/text.h"
-#include "listings/format_notice.h"
-#include "listings/resources/resource_tree.h"
+#include "listings/resources/resource_rows.h"
 
 namespace orv {
 
@@ -15,54 +11,10 @@ const std::array<ColumnSpec, 3> kManifestColumns = {{
     {u"值", 420, 0},
 }};
 
-std::u16string ManifestText(std::string_view bytes, std::u16string* encoding) {
-  auto say = [&](const char16_t* name) {
-    if (encoding != nullptr) *encoding = name;
-  };
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
-  if (bytes.size() >= 2 && (byte(0) == 0xFF && byte(1) == 0xFE)) {
-    say(u"UTF-16LE BOM");
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(byte(i) | byte(i + 1) << 8);
-    return text;
-  }
-  if (bytes.size() >= 2 && (byte(0) == 0xFE && byte(1) == 0xFF)) {
-    say(u"UTF-16BE BOM");
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(byte(i) << 8 | byte(i + 1));
-    return text;
-  }
-  if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-    say(u"UTF-8 BOM");
-    return FromUtf8(bytes.substr(3));
-  }
-  say(u"UTF-8");
-  return FromUtf8(bytes);
-}
-
-std::u16string ExecutionLevelAttribute(std::u16string_view text, std::u16string_view attribute) {
-  const size_t element = text.find(u"requestedExecutionLevel");
-  if (element == std::u16string_view::npos) return {};
-  const size_t end = text.find(u'>', element);
-  const std::u16string_view tag = text.substr(element, end - element);
-  // An attribute is its name after a space, then "=" and a quoted value.
-  for (size_t at = tag.find(attribute); at != std::u16string_view::npos;
-       at = tag.find(attribute, at + 1)) {
-    const char16_t before = at > 0 ? tag[at - 1] : u'<';
-    if (before != u' ' && before != u'\t' && before != u'\n' && before != u'\r') continue;
-    size_t c = at + attribute.size();
-    while (c < tag.size() && (tag[c] == u' ' || tag[c] == u'\t')) ++c;
-    if (c >= tag.size() || tag[c] != u'=') continue;
-    ++c;
-    while (c < tag.size() && (tag[c] == u' ' || tag[c] == u'\t')) ++c;
-    if (c >= tag.size() || (tag[c] != u'"' && tag[c] != u'\'')) continue;
-    const size_t close = tag.find(tag[c], c + 1);
-    if (close == std::u16string_view::npos) return {};
-    return std::u16string(tag.substr(c + 1, close - c - 1));
-  }
-  return {};
+std::array<std::array<CellView, 2>, 3> ManifestFieldRows(const Manifest& manifest) {
+  return {{{u"encoding", manifest.encoding},
+           {u"requestedExecutionLevel", manifest.level},
+           {u"uiAccess", manifest.ui_access}}};
 }
 
 namespace {
@@ -73,27 +25,17 @@ class ManifestRows final : public ResourceRowVisitor {
 
   bool Entry(const ResourceEntry& entry) override {
     if (entry.keys[0] == nullptr || !entry.keys[0]->Is(kResourceManifest)) return true;
+    const Manifest* manifest =
+        Read(manifests_, entry, kMaxManifestSize,
+             [&](const std::vector<uint8_t>& bytes) { return ReadManifest(bytes, entry.size); });
+    if (manifest == nullptr) return false;
     resource_ = ResourcePathText(entry);
-    ReadData(entry, kMaxManifestSize);
-    if (entry.size > kMaxManifestSize) rows_.notices |= kNoticeManifestCut;
-    std::u16string encoding;
-    const std::u16string text = ManifestText(
-        std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()), &encoding);
-    if (!Emit(u"encoding", encoding) ||
-        !Emit(u"requestedExecutionLevel", ExecutionLevelAttribute(text, u"level")) ||
-        !Emit(u"uiAccess", ExecutionLevelAttribute(text, u"uiAccess")))
-      return false;
-    uint32_t line = 0;
-    for (size_t start = 0; start < text.size();) {
-      size_t end = text.find(u'\n', start);
-      if (end == std::u16string::npos) end = text.size();
-      size_t cut = end;
-      if (cut > start && text[cut - 1] == u'\r') --cut;
-      if (!Emit(Decimal(++line), std::u16string_view(text).substr(start, cut - start)))
-        return false;
-      start = end + 1;
+    for (const auto& [key, value] : ManifestFieldRows(*manifest)) {
+      if (!Emit(key, value)) return false;
     }
-    return true;
+    return ManifestLines(manifest->text, [this](uint32_t number, std::u16string_view line) {
+      return Emit(Decimal(number), line);
+    });
   }
 
  private:
@@ -101,6 +43,7 @@ class ManifestRows final : public ResourceRowVisitor {
     return ResourceRowVisitor::Emit(std::array<CellView, 3>{resource_, key, value});
   }
 
+  RangeCache<Manifest> manifests_;
   std::u16string resource_;
 };
 

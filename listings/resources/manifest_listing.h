@@ -3,19 +3,15 @@
 #pragma once
 
 #include <array>
-#include <string>
-#include <string_view>
 
 #include "image/image_context.h"
+#include "listings/resources/manifest.h"
 #include "listings/row_sink.h"
 #include "listings/table_facts.h"
 
 namespace orv {
 
 extern const std::array<ColumnSpec, 3> kManifestColumns;
-
-// The first kMaxManifestSize bytes of a manifest are read (kNoticeManifestCut past them).
-inline constexpr size_t kMaxManifestSize = size_t{1} << 20;
 
 // Rows of resource (name/language), key and value: "encoding" (UTF-8, UTF-8 BOM,
 // UTF-16LE BOM or UTF-16BE BOM), "requestedExecutionLevel" and "uiAccess" as the text
@@ -24,9 +20,7 @@ inline constexpr size_t kMaxManifestSize = size_t{1} << 20;
 ListingResult ListManifests(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kManifestTable = RowsTable("manifest", kManifestColumns, ListManifests);
 
-// A manifest's bytes as text: UTF-16 after its byte order mark, else UTF-8 (a BOM left out).
-std::u16string ManifestText(std::string_view bytes, std::u16string* encoding = nullptr);
-// The value of `attribute` on the first requestedExecutionLevel element; empty for none.
-std::u16string ExecutionLevelAttribute(std::u16string_view text, std::u16string_view attribute);
+// The three rows of key and value that come before a manifest's lines.
+std::array<std::array<CellView, 2>, 3> ManifestFieldRows(const Manifest& manifest);
 
 }  // namespace orv

@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/image_context.h"
+#include "listings/resources/icon_group.h"
+#include "listings/resources/resource_tree.h"
 
 namespace orv {
 
@@ -32,7 +35,9 @@ struct ResourceChoice {
 std::optional<ResourceChoice> ParseResourceChoice(std::string_view text);
 
 struct SaveOutcome {
-  enum Result { kSaved, kNotFound, kWriteFailed } result = kNotFound;
+  enum Result { kSaved, kNotFound, kWriteFailed, kRefused } result = kNotFound;
+  // kRefused: why nothing was written.
+  std::u16string reason;
   uint32_t notices = 0;  // FormatNotice bits
   uint64_t failed_translations = 0;
 };
@@ -41,8 +46,25 @@ struct SaveOutcome {
 // .cur file (6-byte header, 16-byte entries each ending in its image's file offset, then
 // the images, in the group's order, each the ICON or CURSOR resource of its id in the
 // group's language, else in the first language that has it; a cursor's image without its
-// hotspot, which moves into its entry), anything else as its bytes. Bytes past the end of
-// the file are zeros (kNoticeResourceDataPastEnd).
+// hotspot, which moves into its entry), anything else as its bytes, those past the end of
+// the file as zeros (kNoticeResourceZeroFilled). A group whose image is not all in the
+// file, or whose file would pass 4 GiB, is refused before anything is written.
 SaveOutcome SaveResource(ImageContext& image, const ResourceChoice& choice, ByteSink& sink);
+// The same for an entry that a walk of `image` gave.
+SaveOutcome SaveResourceEntry(ImageContext& image, const ResourceEntry& entry, ByteSink& sink);
+
+// The ICON or CURSOR resource of a group's member: its id in the group's language, else
+// in the first language that has it.
+struct GroupImage {
+  bool found = false;
+  uint32_t data_rva = 0;
+  uint32_t size = 0;
+  uint32_t language = 0;
+};
+// The images of `members`, found in one walk of the tree; kNoticeGroupMemberMissing
+// in `walk` for one that no resource holds.
+std::vector<GroupImage> FindGroupImages(ImageContext& image, bool cursor, uint32_t language,
+                                        const std::vector<GroupMember>& members,
+                                        ListingResult& walk);
 
 }  // namespace orv

@@ -1,10 +1,8 @@
 #include "listings/resources/resource_listing.h"
 
-#include <string>
-
 #include "image/text.h"
 #include "listings/format_notice.h"
-#include "listings/resources/resource_tree.h"
+#include "listings/resources/resource_rows.h"
 
 namespace orv {
 
@@ -21,34 +19,42 @@ const std::array<ColumnSpec, 8> kResourceColumns = {{
 
 namespace {
 
+Translated<uint32_t> DataOffset(ImageContext& image, const ResourceEntry& entry) {
+  return image.Map().RvaToOffset(entry.data_rva);
+}
+
+}  // namespace
+
+ResourceEntryCells::ResourceEntryCells(ImageContext& image, const ResourceEntry& entry)
+    : ResourceEntryCells(image, entry, DataOffset(image, entry)) {}
+
+ResourceEntryCells::ResourceEntryCells(ImageContext& image, const ResourceEntry& entry,
+                                       Translated<uint32_t> offset)
+    : translated(offset.found),
+      past_end(uint64_t{offset.value} + entry.size > image.File().Size()),
+      type_(ResourceKeyText(entry, 0)),
+      name_(ResourceKeyText(entry, 1)),
+      language_(ResourceLanguageKeyText(entry)),
+      rva_(Hex8Text(entry.data_rva)),
+      offset_(Hex8Text(offset.value)),
+      size_(Hex8Text(entry.size)),
+      code_page_(Decimal(entry.code_page)),
+      section_(image.Map().DescribeLocation(entry.data_rva)) {}
+
+namespace {
+
 class ResourceRows final : public ResourceRowVisitor {
  public:
-  ResourceRows(ImageContext& image, RowSink& sink)
-      : ResourceRowVisitor(image, sink), file_size_(image.File().Size()) {}
+  using ResourceRowVisitor::ResourceRowVisitor;
+  // Every row shows its keys.
+  bool ReadsNames() const override { return true; }
 
   bool Entry(const ResourceEntry& entry) override {
-    for (size_t k = 0; k < 3; ++k) {
-      if (entry.keys[k] == nullptr)
-        keys_[k].clear();
-      else if (k == 2 && !entry.keys[k]->named)
-        keys_[k] = ResourceLanguageText(entry.keys[k]->id);
-      else
-        keys_[k] = ResourceKeyText(*entry.keys[k], static_cast<int>(k));
-    }
-    const uint32_t offset = failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
-    if (uint64_t{offset} + entry.size > file_size_) rows_.notices |= kNoticeResourceDataPastEnd;
-    const std::u16string section = image_.Map().DescribeLocation(entry.data_rva);
-    const HexText rva = Hex8Text(entry.data_rva), at = Hex8Text(offset),
-                  size = Hex8Text(entry.size);
-    const std::u16string code_page = Decimal(entry.code_page);
-    const std::array<CellView, 8> cells = {keys_[0], keys_[1], keys_[2],  rva,
-                                           at,       size,     code_page, section};
-    return Emit(cells);
+    const ResourceEntryCells row(image_, entry);
+    if (!row.translated) failures_.Take(Translated<uint32_t>{0, false});
+    if (row.past_end) rows_.notices |= kNoticeResourceDataPastEnd;
+    return Emit(row.Cells());
   }
-
- private:
-  uint64_t file_size_;
-  std::u16string keys_[3];
 };
 
 }  // namespace

@@ -26,15 +26,11 @@ const char16_t* const kTypeNames[] = {
     u"VXD",    u"ANICURSOR",    u"ANIICON",      u"HTML", u"MANIFEST",
 };
 
-// One walk: offsets count from the start of the tree, whose bytes are those of the
-// directory's Size that the file holds.
+// One walk: offsets count from the start of the tree.
 class Walker {
  public:
-  Walker(FileReader& file, ResourceVisitor& visitor, uint64_t base, uint32_t size)
-      : file_(file), visitor_(visitor), base_(base) {
-    const uint64_t file_size = file.Size();
-    limit_ = std::min<uint64_t>(size, file_size > base ? file_size - base : 0);
-  }
+  Walker(FileReader& file, ResourceVisitor& visitor, const ResourceTreePlace& place)
+      : file_(file), visitor_(visitor), place_(place), names_(file, place) {}
 
   // False when the visitor ended the walk.
   bool Directory(uint32_t offset, int level) {
@@ -42,22 +38,23 @@ class Walker {
       notices_ |= kNoticeResourceLoop;
       return true;
     }
-    if (uint64_t{offset} + kDirectoryHeaderSize > limit_) {
+    if (uint64_t{offset} + kDirectoryHeaderSize > place_.limit) {
       notices_ |= kNoticeResourceEntriesCut;
       return true;
     }
     uint8_t header[kDirectoryHeaderSize];
-    ReadZeroFilled(file_, base_ + offset, header, sizeof header);
+    ReadZeroFilled(file_, place_.base + offset, header, sizeof header);
     uint64_t count = uint64_t{LoadU16(header + 12)} + LoadU16(header + 14);
-    const uint64_t room = (limit_ - offset - kDirectoryHeaderSize) / kEntrySize;
+    const uint64_t room = (place_.limit - offset - kDirectoryHeaderSize) / kEntrySize;
     if (count > room) {
       notices_ |= kNoticeResourceEntriesCut;
       count = room;
     }
     for (uint64_t i = 0; i < count && !file_.ReadError().Failed(); ++i) {
       uint8_t bytes[kEntrySize];
-      ReadZeroFilled(file_, base_ + offset + kDirectoryHeaderSize + kEntrySize * i, bytes,
-                     sizeof bytes);
+      const uint64_t entry_at = offset + kDirectoryHeaderSize + kEntrySize * i;
+      entry_offsets_[static_cast<size_t>(level)] = static_cast<uint32_t>(entry_at);
+      ReadZeroFilled(file_, place_.base + entry_at, bytes, sizeof bytes);
       ReadKey(LoadU32(bytes), keys_[static_cast<size_t>(level)]);
       const uint32_t target = LoadU32(bytes + 4);
       if ((target & kHighBit) != 0) {
@@ -78,55 +75,108 @@ class Walker {
 
  private:
   void ReadKey(uint32_t field, ResourceKey& key) {
+    // Entries of one directory that name one name read it once, whatever its length.
+    const bool same = key.named && key.id == field;
     key.named = (field & kHighBit) != 0;
     key.id = field;
-    key.name.clear();
-    if (!key.named) return;
-    const uint64_t at = field & ~kHighBit;
-    uint8_t length_bytes[2];
-    ReadZeroFilled(file_, base_ + at, length_bytes, sizeof length_bytes);
-    const uint32_t length = LoadU16(length_bytes);
-    const uint64_t end = at + 2 + 2 * uint64_t{length};
-    // A name is read only as far as the tree goes: a count of 65,535 over a few bytes
-    // would otherwise make every row that names it 128 KiB of zeros.
-    uint64_t kept = length;
-    if (end > limit_) {
-      notices_ |= kNoticeResourceNameCut;
-      kept = limit_ > at + 2 ? (limit_ - at - 2) / 2 : 0;
+    if (!key.named) {
+      key.name.clear();
+      return;
     }
-    name_bytes_.assign(2 * static_cast<size_t>(kept), 0);
-    ReadZeroFilled(file_, base_ + at + 2, name_bytes_.data(), name_bytes_.size());
-    key.name.resize(static_cast<size_t>(kept));
-    for (size_t c = 0; c < key.name.size(); ++c)
-      key.name[c] = static_cast<char16_t>(LoadU16(&name_bytes_[2 * c]));
+    if (same) return;
+    bool cut = false;
+    if (visitor_.ReadsNames()) {
+      key.name = names_.Text(key, SIZE_MAX, &cut);
+    } else {
+      // Only the name's length, to tell whether it runs past the tree.
+      key.name.clear();
+      uint8_t length[2];
+      const uint64_t at = field & ~kHighBit;
+      ReadZeroFilled(file_, place_.base + at, length, sizeof length);
+      cut = at + 2 + 2 * uint64_t{LoadU16(length)} > place_.limit;
+    }
+    if (cut) notices_ |= kNoticeResourceNameCut;
   }
 
   bool Data(uint32_t offset, int level) {
     uint8_t bytes[kDataEntrySize];
-    if (uint64_t{offset} + kDataEntrySize > file_.Size() - std::min(file_.Size(), base_))
+    const uint64_t file_size = file_.Size();
+    if (uint64_t{offset} + kDataEntrySize > file_size - std::min(file_size, place_.base))
       notices_ |= kNoticeResourceDataPastEnd;
-    ReadZeroFilled(file_, base_ + offset, bytes, sizeof bytes);
+    ReadZeroFilled(file_, place_.base + offset, bytes, sizeof bytes);
     ResourceEntry entry;
     for (int k = 0; k < kLevels; ++k)
       entry.keys[static_cast<size_t>(k)] = k <= level ? &keys_[static_cast<size_t>(k)] : nullptr;
     entry.data_rva = LoadU32(bytes);
     entry.size = LoadU32(bytes + 4);
     entry.code_page = LoadU32(bytes + 8);
+    for (int k = 0; k <= level; ++k)
+      entry.entry_offsets[static_cast<size_t>(k)] = entry_offsets_[static_cast<size_t>(k)];
+    entry.names = &names_;
     return visitor_.Entry(entry);
   }
 
   FileReader& file_;
   ResourceVisitor& visitor_;
-  uint64_t base_;
-  uint64_t limit_;
+  ResourceTreePlace place_;
+  ResourceNames names_;
   // Every directory walked: at most one for each entry, and the entries lie in the tree.
   std::unordered_set<uint32_t> walked_;
   std::array<ResourceKey, kLevels> keys_;
-  std::vector<uint8_t> name_bytes_;
+  std::array<uint32_t, kLevels> entry_offsets_{};
   uint32_t notices_ = 0;
 };
 
 }  // namespace
+
+const std::u16string& ResourceNames::Text(const ResourceKey& key, size_t max_characters,
+                                          bool* cut) {
+  if (!key.named) {
+    static const std::u16string kNone;
+    if (cut != nullptr) *cut = false;
+    return kNone;
+  }
+  if (has_last_ && last_field_ == key.id && last_max_ == max_characters) {
+    if (cut != nullptr) *cut = last_cut_;
+    return last_;
+  }
+  const uint64_t at = key.id & ~kHighBit;
+  uint8_t length_bytes[2];
+  ReadZeroFilled(file_, place_.base + at, length_bytes, sizeof length_bytes);
+  const uint32_t length = LoadU16(length_bytes);
+  const uint64_t end = at + 2 + 2 * uint64_t{length};
+  // A name is read only as far as the tree goes: a count of 65,535 over a few bytes
+  // would otherwise make every row that names it 128 KiB of zeros.
+  uint64_t kept = length;
+  last_cut_ = false;
+  if (end > place_.limit) {
+    last_cut_ = true;
+    kept = place_.limit > at + 2 ? (place_.limit - at - 2) / 2 : 0;
+  }
+  kept = std::min<uint64_t>(kept, max_characters);
+  bytes_.assign(2 * static_cast<size_t>(kept), 0);
+  ReadZeroFilled(file_, place_.base + at + 2, bytes_.data(), bytes_.size());
+  last_.resize(static_cast<size_t>(kept));
+  for (size_t c = 0; c < last_.size(); ++c)
+    last_[c] = static_cast<char16_t>(LoadU16(&bytes_[2 * c]));
+  last_field_ = key.id;
+  last_max_ = max_characters;
+  has_last_ = true;
+  if (cut != nullptr) *cut = last_cut_;
+  return last_;
+}
+
+bool FindResourceTree(ImageContext& image, ResourceTreePlace& place) {
+  const std::optional<IMAGE_DATA_DIRECTORY> directory = image.Directory(kDirectoryResource);
+  if (!directory) return false;
+  const Translated<uint32_t> base = image.Map().RvaToOffset(directory->VirtualAddress);
+  if (!base.found) return false;
+  const uint64_t file_size = image.File().Size();
+  place.base = base.value;
+  place.limit =
+      std::min<uint64_t>(directory->Size, file_size > place.base ? file_size - place.base : 0);
+  return true;
+}
 
 ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor) {
   ListingResult result;
@@ -135,39 +185,15 @@ ListingResult WalkResources(ImageContext& image, ResourceVisitor& visitor) {
     result.present = false;
     return result;
   }
-  FailureCount failures;
-  const uint32_t base = failures.TakeNow(image.Map().RvaToOffset(directory->VirtualAddress));
-  result.failed_translations = failures.Total();
-  if (result.failed_translations > 0) return result;
-  Walker walker(image.File(), visitor, base, directory->Size);
+  ResourceTreePlace place;
+  if (!FindResourceTree(image, place)) {
+    result.failed_translations = 1;
+    return result;
+  }
+  Walker walker(image.File(), visitor, place);
   result.stopped = !walker.Directory(0, 0);
   result.notices = walker.Notices();
   return result;
-}
-
-ListingResult ResourceRowVisitor::Walk() {
-  ListingResult walk = WalkResources(image_, *this);
-  walk.rows = rows_.rows;
-  walk.failed_translations += failures_.Total();
-  walk.notices |= rows_.notices;
-  walk.stopped = walk.stopped || rows_.stopped;
-  return walk;
-}
-
-uint32_t ResourceRowVisitor::ReadData(const ResourceEntry& entry, size_t limit) {
-  const uint32_t offset = failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
-  const uint64_t file_size = image_.File().Size();
-  size_t size = std::min<size_t>(entry.size, limit);
-  if (uint64_t{offset} + entry.size > file_size) {
-    rows_.notices |= kNoticeResourceDataPastEnd;
-    // What the file does not hold is not shown: a size read from the file must not make
-    // a few bytes of it into rows of zeros, once for every entry that names them.
-    size =
-        static_cast<size_t>(std::min<uint64_t>(size, file_size > offset ? file_size - offset : 0));
-  }
-  bytes_.assign(size, 0);
-  ReadZeroFilled(image_.File(), offset, bytes_.data(), size);
-  return offset;
 }
 
 const char16_t* ResourceTypeName(uint32_t id) {
@@ -182,10 +208,26 @@ std::u16string ResourceKeyText(const ResourceKey& key, int level) {
   return Decimal(key.id);
 }
 
+namespace {
+
+const std::u16string& NameOf(const ResourceEntry& entry, const ResourceKey& key) {
+  if (!key.name.empty() || entry.names == nullptr) return key.name;
+  return entry.names->Text(key);
+}
+
+}  // namespace
+
+std::u16string ResourceKeyText(const ResourceEntry& entry, int level) {
+  const ResourceKey* key = entry.keys[static_cast<size_t>(level)];
+  if (key == nullptr) return {};
+  if (key->named) return NameOf(entry, *key);
+  return ResourceKeyText(*key, level);
+}
+
 std::u16string ResourcePathText(const ResourceEntry& entry) {
-  std::u16string text = entry.keys[1] ? ResourceKeyText(*entry.keys[1], 1) : std::u16string();
+  std::u16string text = ResourceKeyText(entry, 1);
   if (const ResourceKey* language = entry.keys[2])
-    text += u'/' + (language->named ? language->name : Hex4(language->id));
+    text += u'/' + (language->named ? NameOf(entry, *language) : Hex4(language->id));
   return text;
 }
 
@@ -198,6 +240,12 @@ std::u16string ResourceLanguageText(uint32_t language) {
     }
   }
   return text;
+}
+
+std::u16string ResourceLanguageKeyText(const ResourceEntry& entry) {
+  const ResourceKey* language = entry.keys[2];
+  if (language == nullptr) return {};
+  return language->named ? NameOf(entry, *language) : ResourceLanguageText(language->id);
 }
 
 }  // namespace orv

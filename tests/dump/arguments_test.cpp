@@ -149,6 +149,38 @@ TEST(DumpArguments, AConversionRunTakesOneValueAndNoTableOption) {
   }
 }
 
+// The rule of the strings table goes with --strings: a minimum length of 1 to 1024, and
+// the Unicode forms.
+TEST(DumpArguments, TheStringsRule) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    uint32_t min_length;
+    bool unicode;
+  };
+  const Case cases[] = {
+      {{"--strings", "a"}, true, 4, false},
+      {{"--strings", "--min-length", "8", "a"}, true, 8, false},
+      {{"--min-length=1", "--strings", "--strings-unicode", "a"}, true, 1, true},
+      {{"--strings", "--min-length", "1024", "a"}, true, 1024, false},
+      {{"--strings", "--min-length", "0", "a"}, false, 0, false},
+      {{"--strings", "--min-length", "1025", "a"}, false, 0, false},
+      {{"--strings", "--min-length", "a"}, false, 0, false},
+      {{"--strings", "a", "--min-length"}, false, 0, false},
+      {{"--min-length", "8", "a"}, false, 0, false},
+      {{"--sections", "--strings-unicode", "a"}, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    const DumpArguments parsed = ParseDumpArguments(c.args);
+    EXPECT_EQ(parsed.error.empty(), c.ok) << Line(c.args) << parsed.error;
+    if (!c.ok) continue;
+    const StringRule& rule = parsed.options.listing.strings;
+    EXPECT_EQ(rule.min_length, c.min_length) << Line(c.args);
+    EXPECT_EQ(rule.utf16_unicode, c.unicode) << Line(c.args);
+    EXPECT_EQ(rule.utf8, c.unicode) << Line(c.args);
+  }
+}
+
 // Where the files come from and how many workers: lists keep their place among the
 // files, and a worker count outside 1 to 1024 is a usage error.
 TEST(DumpArguments, BatchOptions) {

@@ -16,13 +16,6 @@ import peers
 # objdump_test.py OBJDUMP FOLDER COMMAND...: COMMAND runs the program (with its emulator
 # in front in a cross build).
 OBJDUMP, FOLDER, DUMP = sys.argv[1], sys.argv[2], sys.argv[3:]
-SAMPLE = [
-    # The big ones, then a spread of sizes and kinds.
-    "shell32.dll", "user32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll",
-    "comctl32.dll", "ole32.dll", "mshtml.dll", "wined3d.dll", "msxml3.dll", "oleaut32.dll",
-    "gdi32.dll", "advapi32.dll", "kernelbase.dll", "ws2_32.dll", "crypt32.dll",
-    "setupapi.dll", "version.dll", "notepad.exe", "winmm.dll", "comdlg32.dll",
-]
 ORDINAL_HINT = "序号"
 BY_ORDINAL = "序号导出"
 IMPORT_ENTRY = re.compile(r"^\t([0-9a-f]+)\t\s*([0-9a-f]+)\s+(\S+)")
@@ -199,7 +192,7 @@ def compare(name):
         missing = sorted(set(want_first.items()) - set(got_exports.items()))[:3]
         extra = sorted(set(got_exports.items()) - set(want_first.items()))[:3]
         problems.append(f"{name}: exports differ: missing {missing}, extra {extra}")
-    if not want_imports and not want_exports and name in SAMPLE:
+    if not want_imports and not want_exports and name in peers.SAMPLE:
         problems.append(f"{name}: objdump found no tables; the sample proves nothing")
     return problems, counted(want_imports, want_exports, want_addresses, headers)
 
@@ -207,7 +200,7 @@ def compare(name):
 def main():
     # Under an emulator the big ones only.
     emulated = len(DUMP) > 1
-    sample = peers.images(FOLDER, None, SAMPLE[:8], emulated)
+    sample = peers.images(FOLDER, None, peers.SAMPLE[:8], emulated)
     problems, counts = peers.run(compare, sample, emulated)
     print(f"{len(sample)} images, {sum(counts)} rows compared, {len(problems)} problems")
     return 1 if problems else 0

@@ -9,6 +9,16 @@ import subprocess
 SAMPLED = bool(os.environ.get("ORVALDIN_PEERS_SAMPLE"))
 
 
+# Wine's images that the comparisons read wherever they read a sample, each test the first
+# few: the big ones, then a spread of sizes and kinds.
+SAMPLE = [
+    "shell32.dll", "user32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll",
+    "comctl32.dll", "ole32.dll", "mshtml.dll", "wined3d.dll", "msxml3.dll", "oleaut32.dll",
+    "gdi32.dll", "advapi32.dll", "kernelbase.dll", "ws2_32.dll", "crypt32.dll",
+    "setupapi.dll", "version.dll", "notepad.exe", "winmm.dll", "comdlg32.dll",
+]
+
+
 def folder_and_choice(argument):
     """FOLDER, or FOLDER:FILE,FILE...: the folder and the files chosen in it (or None)."""
     if ":" not in argument:

@@ -20,12 +20,6 @@ import peers
 # compare, all of them.
 FOLDER, CHOSEN = peers.folder_and_choice(sys.argv[1])
 DUMP = sys.argv[2:]
-SAMPLE = [
-    "shell32.dll", "user32.dll", "kernel32.dll", "ntdll.dll", "msvcrt.dll", "ucrtbase.dll",
-    "comctl32.dll", "ole32.dll", "mshtml.dll", "wined3d.dll", "msxml3.dll", "oleaut32.dll",
-    "gdi32.dll", "advapi32.dll", "kernelbase.dll", "ws2_32.dll", "crypt32.dll",
-    "setupapi.dll", "version.dll", "notepad.exe", "winmm.dll", "comdlg32.dll",
-]
 ORDINAL_HINT = "序号"
 BY_ORDINAL = "序号导出"
 
@@ -249,7 +243,7 @@ def compare(name):
 
 def main():
     emulated = len(DUMP) > 1
-    sample = peers.images(FOLDER, CHOSEN, SAMPLE[:6], emulated)
+    sample = peers.images(FOLDER, CHOSEN, peers.SAMPLE[:6], emulated)
     problems, counts = peers.run(compare, sample, emulated)
     per_table = {}
     for found in counts:

@@ -55,10 +55,12 @@ TEST(TableRegistry, EachEntryHoldsWhatItsShapeNeeds) {
     EXPECT_EQ(table.listing.thunks != nullptr, table.shape == TableShape::kDescriptors)
         << table.names.key;
     EXPECT_EQ(table.columns.count == 0, table.shape == TableShape::kSummary) << table.names.key;
-    // The generic window lists rows, under its caption, from its directory's row.
+    // The generic window lists rows, under its caption, from its directory's row, or for
+    // the symbol table from the file header's.
     if (table.window.title != nullptr) {
       EXPECT_TRUE(rows) << table.names.key;
-      EXPECT_NE(table.window.directory, kNoDirectory) << table.names.key;
+      EXPECT_TRUE(table.window.directory != kNoDirectory || &table == TableOfKey("symbols"))
+          << table.names.key;
     }
     if (table.window.directory != kNoDirectory) {
       EXPECT_EQ(TableOfDirectory(table.window.directory), &table) << table.names.key;

@@ -24,6 +24,15 @@ uint32_t Align4(uint32_t value) {
   return (value + 3) & ~3u;
 }
 
+void PadTo4(std::vector<uint8_t>& bytes) {
+  while (bytes.size() % 4 != 0) bytes.push_back(0);
+}
+
+void PutU16At(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
 }  // namespace
 
 ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in_section,
@@ -127,6 +136,119 @@ ResourceLayout LayoutResources(PeBuilder& pe, size_t section, uint32_t offset_in
   layout.size = data_at;
   pe.SetDirectory(2, layout.root_rva, layout.size);
   return layout;
+}
+
+std::vector<uint8_t> Encode(const Block& block) {
+  std::vector<uint8_t> bytes(6, 0);
+  for (char16_t c : block.key + u'\0') {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  PadTo4(bytes);
+  bytes.insert(bytes.end(), block.value.begin(), block.value.end());
+  for (const Block& child : block.children) {
+    PadTo4(bytes);
+    const std::vector<uint8_t> encoded = Encode(child);
+    bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  }
+  const size_t value_length = block.text ? block.value.size() / 2 : block.value.size();
+  PutU16At(bytes, 0,
+           block.length >= 0 ? static_cast<uint32_t>(block.length)
+                             : static_cast<uint32_t>(bytes.size()));
+  PutU16At(bytes, 2,
+           block.value_length >= 0 ? static_cast<uint32_t>(block.value_length)
+                                   : static_cast<uint32_t>(value_length));
+  PutU16At(bytes, 4, block.text ? 1 : 0);
+  return bytes;
+}
+
+std::vector<uint8_t> Text(const std::u16string& text) {
+  std::vector<uint8_t> bytes;
+  for (char16_t c : text + u'\0') {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Dwords(const std::vector<uint32_t>& values) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t v : values) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  return bytes;
+}
+
+Block String(const std::u16string& key, const std::u16string& value) {
+  return {key, true, Text(value), {}};
+}
+
+Block VersionInformation() {
+  Block root{u"VS_VERSION_INFO",
+             false,
+             Dwords({0xFEEF04BD, 0x00010000, 0x00020001, 0x00040003, 0x00060005, 0x00080007, 0x3F,
+                     0x22, 0x00040004, 3, 7, 0x01D9, 0x12345678}),
+             {}};
+  root.children.push_back(
+      {u"VarFileInfo",
+       true,
+       {},
+       {{u"Translation", false, {0x04, 0x08, 0xB0, 0x04, 0x09, 0x04, 0xE4, 0x04}, {}}}});
+  root.children.push_back(
+      {u"StringFileInfo",
+       true,
+       {},
+       {{u"080404B0", true, {}, {String(u"CompanyName", u"公司"), String(u"Comments", u"")}},
+        {u"040904E4", true, {}, {String(u"ProductName", u"Thing")}}}});
+  return root;
+}
+
+std::vector<uint8_t> StringBlockData(const std::vector<std::u16string>& strings,
+                                     const std::vector<int>& lengths) {
+  std::vector<uint8_t> bytes;
+  auto put = [&bytes](uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  for (size_t i = 0; i < strings.size(); ++i) {
+    put(i < lengths.size() && lengths[i] >= 0 ? static_cast<uint32_t>(lengths[i])
+                                              : static_cast<uint32_t>(strings[i].size()));
+    for (char16_t c : strings[i]) put(c);
+  }
+  return bytes;
+}
+
+PeBuilder SharedResourceImage(const SharedTreeSpec& spec) {
+  const uint32_t size = std::max<uint32_t>(spec.data_size, static_cast<uint32_t>(spec.data.size()));
+  const uint32_t directories = 16 + 8 * spec.types + spec.types * (16 + 8 * spec.names);
+  const uint32_t data_entry = directories;
+  const uint32_t name = data_entry + 16;
+  const uint32_t data = Align4(name + 2 + 2 * spec.shared_name_length);
+  const uint32_t section = Align4(data + size);
+  PeBuilder pe;
+  pe.AddSection(".rsrc", section, 0x2000, section, 0x400);
+  pe.Resize(0x400 + size_t{section});
+  const uint32_t root = 0x400;
+  pe.PutU16(root + 14, static_cast<uint16_t>(spec.types));
+  for (uint32_t t = 0; t < spec.types; ++t) {
+    const uint32_t directory = 16 + 8 * spec.types + t * (16 + 8 * spec.names);
+    pe.PutU32(root + 16 + 8 * t, spec.type);
+    pe.PutU32(root + 16 + 8 * t + 4, 0x80000000u | directory);
+    const bool named = spec.shared_name_length > 0;
+    pe.PutU16(root + directory + (named ? 12 : 14), static_cast<uint16_t>(spec.names));
+    for (uint32_t n = 0; n < spec.names; ++n) {
+      const uint32_t entry = root + directory + 16 + 8 * n;
+      pe.PutU32(entry, named ? 0x80000000u | name : n + 1);
+      pe.PutU32(entry + 4, data_entry);
+    }
+  }
+  pe.PutU32(root + data_entry, 0x2000 + data);
+  pe.PutU32(root + data_entry + 4, size);
+  pe.PutU16(root + name, static_cast<uint16_t>(spec.shared_name_length));
+  for (uint32_t c = 0; c < spec.shared_name_length; ++c) pe.PutU16(root + name + 2 + 2 * c, 0x540D);
+  if (!spec.data.empty()) pe.PutBytes(root + data, spec.data.data(), spec.data.size());
+  pe.SetDirectory(2, 0x2000, section);
+  return pe;
 }
 
 PeBuilder ResourceImage(const std::vector<ResourceSpec>& resources, uint32_t section_size) {

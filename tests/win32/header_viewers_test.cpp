@@ -131,7 +131,7 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
   OpenImage(image.Bytes());
   int tables = 0;
   for (const orv::TableEntry& table : orv::Tables()) {
-    if (table.window.title == nullptr) continue;
+    if (table.window.title == nullptr || table.window.directory == orv::kNoDirectory) continue;
     ++tables;
     orv::MemoryReader reader(image.Bytes());
     orv::ImageContext context(reader, 0x00400000);
@@ -168,7 +168,8 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// The file header of whichever file is open when the window opens.
+// The file header of whichever file is open when the window opens; the rows of
+// PointerToSymbolTable and NumberOfSymbols open the symbol table that they name.
 TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
   OpenImage(SummaryImage());
   RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
@@ -180,11 +181,37 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
     EXPECT_EQ(RowOf(list, L"IMAGE_FILE_DLL")[2], L"未设置");
   });
   PeBuilder other = PeBuilder::Pe32Plus();
+  // One symbol, "_main", absolute, EXTERNAL, after the headers.
+  other.SetNtU32(12, 0x400);
+  other.SetNtU32(16, 1);
+  other.PutString(0x400, "_main");
+  other.PutU32(0x408, 0x1234);
+  other.PutU16(0x40C, 0xFFFF);
+  other.PutU8(0x410, 2);
+  other.PutU8(0x411, 0);
   OpenImage(other.Bytes());
   RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
     HWND list = GetDlgItem(viewer, IDC_FILE_HEADER_LIST);
     EXPECT_EQ(RowOf(list, L"Machine"), (std::vector<std::wstring>{L"Machine", L"8664", L"AMD64"}));
     EXPECT_EQ(RowOf(list, L"NumberOfSections")[1], L"0000");
+    for (int row : {3, 4}) {
+      bool seen = false;
+      ExpectDialog([&](HWND table) {
+        seen = true;
+        EXPECT_EQ(WindowText(table), L"COFF 符号表");
+        EXPECT_EQ(GetWindow(table, GW_OWNER), viewer);
+        HWND symbols = GetDlgItem(table, IDC_TABLE_LIST);
+        EXPECT_EQ(ListColumns(symbols).size(), 12u);
+        EXPECT_EQ(ListRows(symbols),
+                  (Rows{{L"0", L"符号", L"_main", L"00001234", L"-1", L"IMAGE_SYM_ABSOLUTE",
+                         L"0000", L"NULL", L"02", L"EXTERNAL", L"0", L""}}));
+      });
+      DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, row);
+      EXPECT_TRUE(seen) << row;
+    }
+    // Another field's row opens nothing.
+    DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, 0);
+    DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, -1);
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

@@ -46,7 +46,7 @@ TEST_F(MainWindowTest, ShowsTheTemplateTextsWithEveryButtonEnabled) {
       {1020, L"确定"},       {1021, L"输出表"},   {1022, L"区段"},   {1023, L"任务管理器"},
       {1024, L"位置计算器"}, {1025, L"时间标志"}, {1026, L"输入表"}, {1027, L"关于作者"},
       {1058, L"文件指纹"},   {1017, L"Detail"},   {1018, L"Detail"}, {1019, L"eXe"},
-      {1090, L"十六进制"},
+      {1090, L"十六进制"},   {1100, L"字符串"},
   };
   for (const Button& button : kButtons) {
     HWND control = GetDlgItem(main_, button.id);

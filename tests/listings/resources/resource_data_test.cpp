@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "image/file_reader.h"
 #include "image/image_context.h"
+#include "image/pe_format.h"
 #include "listings/format_notice.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
@@ -143,6 +145,80 @@ TEST(ResourceDataTest, ACursorGroupIsACurFile) {
   Put32(want, 22);
   for (uint8_t b : {0xC1, 0xC2, 0xC3}) want.push_back(b);
   EXPECT_EQ(saved.bytes, want);
+}
+
+// A file of `size` bytes that begins with `bytes`, zeros after them: a sparse file.
+class SparseReader final : public FileReader {
+ public:
+  SparseReader(const Bytes& bytes, uint64_t size) : bytes_(bytes), size_(size) {}
+  size_t ReadAt(uint64_t offset, uint8_t* out, size_t size) override {
+    if (offset >= size_) return 0;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset));
+    for (size_t i = 0; i < count; ++i)
+      out[i] = offset + i < bytes_.size() ? bytes_[static_cast<size_t>(offset + i)] : 0;
+    return count;
+  }
+  uint64_t Size() override { return size_; }
+
+ private:
+  const Bytes& bytes_;
+  uint64_t size_;
+};
+
+// Takes the first write, the .ico's header, and refuses the rest.
+class HeaderOnly final : public ByteSink {
+ public:
+  bool Write(const uint8_t* data, size_t size) override {
+    if (!header.empty()) return false;
+    header.assign(data, data + size);
+    return true;
+  }
+  Bytes header;
+};
+
+// An .ico is laid out in 64 bits before it is written: images that the file does not
+// hold, or offsets past 4 GiB, refuse it with nothing written; a file of 4 GiB is made.
+TEST(ResourceDataTest, IcoFilesThatCannotBeMadeAreRefused) {
+  constexpr uint32_t kHalf = 0x80000000u;
+  const struct {
+    uint64_t file_size;
+    uint32_t image_size;
+    size_t members;
+    SaveOutcome::Result result;
+    const char16_t* reason;
+  } cases[] = {
+      {0x2000, kHalf, 3, SaveOutcome::kRefused, u"图像 ICON/1/0409 的数据超出文件末尾，未保存"},
+      {0x1000, 0x1000, 1, SaveOutcome::kRefused, u"图像 ICON/1/0409 的数据超出文件末尾，未保存"},
+      {0x1000 + uint64_t{kHalf}, kHalf, 3, SaveOutcome::kRefused, u"图标文件将超过 4 GiB，未保存"},
+      {0x1000 + uint64_t{kHalf}, kHalf, 2, SaveOutcome::kRefused, u"图标文件将超过 4 GiB，未保存"},
+      // 6 + 2 * 16 bytes of header and two images: 4 GiB exactly.
+      {0x1000 + uint64_t{kHalf}, kHalf - 19, 2, SaveOutcome::kWriteFailed, u""},
+  };
+  for (const auto& c : cases) {
+    Bytes raw(12, 0);
+    raw[4] = 1;
+    raw[6] = 32;
+    const Bytes group = Group(1, std::vector<std::pair<Bytes, uint16_t>>(c.members, {raw, 1}));
+    PeBuilder pe;
+    pe.AddSection(".rsrc", 0xF0000000u, 0x2000, 0xF0000000u, 0x400);
+    pe.Resize(0x1000);
+    const test::ResourceLayout layout =
+        test::LayoutResources(pe, 0, 0, {{3, 1, 0x0409, {0x28, 0}}, {14, 1, 0x0409, group}});
+    pe.PutU32(layout.data_entries[0] + 4, c.image_size);
+    SparseReader reader(pe.Bytes(), c.file_size);
+    ImageContext image(reader);
+    HeaderOnly sink;
+    const SaveOutcome outcome = SaveResource(image, {u"GROUP_ICON", u"1", u"0409"}, sink);
+    EXPECT_EQ(outcome.result, c.result) << c.file_size << " " << c.image_size;
+    EXPECT_EQ(outcome.reason, c.reason);
+    if (c.result == SaveOutcome::kRefused) {
+      EXPECT_TRUE(sink.header.empty());
+      continue;
+    }
+    ASSERT_EQ(sink.header.size(), 6u + 32u);
+    // The second image starts where the first ends, past 2 GiB.
+    EXPECT_EQ(LoadU32(&sink.header[6 + 16 + 12]), 38u + c.image_size);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "image/file_reader.h"
+#include "image/image_context.h"
 #include "image/text.h"
 #include "listings/format_notice.h"
 #include "tests/listings/listed.h"
+#include "tests/support/counting_reader.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
 
@@ -156,6 +159,35 @@ TEST(ResourceListingTest, TheSinkEndsTheWalk) {
   const Listed listed = List(image.pe.Bytes(), 2);
   EXPECT_TRUE(listed.result.stopped);
   EXPECT_EQ(listed.rows.size(), 2u);
+}
+
+// Entries of one directory that name one name read it once, however long it is; each row
+// still shows it whole.
+TEST(ResourceListingTest, ANameThatEntriesShareIsReadOnce) {
+  test::SharedTreeSpec spec;
+  spec.names = 4096;
+  spec.shared_name_length = 4096;
+  spec.data = {1, 2, 3, 4};
+  const PeBuilder pe = test::SharedResourceImage(spec);
+  MemoryReader memory(pe.Bytes());
+  test::CountingReader counted(memory);
+  ImageContext image(counted);
+  class Lengths final : public RowSink {
+   public:
+    bool Row(const CellView* cells, size_t) override {
+      ++rows;
+      whole = whole && cells[1].size() == 4096 && cells[1][4095] == u'名';
+      return true;
+    }
+    uint64_t rows = 0;
+    bool whole = true;
+  } sink;
+  const ListingResult result = ListResources(image, sink);
+  EXPECT_EQ(result.rows, 4096u);
+  EXPECT_EQ(sink.rows, 4096u);
+  EXPECT_TRUE(sink.whole);
+  // The headers, each entry's 8 bytes and the 16 of its data entry, and the name once.
+  EXPECT_LE(counted.Bytes(), 0x400 + 24 * 4096 + 64 + 2 + 2 * 4096);
 }
 
 TEST(ResourceListingTest, EveryNoticeHasItsText) {

@@ -1,0 +1,100 @@
+#include "listings/strings/string_places.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "image/pe_format.h"
+#include "listings/fingerprints/overlay_listing.h"
+#include "listings/resources/resource_tree.h"
+
+namespace orv {
+
+namespace {
+
+// Each data entry's bytes in the file, under the entry's type, name and language.
+class ResourceRanges final : public ResourceVisitor {
+ public:
+  ResourceRanges(ImageContext& image, std::vector<std::u16string>& names,
+                 std::vector<std::pair<uint64_t, uint64_t>>& ranges)
+      : image_(image), names_(names), ranges_(ranges) {}
+
+  bool Entry(const ResourceEntry& entry) override {
+    const Translated<uint32_t> offset = image_.Map().RvaToOffset(entry.data_rva);
+    if (!offset.found || entry.size == 0) return true;
+    std::u16string name = entry.keys[0] ? ResourceKeyText(*entry.keys[0], 0) : std::u16string();
+    name += u'/';
+    name += ResourcePathText(entry);
+    names_.push_back(std::move(name));
+    ranges_.emplace_back(offset.value, uint64_t{offset.value} + entry.size);
+    return true;
+  }
+
+ private:
+  ImageContext& image_;
+  std::vector<std::u16string>& names_;
+  std::vector<std::pair<uint64_t, uint64_t>>& ranges_;
+};
+
+}  // namespace
+
+StringPlaces::StringPlaces(ImageContext& image) : map_(image.Map()) {
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  ResourceRanges resources(image, names_, ranges);
+  WalkResources(image, resources);
+  if (const std::optional<IMAGE_DATA_DIRECTORY> security = image.Directory(kDirectorySecurity)) {
+    // Its VirtualAddress is a file offset.
+    names_.push_back(kCertificatePlace);
+    ranges.emplace_back(security->VirtualAddress,
+                        uint64_t{security->VirtualAddress} + security->Size);
+  }
+  Index(ranges);
+  overlay_ = OverlayStart(image);
+}
+
+void StringPlaces::Index(const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+  std::vector<uint64_t> bounds;
+  for (const auto& [start, end] : ranges) {
+    if (start >= end) continue;
+    bounds.push_back(start);
+    bounds.push_back(end);
+  }
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  std::vector<uint32_t> by_start(ranges.size());
+  for (uint32_t i = 0; i < by_start.size(); ++i) by_start[i] = i;
+  std::stable_sort(by_start.begin(), by_start.end(),
+                   [&](uint32_t a, uint32_t b) { return ranges[a].first < ranges[b].first; });
+  // From bound to bound, the lowest index among the ranges open there.
+  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> open;
+  size_t next = 0;
+  for (uint64_t bound : bounds) {
+    for (; next < by_start.size() && ranges[by_start[next]].first <= bound; ++next) {
+      const auto& [start, end] = ranges[by_start[next]];
+      if (start < end) open.push(by_start[next]);
+    }
+    while (!open.empty() && ranges[open.top()].second <= bound) open.pop();
+    const uint32_t holder = open.empty() ? kNone : open.top();
+    if (stretches_.empty() || stretches_.back().holder != holder)
+      stretches_.push_back({bound, holder});
+  }
+}
+
+CellView StringPlaces::At(uint64_t offset, bool mapped) {
+  auto after = std::upper_bound(stretches_.begin(), stretches_.end(), offset,
+                                [](uint64_t value, const Stretch& s) { return value < s.start; });
+  if (after != stretches_.begin() && (after - 1)->holder != kNone)
+    return names_[(after - 1)->holder];
+  if (offset <= UINT32_MAX && mapped) {
+    const std::optional<uint32_t> section =
+        map_.SectionHoldingOffset(static_cast<uint32_t>(offset));
+    if (!section) return kHeaderPlace;
+    if (*section >= section_names_.size()) section_names_.resize(*section + 1);
+    std::optional<std::u16string>& name = section_names_[*section];
+    if (!name) name = map_.SectionName(*section);
+    return *name;
+  }
+  if (overlay_ && offset >= *overlay_) return kOverlayPlace;
+  return {};
+}
+
+}  // namespace orv
