@@ -14,19 +14,17 @@ namespace {
 // count must not make one lookup read without end.
 constexpr uint32_t kMaxExports = 1u << 20;
 
-std::vector<uint32_t> ReadArray32(FileReader& memory, uint32_t rva, uint32_t count) {
-  std::vector<uint8_t> bytes(size_t{count} * 4);
+// `count` little-endian values of `Value`'s width from `rva` on; zeros past the module.
+template <typename Value>
+std::vector<Value> ReadArray(FileReader& memory, uint32_t rva, uint32_t count) {
+  std::vector<uint8_t> bytes(size_t{count} * sizeof(Value));
   ReadZeroFilled(memory, rva, bytes.data(), bytes.size());
-  std::vector<uint32_t> values(count);
-  for (uint32_t i = 0; i < count; ++i) values[i] = LoadU32(bytes.data() + size_t{i} * 4);
-  return values;
-}
-
-std::vector<uint16_t> ReadArray16(FileReader& memory, uint32_t rva, uint32_t count) {
-  std::vector<uint8_t> bytes(size_t{count} * 2);
-  ReadZeroFilled(memory, rva, bytes.data(), bytes.size());
-  std::vector<uint16_t> values(count);
-  for (uint32_t i = 0; i < count; ++i) values[i] = LoadU16(bytes.data() + size_t{i} * 2);
+  std::vector<Value> values(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* at = bytes.data() + size_t{i} * sizeof(Value);
+    values[i] =
+        sizeof(Value) == 4 ? static_cast<Value>(LoadU32(at)) : static_cast<Value>(LoadU16(at));
+  }
   return values;
 }
 
@@ -48,9 +46,10 @@ const std::vector<ExportNames::Export>& ExportNames::ExportsOf(size_t index) {
   const uint32_t limit = std::min(kMaxExports, module.size / 4);
   const uint32_t functions_count = std::min(LoadU32(b + 20), limit);
   const uint32_t names_count = std::min(LoadU32(b + 24), limit);
-  const std::vector<uint32_t> functions = ReadArray32(memory, LoadU32(b + 28), functions_count);
-  const std::vector<uint32_t> names = ReadArray32(memory, LoadU32(b + 32), names_count);
-  const std::vector<uint16_t> ordinals = ReadArray16(memory, LoadU32(b + 36), names_count);
+  const std::vector<uint32_t> functions =
+      ReadArray<uint32_t>(memory, LoadU32(b + 28), functions_count);
+  const std::vector<uint32_t> names = ReadArray<uint32_t>(memory, LoadU32(b + 32), names_count);
+  const std::vector<uint16_t> ordinals = ReadArray<uint16_t>(memory, LoadU32(b + 36), names_count);
   std::vector<std::u16string> function_names(functions_count);
   char16_t buffer[kMaxNarrowString];
   for (uint32_t i = 0; i < names_count; ++i) {
