@@ -70,6 +70,17 @@ struct RowBudget {
     --remaining;
     return true;
   }
+  // Whether a heading that is no row may go out: not once the output has passed its
+  // bound, which then cuts the dump as a row past it would.
+  bool Room() {
+    if (!out || truncated) return false;
+    if (written.Bytes() > output_limit) {
+      output_cut = true;
+      truncated = true;
+      return false;
+    }
+    return true;
+  }
 };
 
 // Hands the rows of a listing to the writer while the budget lasts.
@@ -92,62 +103,74 @@ class BudgetSink final : public ExportSink {
   RowBudget& budget_;
 };
 
-// Hands the rows on to `next` and keeps those it takes: the descriptors of a table,
-// whose thunks follow once every descriptor is out, are listed once.
-class KeptRows final : public RowSink {
+// Hands each descriptor row of a listing to its thunks: the writer begins the row's
+// thunks, the thunks' listing runs, and the row is let go, so that memory does not grow
+// with the descriptors. With `charged` each row counts against the budget first (JSON,
+// which writes each row with its thunks); otherwise the rows were printed and counted
+// before, and the second listing of them stops after the `rows` that were (text).
+class ThunksOfEachRow final : public RowSink {
  public:
-  explicit KeptRows(RowSink& next) : next_(next) {}
+  ThunksOfEachRow(ImageContext& image, const TableEntry& table, DumpWriter& writer,
+                  RowBudget& budget, bool charged, uint64_t rows)
+      : image_(image),
+        table_(table),
+        writer_(writer),
+        budget_(budget),
+        charged_(charged),
+        rows_(rows),
+        wide_(image.Format() == ImageFormat::kPe32Plus) {}
 
   bool Row(const CellView* cells, size_t count) override {
-    if (!next_.Row(cells, count)) return false;
-    first_cells_.push_back(ends_.size());
-    for (size_t i = 0; i < count; ++i) {
-      text_.append(cells[i]);
-      ends_.push_back(text_.size());
-    }
+    if (index_ == rows_ || !budget_.out) return false;
+    if (charged_ ? !budget_.Take() : !budget_.Room()) return false;
+    writer_.BeginThunks(index_, cells, count, wide_);
+    BudgetSink thunks(writer_, budget_);
+    failed_ += table_.listing.thunks(image_, index_, thunks).failed_translations;
+    writer_.EndThunks();
+    ++index_;
     return true;
   }
-  // The cells of row `row`, valid until the next call.
-  const std::vector<CellView>& Cells(uint64_t row) {
-    const auto at = static_cast<size_t>(row);
-    const size_t first = first_cells_[at];
-    const size_t last = at + 1 < first_cells_.size() ? first_cells_[at + 1] : ends_.size();
-    cells_.clear();
-    for (size_t i = first; i < last; ++i) {
-      const size_t begin = i == 0 ? 0 : ends_[i - 1];
-      cells_.emplace_back(text_.data() + begin, ends_[i] - begin);
-    }
-    return cells_;
+  uint64_t RowsLeft() const override {
+    if (!charged_) return rows_ - index_;
+    return budget_.out && !budget_.truncated ? budget_.remaining : 0;
   }
+  // The thunks' failed translations; the descriptors' are their listing's.
+  uint64_t Failed() const { return failed_; }
 
  private:
-  RowSink& next_;
-  std::u16string text_;              // every cell, one after the other
-  std::vector<size_t> ends_;         // where each cell ends in text_
-  std::vector<size_t> first_cells_;  // each row's first cell
-  std::vector<CellView> cells_;
+  ImageContext& image_;
+  const TableEntry& table_;
+  DumpWriter& writer_;
+  RowBudget& budget_;
+  const bool charged_;
+  const uint64_t rows_;
+  const bool wide_;
+  uint64_t index_ = 0;
+  uint64_t failed_ = 0;
 };
 
-// The descriptors, then each descriptor's thunks in turn, with the descriptor's row as it
-// was listed.
+// The descriptors and each descriptor's thunks, in the order the writer writes them: in
+// JSON one listing, each row followed by its thunks; in text the descriptor table, then a
+// second listing of the same rows, each heading its thunks. Either way a row is charged
+// to the budget once, and nothing of it is kept.
 uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWriter& writer,
                          RowBudget& budget) {
   writer.BeginDescriptors(table);
-  BudgetSink out(writer, budget);
-  KeptRows descriptors(out);
-  const ListingResult listed = table.listing.rows(image, descriptors);
-  uint64_t failed = listed.failed_translations;
-  writer.EndDescriptors();
-  const bool wide = image.Format() == ImageFormat::kPe32Plus;
-  for (uint64_t index = 0; index < listed.rows; ++index) {
-    if (!budget.out || (budget.truncated && !writer.WritesEveryDescriptor())) break;
-    const std::vector<CellView>& row = descriptors.Cells(index);
-    writer.BeginThunks(index, row.data(), row.size(), wide);
-    if (!budget.truncated) {
-      BudgetSink thunks(writer, budget);
-      failed += table.listing.thunks(image, index, thunks).failed_translations;
+  uint64_t failed = 0;
+  if (writer.NestsThunks()) {
+    ThunksOfEachRow each(image, table, writer, budget, true, UINT64_MAX);
+    failed = table.listing.rows(image, each).failed_translations + each.Failed();
+    writer.EndDescriptors();
+  } else {
+    BudgetSink out(writer, budget);
+    const ListingResult listed = table.listing.rows(image, out);
+    failed = listed.failed_translations;
+    writer.EndDescriptors();
+    if (listed.rows > 0 && budget.out && !budget.truncated) {
+      ThunksOfEachRow each(image, table, writer, budget, false, listed.rows);
+      table.listing.rows(image, each);
+      failed += each.Failed();
     }
-    writer.EndThunks();
   }
   writer.EndDescriptorTable();
   return failed;

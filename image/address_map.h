@@ -31,6 +31,16 @@ struct Translated {
   bool found = true;
 };
 
+// What the loader maps at an RVA, and for how many bytes from it on that stays so: the
+// file's bytes from `offset` (the header area, or a section's raw data), zeros (a
+// section's virtual tail, past its SizeOfRawData but within its VirtualSize), or nothing.
+struct MappedPlace {
+  enum Kind { kFile, kZeros, kNone };
+  Kind kind = kNone;
+  uint32_t offset = 0;  // kFile: the file offset of the RVA
+  uint64_t run = 0;     // at least 1, and never past 2^32
+};
+
 // The section table of one image, read once for one listing (or one conversion) and
 // then asked any number of times. Each question gives the result of a walk of the
 // table in file order: the first section that holds the address wins. Nothing
@@ -47,6 +57,14 @@ class AddressMap {
   Translated<uint32_t> OffsetToRva(uint32_t offset);
   Translated<uint32_t> VaToOffset(uint64_t va);
   Translated<uint32_t> RvaToOffset(uint32_t rva);
+  // The RVA of a VA: VA - image base, modulo 2^32 in a PE32 image; not found in a PE32+
+  // image when it is 2^32 or more.
+  Translated<uint32_t> VaToRva(uint64_t va);
+  // Where the image that the loader maps holds `rva`, by the rules of RvaToOffset: the
+  // header area and each section's raw data hold the file's bytes, the rest of a
+  // section's VirtualSize holds zeros. In the mapped layout the reader holds every RVA
+  // below its size at that offset.
+  MappedPlace Place(uint32_t rva);
   // "IMAGE_DOS_HEADER", "Dos Stub", "IMAGE_NT_HEADERS", a section's name, or
   // "无法定位地址"; naming no place is no failure.
   std::u16string DescribeLocation(uint32_t rva);
@@ -92,6 +110,9 @@ class AddressMap {
     void Build(const std::vector<Range>& ranges);
     // The smallest index whose range holds `value`, or kNone.
     uint32_t Find(uint32_t value) const;
+    // The first breakpoint above `value`, up to which Find gives the same; 2^32 past the
+    // last.
+    uint64_t NextBreak(uint32_t value) const;
     static constexpr uint32_t kNone = UINT32_MAX;
 
    private:

@@ -7,6 +7,7 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/mapped_reader.h"
 #include "image/pe_format.h"
 
 namespace orv {
@@ -38,6 +39,8 @@ class ImageContext {
   std::optional<IMAGE_DATA_DIRECTORY> Directory(int index) const;
 
   AddressMap& Map() { return map_; }
+  // The image as the loader maps it, read by RVA: what the walks over its tables read.
+  MappedReader& Mapped() { return mapped_; }
   ImageLayout Layout() const { return map_.Layout(); }
   // The running module that the image is the memory of, when it is one; what a table
   // that compares the memory with the file reads beside the image.
@@ -52,6 +55,7 @@ class ImageContext {
   IMAGE_DOS_HEADER dos_;
   NtHeaders nt_;
   AddressMap map_;
+  MappedReader mapped_;
   RunningModule* running_ = nullptr;
 };
 

@@ -36,6 +36,8 @@ option_sets=(
   "--json --signatures" "--checksum --max-rows 2"
   "--resources" "--version-info" "--manifest" "--string-table" "--icon-groups"
   "--resources --string-table --max-rows 40"
+  # The overlay with the tables that read its start, and the descriptors at a limit.
+  "--overlay --anomalies --imphash" "--json --imports --delay-imports --max-rows 2000"
 )
 
 runs=0

@@ -20,34 +20,6 @@ std::u16string BytesText(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-std::optional<uint64_t> OverlayStart(ImageContext& image) {
-  FileReader& file = image.File();
-  const uint64_t size = file.Size();
-  uint64_t end = 0;
-  const auto consider = [&](uint64_t offset, uint64_t length) {
-    if (offset + length <= size) end = std::max(end, offset + length);
-  };
-  const NtHeaders& nt = image.Nt();
-  consider(uint64_t{image.Dos().e_lfanew} + 24, nt.FileHeader().SizeOfOptionalHeader);
-  SectionWalk walk(file, SectionTableOf(image.Dos(), nt));
-  IMAGE_SECTION_HEADER header{};
-  while (walk.NextSectionHeader(header)) consider(header.PointerToRawData, header.SizeOfRawData);
-  const uint32_t directories = std::min<uint32_t>(nt.NumberOfRvaAndSizes(), 16);
-  for (uint32_t i = 0; i < directories; ++i) {
-    const auto index = static_cast<int>(i);
-    if (index == kDirectorySecurity) continue;
-    const IMAGE_DATA_DIRECTORY& d = nt.DataDirectory(index);
-    const Translated<uint32_t> offset = image.Map().RvaToOffset(d.VirtualAddress);
-    if (offset.found) {
-      consider(offset.value, d.Size);
-    } else if (d.VirtualAddress < size) {
-      consider(d.VirtualAddress, d.Size);
-    }
-  }
-  if (size > end) return end;
-  return std::nullopt;
-}
-
 ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
   const std::optional<uint64_t> start = OverlayStart(image);
   FileReader& file = image.File();

@@ -256,14 +256,14 @@ ImportImage DamagedImports() {
   return built;
 }
 
-// A name entry that no section holds is read at offset 0: the hint is "MZ", the name
-// the zero bytes after it.
+// A name entry that no section holds reads as the loader maps it there, nothing: the
+// hint 0000 and no name.
 Rows DamagedThunkRows(const ImportImage& built, size_t index) {
   Rows rows;
   const uint32_t rva = built.layout.original_first_thunk_rva[index];
   for (uint32_t k = 0; k < 3; ++k) {
     rows.push_back({Hex8(rva + 4 * k), Hex8(rva - 0x1000 + 0x400 + 4 * k), Hex8(0x00090100 + 4 * k),
-                    L"5A4D", L""});
+                    L"0000", L""});
   }
   return rows;
 }
