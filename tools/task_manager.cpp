@@ -130,6 +130,7 @@ void OnModuleListMenu(LPARAM where) {
     // From the keyboard: the focused row, under its place.
     row = static_cast<int>(
         SendMessageW(module_list.Window(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (row < 0) return;
     RECT item{LVIR_BOUNDS, 0, 0, 0};
     SendMessageW(module_list.Window(), LVM_GETITEMRECT, static_cast<WPARAM>(row),
                  reinterpret_cast<LPARAM>(&item));
