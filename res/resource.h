@@ -159,3 +159,5 @@
 #define IDC_STRING_UTF16_UNICODE 1104
 #define IDC_STRING_UTF8 1105
 #define IDC_STRING_STATUS 1106
+// The comparison of a module with its file (125): the counts under its list (1057)
+#define IDC_COMPARISON_COUNTS 1121

@@ -441,6 +441,9 @@ right_click_module() {
 right_click_module
 xdotool key Down Down Return
 wait_for_window '^与文件比较'
+# Its last rows: the import address table's slots and the counts.
+xdotool key End
+sleep 1
 shoot module-comparison '与文件比较*'
 close_child "$(window_titles | grep -m 1 '^与文件比较')"
 right_click_module

@@ -37,6 +37,12 @@ INT_PTR OnInitComparison(HWND window, const ModuleTarget& target) {
     ImageSession session(target);
     FillList(session, comparison_list, orv::ListFileComparison);
   });
+  // The counts of the last row stay in sight, however far the list scrolls.
+  const orv::CellTable& rows = comparison_list.Table();
+  if (rows.Rows() > 0 && rows.Cell(rows.Rows() - 1, 3) == orv::kTotalText) {
+    const orv::CellView counts = rows.Cell(rows.Rows() - 1, 4);
+    SetDlgItemTextW(window, IDC_COMPARISON_COUNTS, ToWide(counts).c_str());
+  }
   return TRUE;
 }
 

@@ -211,7 +211,7 @@ TEST_F(TaskManagerMemoryImageTest, ViewCompareAndSaveTheLibraryOfARunningProgram
   const std::wstring pid = std::to_wstring(target.Id());
   const std::wstring saved = OwnFolder() + L"saved.dll";
   Rows comparison;
-  std::wstring comparison_title;
+  std::wstring comparison_title, counts;
   RunTaskManager(
       [&](HWND manager, HWND modules) {
         const int row = RowOfModule(modules, library);
@@ -219,6 +219,7 @@ TEST_F(TaskManagerMemoryImageTest, ViewCompareAndSaveTheLibraryOfARunningProgram
         ExpectDialog([&](HWND window) {
           comparison_title = WindowText(window);
           comparison = ListRows(GetDlgItem(window, IDC_TABLE_LIST));
+          counts = ItemText(window, IDC_COMPARISON_COUNTS);
         });
         ChooseFromModuleMenu(manager, row, L"与文件比较");
         EXPECT_EQ(offered_entries, (std::vector<std::wstring>{L"查看", L"与文件比较", L"转储..."}));
@@ -245,6 +246,8 @@ TEST_F(TaskManagerMemoryImageTest, ViewCompareAndSaveTheLibraryOfARunningProgram
   EXPECT_TRUE(patch_found);
   EXPECT_TRUE(import_found);
   EXPECT_EQ(comparison.back()[3], L"合计");
+  EXPECT_EQ(counts, comparison.back()[4]) << "the counts stay in sight under the list";
+  EXPECT_EQ(counts.rfind(L"重定位 " + std::to_wstring(relocated) + L"，", 0), 0u) << Narrow(counts);
 
   ASSERT_EQ(MessageBoxes().size(), 1u);
   EXPECT_EQ(MessageBoxes()[0].text, L"已保存到 " + saved);
