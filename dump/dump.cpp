@@ -13,6 +13,7 @@
 #include "image/running_module.h"
 #include "image/text.h"
 #include "listings/export_listing.h"
+#include "listings/fingerprints/fingerprint_session.h"
 #include "listings/format_notice.h"
 #include "listings/summary_notes.h"
 #include "listings/table_registry.h"
@@ -176,17 +177,27 @@ uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWrite
   return failed;
 }
 
-// A table of rows alone; returns its failed translations, keeps in `table_cut` how much
-// of the section table its listing read, when that fell short, and adds its notices to
-// `notices`.
+// The fingerprint tables that the options ask for, which share one reading of the file.
+std::vector<FingerprintSession::Listing> FingerprintListings(const DumpOptions& options) {
+  std::vector<FingerprintSession::Listing> listings;
+  for (const TableEntry& table : Tables()) {
+    if (table.fingerprint && options.tables.Has(table)) listings.push_back(table.listing.rows);
+  }
+  return listings;
+}
+
+// A table of rows alone, a fingerprint through `fingerprints`; returns its failed
+// translations, keeps in `table_cut` how much of the section table its listing read,
+// when that fell short, and adds its notices to `notices`.
 uint64_t DumpRows(ImageContext& image, const TableEntry& table, const ListingOptions& options,
-                  DumpWriter& writer, RowBudget& budget, SectionTableCut& table_cut,
-                  uint32_t& notices) {
+                  FingerprintSession& fingerprints, DumpWriter& writer, RowBudget& budget,
+                  SectionTableCut& table_cut, uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
   const ListingResult listed = table.listing.with_options
                                    ? table.listing.with_options(image, options, rows)
-                                   : table.listing.rows(image, rows);
+                               : table.fingerprint ? fingerprints.List(table.listing.rows, rows)
+                                                   : table.listing.rows(image, rows);
   writer.EndRows();
   if (listed.section_table.left_out > 0) table_cut = listed.section_table;
   notices |= listed.notices;
@@ -240,6 +251,7 @@ int DumpContext(ImageContext& image, std::string_view display_name, const DumpOp
   bool names_cut = false;
   const std::unique_ptr<DumpWriter> writer =
       options.json ? MakeJsonWriter(out) : MakeTextWriter(out);
+  FingerprintSession fingerprints(image, FingerprintListings(options));
 
   writer->BeginFile(name);
   for (const TableEntry& table : Tables()) {
@@ -250,8 +262,8 @@ int DumpContext(ImageContext& image, std::string_view display_name, const DumpOp
         writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
-        notices +=
-            DumpRows(image, table, options.listing, *writer, budget, table_cut, format_notices);
+        notices += DumpRows(image, table, options.listing, fingerprints, *writer, budget, table_cut,
+                            format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);
@@ -262,7 +274,7 @@ int DumpContext(ImageContext& image, std::string_view display_name, const DumpOp
     }
   }
   // Any reader of the section table may have met the end of the file; all read the same.
-  if (table_cut.left_out == 0) table_cut = image.SectionTable();
+  table_cut = SectionTableNotice(image, table_cut);
   // Each kind of what the listings met in the file is said once, and counts once.
   const std::vector<const char16_t*> format_texts = FormatNoticeTexts(format_notices);
   notices += format_texts.size();

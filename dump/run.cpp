@@ -256,7 +256,7 @@ size_t Workers(const DumpArguments& parsed, const InputSequence& inputs) {
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   if (const std::optional<size_t> count = inputs.KnownCount())
     workers = std::min(workers, std::max<size_t>(*count, 1));
-  return workers;
+  return std::min(workers, kMaxWorkers);
 }
 
 // The run itself; it stops at the first file after which `out` has failed.

@@ -10,6 +10,7 @@
 #include "image/pe_format.h"
 #include "tests/support/hostile_images.h"
 #include "tests/support/loader_images.h"
+#include "tests/support/overlapping_sections.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
 #include "tests/support/signed_data_builder.h"
@@ -635,6 +636,12 @@ int main(int argc, char** argv) {
   // end of its raw data, and a directory in a virtual tail before an overlay.
   ok &= WriteFile(dir, "imports_at_raw_end.bin", ImportsAtRawEnd());
   ok &= WriteFile(dir, "relocations_in_virtual_tail.bin", RelocationsInVirtualTail());
+
+  // Section headers that all claim the whole file as their raw data, and ones that claim
+  // it from 40 bytes apart: the fingerprints hash a shared range once, and stop at their
+  // budget where the ranges only overlap. The hostile-file tests build the largest.
+  ok &= WriteFile(dir, "overlapping_sections.bin", orv::test::OverlappingSections(4096));
+  ok &= WriteFile(dir, "overlapping_raw_data.bin", orv::test::OverlappingSections(4096, 40));
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

@@ -43,7 +43,8 @@ class ImageSession {
   // Once a listing's rows show: the out-of-range notice once if any of its translations
   // failed, the row bound's notice when the window's table was full, the name search's
   // notice when it ended at its budget, then what
-  // ReportReadError and ReportSectionTableCut say.
+  // ReportReadError and ReportSectionTableCut say. Each notice comes once in a session,
+  // however many of its listings meet the same thing.
   void ReportListing(const orv::ListingResult& result);
   // Called once the fill has written what it read: when a read of the file failed in
   // it, shows the open-failure message with the reason, once. The rows read stay. Of a
@@ -52,7 +53,7 @@ class ImageSession {
   void ReportReadError();
   // Called at the same time: when the section table ran past the end of the file, for the
   // fill's own listing (`listing_cut`) or for a translation, shows the notice that says
-  // so, once.
+  // so, once; never for a file without a PE header, which has no section table.
   void ReportSectionTableCut(const orv::SectionTableCut& listing_cut = {});
 
  private:

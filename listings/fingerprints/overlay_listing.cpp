@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "image/block_read.h"
 #include "image/layout.h"
 #include "image/text.h"
 #include "listings/fingerprints/entropy.h"
@@ -20,18 +19,15 @@ std::u16string BytesText(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
-  const std::optional<uint64_t> start = OverlayStart(image);
+ListingResult ListOverlay(ImageContext& image, const FingerprintFigures& figures, RowSink& sink) {
+  const std::optional<uint64_t> start = figures.overlay_start;
   FileReader& file = image.File();
   std::u16string offset = u"无", length = u"0", entropy = EntropyText(0), head, kind;
   if (start) {
-    ByteHistogram histogram;
-    ReadInBlocks(file, *start, file.Size() - *start,
-                 [&histogram](const uint8_t* data, size_t size) { histogram.Add(data, size); });
     uint8_t first[16] = {};
     offset = OffsetText(*start);
-    length = FromUtf8(std::to_string(file.Size() - *start));
-    entropy = EntropyText(histogram.Entropy());
+    length = FromUtf8(std::to_string(figures.size - *start));
+    entropy = EntropyText(figures.overlay_entropy);
     head = BytesText(first, file.ReadAt(*start, first, sizeof first));
     const NtHeaders& nt = image.Nt();
     const std::optional<IMAGE_DATA_DIRECTORY> security = image.Directory(kDirectorySecurity);
@@ -50,6 +46,10 @@ ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
                                           {u"前 16 字节", head},
                                           {u"类型", kind}};
   return EmitRows(sink, rows);
+}
+
+ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
+  return ListOverlay(image, ReadFingerprints(image, kNeedOverlay), sink);
 }
 
 }  // namespace orv

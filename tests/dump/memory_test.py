@@ -172,9 +172,9 @@ class ManyDescriptors(unittest.TestCase):
 
 
 def peak_and_digest(*args, stall=0):
-    """(status, SHA-256 and length of the output, peak RSS in MB): the output read as it
-    comes, after `stall` seconds of reading nothing, so that the test itself holds none
-    of it."""
+    """(status, SHA-256 and length of the output, peak RSS in MB, stderr without time's
+    report): the output read as it comes, after `stall` seconds of reading nothing, so
+    that the test itself holds none of it."""
     digest, length = hashlib.sha256(), 0
     with subprocess.Popen(["/usr/bin/time", "-v", *DUMP, *args], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE) as p:
@@ -186,7 +186,8 @@ def peak_and_digest(*args, stall=0):
         status = p.wait(timeout=600)
     found = MAX_RSS.search(err)
     assert found, err[-500:]
-    return status, digest.hexdigest(), length, int(found.group(1)) / 1024
+    said = err[:err.find(b"\tCommand being timed")]
+    return status, digest.hexdigest(), length, int(found.group(1)) / 1024, said
 
 
 class ManyWorkers(unittest.TestCase):
@@ -207,8 +208,10 @@ class ManyWorkers(unittest.TestCase):
     @unittest.skipIf(WINDOWS and POINTER_BYTES == 8,
                      "natively and in the 32-bit build, whose address space it could fill")
     def test_a_thousand_workers_behind_a_reader_that_stalls_hold_one_budget(self):
-        """800 files in flight could hold 1 MiB each: 800 MiB natively, and more than a
-        32-bit process has room for beside a thousand threads."""
+        """800 files in flight could hold 1 MiB each and their block caches and section
+        tables: 800 MiB natively, and more than a 32-bit process has room for beside a
+        thousand threads. The run's open files are bounded as its held output is, so that
+        -j 1024 writes what -j 16 writes, and says nothing else."""
         files = 800
         listing = os.path.join(self.tmp.name, "wide.list")
         with open(listing, "w") as f:
@@ -220,12 +223,13 @@ class ManyWorkers(unittest.TestCase):
         expected = hashlib.sha256()
         for _ in range(files):
             expected.update(one.stdout)
-        # What -j 16 writes, as the files' order says.
+        # What -j 16 writes, as the files' order says, and no word of workers.
         got = peak_and_digest("-j", "1024", *args, "--files-from", listing, stall=5)
         print(f"-j 1024, {files} files behind a stalled reader: peak {got[3]:.0f} MB")
         self.assertEqual(got[:3], (0, expected.hexdigest(), files * len(one.stdout)))
+        self.assertEqual(got[4], b"")
         if not WINDOWS:
-            self.assertLess(got[3], 400)
+            self.assertLess(got[3], 200)
 
     @unittest.skipIf(WINDOWS, "ulimit would limit the emulator, not the program")
     def test_workers_that_cannot_be_started_leave_the_run_to_those_that_did(self):
