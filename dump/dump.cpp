@@ -10,6 +10,7 @@
 #include "image/header_summary.h"
 #include "image/image_context.h"
 #include "image/messages.h"
+#include "image/running_module.h"
 #include "image/text.h"
 #include "listings/export_listing.h"
 #include "listings/fingerprints/fingerprint_session.h"
@@ -189,9 +190,8 @@ std::vector<FingerprintSession::Listing> FingerprintListings(const DumpOptions& 
 // translations, keeps in `table_cut` how much of the section table its listing read,
 // when that fell short, and adds its notices to `notices`.
 uint64_t DumpRows(ImageContext& image, const TableEntry& table, const ListingOptions& options,
-                  FingerprintSession& fingerprints,
-                  DumpWriter& writer, RowBudget& budget, SectionTableCut& table_cut,
-                  uint32_t& notices) {
+                  FingerprintSession& fingerprints, DumpWriter& writer, RowBudget& budget,
+                  SectionTableCut& table_cut, uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
   const ListingResult listed = table.listing.with_options
@@ -230,19 +230,20 @@ uint64_t OutputLimit(uint64_t file_size) {
   return kOutputPerFileByte * file_size + kOutputFloor;
 }
 
-int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
-              std::ostream& file_out, std::ostream& err) {
-  BlockCacheReader file(source);
+namespace {
+
+// The dump of one image, in whichever layout it is read.
+int DumpContext(ImageContext& image, std::string_view display_name, const DumpOptions& options,
+                std::ostream& file_out, std::ostream& err) {
   CountedOutput counted(file_out.rdbuf());
   std::ostream out(&counted);
   const std::u16string name = FromUtf8(display_name);
   int status = kDumpOk;
 
   // A file that fails the checks is still listed, as the windows list it.
-  ImageContext image(file);
   const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
-  const uint64_t output_limit = OutputLimit(file.Size());
+  const uint64_t output_limit = OutputLimit(image.File().Size());
   RowBudget budget{options.max_rows, out, counted, output_limit};
   uint64_t notices = 0;
   uint32_t format_notices = 0;
@@ -261,8 +262,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
         writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
-        notices += DumpRows(image, table, options.listing, fingerprints, *writer, budget,
-                            table_cut, format_notices);
+        notices += DumpRows(image, table, options.listing, fingerprints, *writer, budget, table_cut,
+                            format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);
@@ -303,6 +304,23 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     err << Shown(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
   for (const char16_t* text : format_texts) err << Shown(name) << ": " << ToUtf8(text) << '\n';
   return status;
+}
+
+}  // namespace
+
+int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
+              std::ostream& out, std::ostream& err) {
+  BlockCacheReader file(source);
+  ImageContext image(file);
+  return DumpContext(image, display_name, options, out, err);
+}
+
+int DumpModuleImage(RunningModule& module, std::string_view display_name,
+                    const DumpOptions& options, std::ostream& out, std::ostream& err) {
+  BlockCacheReader memory(module.Memory());
+  ImageContext image(memory, module.Module().base, ImageLayout::kMapped);
+  image.SetRunning(&module);
+  return DumpContext(image, display_name, options, out, err);
 }
 
 }  // namespace orv

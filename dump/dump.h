@@ -9,6 +9,7 @@
 #include "base/exit_status.h"
 #include "image/file_reader.h"
 #include "image/header_summary.h"
+#include "image/running_module.h"
 #include "listings/table_registry.h"
 
 namespace orv {
@@ -44,6 +45,11 @@ struct DumpOptions {
 // for a piece that a row prints, and the cache fetches a few times what is asked.
 int DumpImage(FileReader& file, std::string_view display_name, const DumpOptions& options,
               std::ostream& out, std::ostream& err);
+
+// The same for a module of a running process, read from its memory at its base (the
+// mapped layout), with the tables that read it beside its file.
+int DumpModuleImage(RunningModule& module, std::string_view display_name,
+                    const DumpOptions& options, std::ostream& out, std::ostream& err);
 
 // Whether the header checks passed; when they did not, writes the message that names the
 // signature missing to `err`.

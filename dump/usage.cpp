@@ -18,6 +18,8 @@ constexpr char kOtherForms[] =
     "       orvaldin-dump (--va X | --rva X | --offset X) [--json] FILE...\n"
     "       orvaldin-dump (--hex | --hex-rva | --hex-va) X[:LENGTH] [--json] FILE...\n"
     "       orvaldin-dump --stamp X [--json]\n"
+    "       orvaldin-dump --process PID[:MODULE] [TABLE...] [--json]\n"
+    "                     [--save-image FILE]\n"
     "       orvaldin-dump --version\n";
 // The tables, one line each: a new table adds its line and moves no other.
 constexpr char kTablesStart[] =
@@ -64,6 +66,15 @@ constexpr char kRest[] =
     "  byte. X has up to 16 digits (an RVA 8); LENGTH is decimal, or hexadecimal after\n"
     "  0x. Fewer bytes than LENGTH (past the end of the file, or at an address that no\n"
     "  section holds) are said on stderr, with status 3.\n"
+    "--process PID[:MODULE]: instead of FILEs, a module of the running process PID as\n"
+    "  it lies in memory, at its base: the main module, or the one whose file name or\n"
+    "  path is MODULE. Every table reads it; --compare-file compares it with its file.\n"
+    "  A page that cannot be read reads as zeros, and the pages are named on stderr\n"
+    "  (status 3). The Windows builds alone read processes: the 32-bit one 32-bit\n"
+    "  processes, the 64-bit one 64-bit ones and the 32-bit modules of 32-bit ones.\n"
+    "--save-image FILE: with --process, the module's memory as an image file (each\n"
+    "  section's raw data at its VirtualAddress, ImageBase its base, the checksum\n"
+    "  computed afresh), written whole or not at all; with no table option, no table.\n"
     "A conversion prints only the conversion, so it takes no table option or --max-rows.\n"
     "JSON forms: {\"file\":\"a.dll\",\"va\":\"10001050\",\"rva\":\"00001050\",\n"
     "  \"offset\":\"00000450\",\"location\":\".text\",\"notices\":0},\n"

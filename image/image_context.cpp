@@ -11,11 +11,11 @@ ImageContext::ImageContext(FileReader& file)
       map_(file, SignaturesPass() ? nt_.ImageBase() : 0),
       mapped_(file, map_) {}
 
-ImageContext::ImageContext(FileReader& file, uint64_t image_base)
+ImageContext::ImageContext(FileReader& file, uint64_t image_base, ImageLayout layout)
     : file_(file),
       dos_(ReadDosHeader(file)),
       nt_(ReadNtHeaders(file, dos_.e_lfanew)),
-      map_(file, image_base),
+      map_(file, image_base, layout),
       mapped_(file, map_) {}
 
 bool ImageContext::SignaturesPass() const {

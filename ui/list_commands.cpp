@@ -5,13 +5,15 @@
 #include <commdlg.h>
 
 #include <cwctype>
+#include <ostream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
-#include "base/win32_error.h"
+#include "base/win32_output_file.h"
 #include "image/messages.h"
 #include "ui/clipboard.h"
 #include "ui/list_view.h"
-#include "ui/whole_file.h"
 #include "ui/wide.h"
 
 namespace {
@@ -38,6 +40,38 @@ constexpr FormatChoice kFormats[] = {
 constexpr wchar_t kFormatFilter[] =
     L"制表符分隔的文本 (*.tsv)\0*.tsv\0CSV (*.csv)\0*.csv\0JSON (*.json)\0*.json\0";
 
+// The rows' text on its way into a file written whole or not at all, in blocks.
+class OutputFileBuffer final : public std::streambuf {
+ public:
+  OutputFileBuffer(Win32OutputFile& file, orv::FileError& error)
+      : file_(file), error_(error), bytes_(64 * 1024) {
+    setp(bytes_.data(), bytes_.data() + bytes_.size());
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    const auto* data = reinterpret_cast<const unsigned char*>(pbase());
+    const auto size = static_cast<size_t>(pptr() - pbase());
+    setp(bytes_.data(), bytes_.data() + bytes_.size());
+    return !error_.Failed() && file_.Write(data, size, error_);
+  }
+
+  Win32OutputFile& file_;
+  orv::FileError& error_;
+  std::vector<char> bytes_;
+};
+
 bool EndsWith(const std::wstring& path, const wchar_t* ending) {
   const size_t length = std::wcslen(ending);
   return path.size() >= length && _wcsicmp(path.c_str() + path.size() - length, ending) == 0;
@@ -56,6 +90,13 @@ std::wstring OfferedName(HWND window) {
 }
 
 }  // namespace
+
+int ChooseMenuCommand(HMENU menu, HWND owner, POINT at) {
+  return TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, owner,
+                        nullptr);
+}
+
+decltype(&ChooseMenuCommand) ChooseFromMenu = ChooseMenuCommand;
 
 void VirtualList::CopySelectedRows() const {
   // The column headers, then each selected row: cells split by tabs, lines by CR LF.
@@ -128,8 +169,7 @@ void VirtualList::ShowMenu(LPARAM where) {
   for (size_t i = 0; i < own.size(); ++i) {
     AppendMenuW(menu, MF_STRING, kFirstRowCommand + i, own[i].text.c_str());
   }
-  const UINT chosen = static_cast<UINT>(TrackPopupMenu(
-      menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, list_, nullptr));
+  const auto chosen = static_cast<UINT>(ChooseFromMenu(menu, list_, point));
   DestroyMenu(menu);
   switch (chosen) {
     case kCopyCell: {
@@ -178,16 +218,21 @@ void VirtualList::Save() {
   for (const FormatChoice& choice : kFormats) {
     if (EndsWith(path, choice.extension)) format = choice.format;
   }
+  // The rows go to a file beside the chosen one, which takes its name once they are all
+  // written: a save that fails leaves no half file, and the file it would replace as it was.
   HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  WholeFile file(path);
-  if (file.Error() == 0) {
-    orv::SaveRows(format, *table_, order_, {&saved_headers_, kept_cells_}, file.Stream());
-    file.Commit();
+  Win32OutputFile file;
+  orv::FileError error;
+  if (file.Create(path, error)) {
+    OutputFileBuffer buffer(file, error);
+    std::ostream out(&buffer);
+    orv::SaveRows(format, *table_, order_, {&saved_headers_, kept_cells_}, out);
+    out.flush();
+    if (out && !error.Failed()) file.Commit(error);
   }
   SetCursor(cursor);
-  if (file.Error() != 0) {
-    const std::wstring text =
-        L"无法写入选定的文件！(" + ToWide(SystemErrorText(file.Error())) + L")";
+  if (error.Failed()) {
+    const std::wstring text = L"无法写入选定的文件！(" + ToWide(error.system_reason) + L")";
     MessageBoxW(window_, text.c_str(), ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
   }
 }

@@ -334,12 +334,6 @@ LRESULT CALLBACK VirtualList::ListProc(HWND window, UINT message, WPARAM wparam,
         return DefSubclassProc(window, message, wparam, lparam) | DLGC_WANTMESSAGE;
       }
       break;
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wparam) == window) {
-        RunFill(self.window_, [&self, lparam] { self.ShowMenu(lparam); });
-        return 0;
-      }
-      break;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
       // The list would size the column to all its rows, asking for every cell.
@@ -385,6 +379,13 @@ LRESULT CALLBACK VirtualList::WindowProc(HWND window, UINT message, WPARAM wpara
   switch (message) {
     case WM_NOTIFY:
       if (self.OnNotify(*reinterpret_cast<const NMHDR*>(lparam))) return 0;
+      break;
+    case WM_CONTEXTMENU:
+      // The list hands its right click, or the menu key, to its window.
+      if (self.list_ != nullptr && reinterpret_cast<HWND>(wparam) == self.list_) {
+        RunFill(window, [&self, lparam] { self.ShowMenu(lparam); });
+        return 0;
+      }
       break;
     case WM_COMMAND:
       if (self.box_ != nullptr && reinterpret_cast<HWND>(lparam) == self.box_ &&

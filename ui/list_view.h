@@ -31,6 +31,13 @@ bool SetUpReportList(HWND list, const std::array<orv::ColumnSpec, N>& columns) {
   return SetUpReportList(list, columns.data(), N);
 }
 
+// Shows the context menu `menu` at `at` (screen coordinates), owned by `owner`, and
+// returns the chosen entry's identifier, or 0.
+int ChooseMenuCommand(HMENU menu, HWND owner, POINT at);
+// What a list's context menu is shown with: ChooseMenuCommand. A test seam only; the
+// window tests choose an entry here as a click would.
+extern decltype(&ChooseMenuCommand) ChooseFromMenu;
+
 // A column fits its header and the cells of this many rows from the top, besides those in
 // view.
 inline constexpr uint64_t kFittedRows = 200;

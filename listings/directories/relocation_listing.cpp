@@ -163,4 +163,21 @@ ListingResult ListRelocations(ImageContext& image, RowSink& sink) {
   });
 }
 
+void ForEachRelocation(ImageContext& image,
+                       const std::function<bool(uint32_t type, uint32_t rva)>& visit) {
+  MappedReader& mapped = image.Mapped();
+  WalkBlocks(image, [&](const Block& block, FailureCount&, ListingResult&) {
+    const uint64_t first = block.rva + kBlockHeader;
+    const uint64_t count =
+        std::min(block.entries, RecordsWithin(mapped, first, block.entries * 2, 2));
+    for (uint64_t i = 0; i < count; ++i) {
+      uint8_t b[2] = {};
+      ReadZeroFilled(mapped, first + 2 * i, b, sizeof b);
+      const uint16_t value = LoadU16(b);
+      if (!visit(value >> 12u, block.page + (value & 0x0FFFu))) return false;
+    }
+    return true;
+  });
+}
+
 }  // namespace orv

@@ -98,7 +98,7 @@ std::wstring TipAt(HWND list, int row, int column) {
 }
 
 // Chooses the context menu's entry `key` (its underlined letter) for the cell.
-void ChooseFromMenu(HWND list, int row, int column, wchar_t key) {
+void ChooseFromCellMenu(HWND list, int row, int column, wchar_t key) {
   // The menu's own loop takes the key from the queue once the menu is open.
   PostMessageW(list, WM_CHAR, key, 1);
   const POINT point = CellPoint(list, row, column);
@@ -169,9 +169,9 @@ void SortFilterAndCopy(HWND viewer) {
     EXPECT_EQ(ClipboardText(), copied);
 
     // The context menu copies the cell under the click alone.
-    ChooseFromMenu(list, 1, 3, L'c');
+    ChooseFromCellMenu(list, 1, 3, L'c');
     EXPECT_EQ(ClipboardText(), L"Alpha");
-    ChooseFromMenu(list, 4, 0, L'c');
+    ChooseFromCellMenu(list, 4, 0, L'c');
     EXPECT_EQ(ClipboardText(), L"0005");
 
     // The long name is wider than a column grows: the tooltip shows it whole, and only it.
@@ -247,7 +247,7 @@ TEST_F(ListBehaviourTest, SortsFiltersCopiesAndSavesTheRowsShown) {
     TypeInto(GetDlgItem(viewer, FilterBoxId(IDC_EXPORT_LIST)), L"a");
     SaveAs(list, tsv);
     ExpectDialog([&](HWND dialog) { ChoosePath(dialog, csv); }, AfterAction::kLeave);
-    ChooseFromMenu(list, 0, 0, L's');
+    ChooseFromCellMenu(list, 0, 0, L's');
     // The file held open: the dialog asks whether to replace it, then the save says it
     // cannot.
     SaveAs(list, refused);
