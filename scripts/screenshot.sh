@@ -479,8 +479,9 @@ right_click_module() {
   xdotool mousemove "$x" "$y" click 3
   sleep 1
 }
+# The module's entries follow those of every list (复制单元格, 复制行, 全选, 另存为...).
 right_click_module
-xdotool key Down Down Return
+xdotool key Down Down Down Down Down Down Return
 wait_for_window '^与文件比较'
 # Its last rows: the import address table's slots and the counts.
 xdotool key End
@@ -488,7 +489,7 @@ sleep 1
 shoot module-comparison '与文件比较*'
 close_child "$(window_titles | grep -m 1 '^与文件比较')"
 right_click_module
-xdotool key Down Return
+xdotool key Down Down Down Down Down Return
 wait_for_window '的内存映像'
 shoot main-window-memory 'Orvaldin*'
 exec 5>&-

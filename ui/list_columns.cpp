@@ -81,10 +81,14 @@ void VirtualList::FitColumns(int only) const {
       width = std::max(width, measure.Width(cell) + CellPadding(column));
     };
     for (uint64_t index = 0; index < std::min(shown, kFittedRows); ++index) fit(index);
-    for (uint64_t index = std::max(top, kFittedRows); index < std::min(shown, top + page + 1);
-         ++index) {
-      fit(index);
+    // As many more spread over the rest, for a table whose later rows are of another kind,
+    // and the rows in view.
+    if (shown > kFittedRows) {
+      const uint64_t step = std::max<uint64_t>(1, (shown - kFittedRows) / kFittedRows);
+      for (uint64_t index = kFittedRows; index < shown; index += step) fit(index);
+      fit(shown - 1);
     }
+    for (uint64_t index = top; index < std::min(shown, top + page + 1); ++index) fit(index);
     // A width set costs the list a layout of its own: only those that change.
     width = std::min(width, kMaxFittedWidth);
     if (SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0) != width) {

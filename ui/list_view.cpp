@@ -128,10 +128,9 @@ bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count)
         0, type, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(list_id + offset)), instance, nullptr);
     SendMessageW(control, WM_SETFONT, font, FALSE);
-    // Before the list in the tab order, so that Tab goes from the box into its rows.
-    HWND before = GetWindow(list_, GW_HWNDPREV);
-    SetWindowPos(control, before != nullptr ? before : HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // After the list in the tab order: the list keeps the window's first focus, and Tab
+    // goes from the rows to the box.
+    SetWindowPos(control, list_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return control;
   };
   box_label_ = make(L"Static", L"筛选:", SS_RIGHT, kFilterLabelOffset);

@@ -38,8 +38,8 @@ int ChooseMenuCommand(HMENU menu, HWND owner, POINT at);
 // window tests choose an entry here as a click would.
 extern decltype(&ChooseMenuCommand) ChooseFromMenu;
 
-// A column fits its header and the cells of this many rows from the top, besides those in
-// view.
+// A column fits its header and the cells of this many rows from the top, as many more
+// spread over the rest, and those in view.
 inline constexpr uint64_t kFittedRows = 200;
 
 // The numbers of the controls that a list puts above itself: its filter box and the
