@@ -9,6 +9,7 @@
 #include "listings/directories/directory_span.h"
 #include "listings/fingerprints/entropy_listing.h"
 #include "listings/header_listing.h"
+#include "listings/symbol_listing.h"
 #include "listings/thunk_listing.h"
 
 namespace orv {
@@ -199,6 +200,13 @@ std::optional<ByteTarget> DebugDataBytes(ImageContext& image, uint64_t row) {
   const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), pointer = LoadU32(b + 24);
   if (pointer == 0) return std::nullopt;
   return InFile(image, pointer, size, u"调试数据 " + DebugTypeName(type));
+}
+
+std::optional<ByteTarget> SymbolTableBytes(ImageContext& image) {
+  const IMAGE_FILE_HEADER& header = image.Nt().FileHeader();
+  if (header.PointerToSymbolTable == 0) return std::nullopt;
+  return InFile(image, header.PointerToSymbolTable,
+                uint64_t{kSymbolRecordSize} * header.NumberOfSymbols, u"COFF 符号表");
 }
 
 std::optional<ByteTarget> ResourceDataBytes(ImageContext& image, const ResourceEntry& entry) {

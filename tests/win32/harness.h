@@ -73,6 +73,9 @@ DWORD ListExtendedStyle(HWND list);
 // What a user's actions send.
 void Command(HWND window, int id);
 void ClickListRow(HWND dialog, int list_id, int row);
+void DoubleClickListRow(HWND dialog, int list_id, int row);
+// Gives row `row` of `list` the focus and the selection, as the arrow keys do.
+void FocusListRow(HWND list, int row);
 // A click of the mouse on the header of column `column` of `list`, as a user sorts.
 void ClickColumnHeader(HWND list, int column);
 // Each character of `text` typed into `edit` after what it holds.
@@ -112,5 +115,17 @@ std::string Narrow(const std::wstring& text);
 std::wstring ClipboardText();
 // A key pressed on `window` (a list, say) with Ctrl held down, as a user's Ctrl+key.
 void PressWithControl(HWND window, WORD key);
+// A key pressed with the focus on `control` of `dialog`, through the dialog manager as its
+// modal loop hands it on: Escape and Enter become the dialog's IDCANCEL and IDOK unless the
+// control asks for them.
+void PressInDialog(HWND dialog, HWND control, WORD key);
+// Whether the modal window `dialog` is still open, its owner disabled: EndDialog enables the
+// owner at once, and the window goes only when its loop has ended.
+bool IsOpen(HWND dialog);
+
+// A right click on row `row` of the report list `list`, choosing the entry whose text is
+// `entry` from its context menu (none when no entry has it, or for an empty `entry`);
+// returns the entries it offered, a separator as an empty text.
+std::vector<std::wstring> ChooseFromRowMenu(HWND list, int row, const std::wstring& entry);
 
 }  // namespace wintest

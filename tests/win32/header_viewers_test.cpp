@@ -18,6 +18,7 @@
 #include "image/file_reader.h"
 #include "image/image_context.h"
 #include "image/pe_format.h"
+#include "listings/file_map/byte_targets.h"
 #include "listings/table_registry.h"
 #include "res/resource.h"
 #include "tests/support/hostile_images.h"
@@ -42,15 +43,6 @@ std::vector<std::wstring> RowOf(HWND list, const std::wstring& field) {
     if (!row.empty() && row[0] == field) return row;
   }
   return {};
-}
-
-void DoubleClickRow(HWND dialog, int list_id, int row) {
-  NMITEMACTIVATE click{};
-  click.hdr.hwndFrom = GetDlgItem(dialog, list_id);
-  click.hdr.idFrom = static_cast<UINT_PTR>(list_id);
-  click.hdr.code = NM_DBLCLK;
-  click.iItem = row;
-  SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(list_id), reinterpret_cast<LPARAM>(&click));
 }
 
 TEST_F(HeaderViewerTest, BothOpenEmptyWithoutAFile) {
@@ -94,29 +86,66 @@ TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirect
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// Row 0 opens the export viewer and row 1 the import viewer, over this window; any
-// other row nothing.
-TEST_F(HeaderViewerTest, DoubleClickOnTheExportImportOrResourceRowOpensItsViewer) {
-  OpenImage(SummaryImage());
+// A directory's row opens the window of its table over this window, on a double-click or
+// on Enter: rows 0 to 2 the export, import and resource viewers. A row without a table
+// opens its bytes in the hex view, and where the file holds none, nothing; the status line
+// says which for the focused row, and no message box ever does.
+TEST_F(HeaderViewerTest, ADirectoryRowOpensItsViewerOrItsBytesAndSaysWhich) {
+  PeBuilder image;
+  image.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  image.SetDirectory(orv::kDirectoryIat, 0x1010, 0x20);
+  image.Resize(0x600);
+  const std::wstring path = OpenImage(image.Bytes());
+  orv::MemoryReader reader(image.Bytes());
+  orv::ImageContext context(reader);
   RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
+    HWND directories = GetDlgItem(viewer, IDC_DIRECTORY_LIST);
     const struct {
       int row;
       const wchar_t* caption;
     } cases[] = {{0, L"输出表查看器"}, {1, L"输入表查看器"}, {2, L"资源查看器"}};
     for (const auto& c : cases) {
-      bool seen = false;
-      ExpectDialog([&](HWND child) {
-        seen = true;
-        EXPECT_EQ(WindowText(child), c.caption);
-        EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
-      });
-      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, c.row);
-      EXPECT_TRUE(seen) << c.row;
+      for (bool enter : {false, true}) {
+        bool seen = false;
+        ExpectDialog([&](HWND child) {
+          seen = true;
+          EXPECT_EQ(WindowText(child), TitleOf(c.caption, path));
+          EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
+        });
+        if (enter) {
+          FocusListRow(directories, c.row);
+          PressInDialog(viewer, directories, VK_RETURN);
+        } else {
+          DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, c.row);
+        }
+        EXPECT_TRUE(seen) << c.row << (enter ? " Enter" : " double-click");
+      }
     }
-    // The architecture entry (版权), which no table lists, opens nothing.
-    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 7);
-    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, -1);
+    const struct {
+      int row;
+      const wchar_t* status;
+    } rows[] = {
+        {0, L"导出表：双击或按 Enter 打开输出表查看器"},
+        {6, L"调试：双击或按 Enter 打开调试目录"},
+        {7, L"版权：没有表，文件中也没有它的字节"},
+        {orv::kDirectoryIat, L"IAT：没有表；双击或按 Enter 在十六进制中查看它的字节"},
+    };
+    for (const auto& r : rows) {
+      FocusListRow(directories, r.row);
+      EXPECT_EQ(ItemText(viewer, IDC_DIRECTORY_STATUS), r.status) << r.row;
+    }
+    // The import address table, which no table lists, opens in the hex view, from its row
+    // and from its menu; the architecture entry (版权) opens nothing and offers nothing.
+    const std::optional<orv::ByteTarget> iat = orv::DirectoryBytes(context, orv::kDirectoryIat);
+    ExpectHexViewAt(iat);
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, orv::kDirectoryIat);
+    ExpectHexViewAt(iat);
+    ChooseFromRowMenu(directories, orv::kDirectoryIat, L"在十六进制中查看(&H)");
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, 7);
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, -1);
+    EXPECT_EQ(ChooseFromRowMenu(directories, 7, L"").size(), 5u) << "the list's own entries";
   });
+  EXPECT_TRUE(MessageBoxes().empty());
 }
 
 // Every table of the registry without a window of its own opens, from its directory's
@@ -130,7 +159,7 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
       idata, 0, {{"USER32.dll", {ImportThunk::ByName(2, "MessageBoxW")}}, {"OLE32.dll", {}}},
       orv::test::DelayAddressing::kRva);
   image.Resize(0x1200);
-  OpenImage(image.Bytes());
+  const std::wstring path = OpenImage(image.Bytes());
   int tables = 0;
   for (const orv::TableEntry& table : orv::Tables()) {
     if (table.window.title == nullptr || table.window.directory == orv::kNoDirectory) continue;
@@ -150,7 +179,7 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
       ExpectDialog([&](HWND child) {
         seen = true;
         const std::u16string_view title = table.window.title;
-        EXPECT_EQ(WindowText(child), std::wstring(title.begin(), title.end()));
+        EXPECT_EQ(WindowText(child), TitleOf(std::wstring(title.begin(), title.end()), path));
         EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
         HWND list = GetDlgItem(child, IDC_TABLE_LIST);
         const std::vector<Column> columns = ListColumns(list);
@@ -162,8 +191,14 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
         EXPECT_EQ(ListRows(list), expected);
         EXPECT_TRUE(CellsFitTheirColumns(list)) << table.names.key;
         if (tables == 1) ExpectSizedBy(child, {{IDC_TABLE_LIST, 1, 1}});
+        // A debug entry's row opens its data in the hex view, on Enter as on a double-click.
+        if (std::string_view(table.names.key) == "debug") {
+          ExpectHexViewAt(orv::DebugDataBytes(context, 0));
+          FocusListRow(list, 0);
+          PressInDialog(child, list, VK_RETURN);
+        }
       });
-      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
+      DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
       EXPECT_TRUE(seen) << table.names.key;
     });
   }
@@ -193,8 +228,8 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
   other.PutU16(0x40C, 0xFFFF);
   other.PutU8(0x410, 2);
   other.PutU8(0x411, 0);
-  OpenImage(other.Bytes());
-  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
+  const std::wstring path = OpenImage(other.Bytes());
+  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [&](HWND viewer) {
     HWND list = GetDlgItem(viewer, IDC_FILE_HEADER_LIST);
     EXPECT_EQ(RowOf(list, L"Machine"), (std::vector<std::wstring>{L"Machine", L"8664", L"AMD64"}));
     EXPECT_EQ(RowOf(list, L"NumberOfSections")[1], L"0000");
@@ -202,7 +237,7 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
       bool seen = false;
       ExpectDialog([&](HWND table) {
         seen = true;
-        EXPECT_EQ(WindowText(table), L"COFF 符号表");
+        EXPECT_EQ(WindowText(table), TitleOf(L"COFF 符号表", path));
         EXPECT_EQ(GetWindow(table, GW_OWNER), viewer);
         HWND symbols = GetDlgItem(table, IDC_TABLE_LIST);
         EXPECT_EQ(ListColumns(symbols).size(), 12u);
@@ -210,12 +245,12 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
                   (Rows{{L"0", L"符号", L"_main", L"00001234", L"-1", L"IMAGE_SYM_ABSOLUTE",
                          L"0000", L"NULL", L"02", L"EXTERNAL", L"0", L""}}));
       });
-      DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, row);
+      DoubleClickListRow(viewer, IDC_FILE_HEADER_LIST, row);
       EXPECT_TRUE(seen) << row;
     }
     // Another field's row opens nothing.
-    DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, 0);
-    DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, -1);
+    DoubleClickListRow(viewer, IDC_FILE_HEADER_LIST, 0);
+    DoubleClickListRow(viewer, IDC_FILE_HEADER_LIST, -1);
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }
@@ -272,7 +307,7 @@ TEST_F(HeaderViewerTest, HostileDebugDirectoryAndCertificateFillTheirWindows) {
         seen = true;
         check(GetDlgItem(table, IDC_TABLE_LIST));
       });
-      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, directory);
+      DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, directory);
       EXPECT_TRUE(seen) << directory;
     });
   };

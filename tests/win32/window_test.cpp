@@ -169,6 +169,33 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
   return ::testing::AssertionSuccess();
 }
 
+std::wstring TitleOf(const std::wstring& table, const std::wstring& path) {
+  return table + L" — " + path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+std::wstring SelectionOf(const orv::ByteTarget& target) {
+  wchar_t numbers[96];
+  swprintf(numbers, 96, L"  起始 %08llX  大小 %08llX (%llu 字节)",
+           static_cast<unsigned long long>(target.offset),
+           static_cast<unsigned long long>(target.length),
+           static_cast<unsigned long long>(target.length));
+  return std::wstring(target.name.begin(), target.name.end()) + numbers;
+}
+
+void ExpectHexViewAt(const std::optional<orv::ByteTarget>& target) {
+  ASSERT_TRUE(target.has_value());
+  ExpectDialog([bytes = *target](HWND viewer) {
+    EXPECT_EQ(ItemText(viewer, IDC_HEX_SELECTION), SelectionOf(bytes));
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_POS;
+    GetScrollInfo(GetDlgItem(viewer, IDC_HEX_VIEW), SB_VERT, &bar);
+    EXPECT_EQ(static_cast<uint64_t>(bar.nPos), bytes.offset / 16) << "its first line at the top";
+    PressInDialog(viewer, GetDlgItem(viewer, IDC_HEX_VIEW), VK_ESCAPE);
+    EXPECT_FALSE(IsOpen(viewer));
+  });
+}
+
 RECT PlaceOf(HWND control) {
   RECT rect{};
   GetWindowRect(control, &rect);
