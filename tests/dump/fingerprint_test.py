@@ -7,6 +7,7 @@ MSVC linked, every key must check."""
 import concurrent.futures
 import json
 import os
+import struct
 import subprocess
 import sys
 
@@ -54,6 +55,20 @@ def entropy_row(name, start, data, flags):
             pefile.md5(data).hexdigest(), flags]
 
 
+def loader_checksum(data, field):
+    """Every 16-bit word, an odd last byte padded, the 4 bytes at `field` counted as zero,
+    the carry folded back, plus the length."""
+    words = bytearray(data)
+    words[field:field + 4] = bytes(len(words[field:field + 4]))
+    if len(words) % 2:
+        words.append(0)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", words):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    return (total + len(data)) & 0xFFFFFFFF
+
+
 def pefile_rows(path):
     """{key: rows} of the figures pefile computes, or None for a file it does not read."""
     try:
@@ -67,6 +82,11 @@ def pefile_rows(path):
                 if i.name or i.ordinal)
     stored = pe.OPTIONAL_HEADER.CheckSum
     computed = pe.generate_checksum() & 0xFFFFFFFF
+    field = pe.OPTIONAL_HEADER.get_file_offset() + 64
+    if field % 4:
+        # pefile skips the aligned double word around the field, which is not the field
+        # where e_lfanew is no multiple of 4 (0x82 in the EFI stub of a Linux kernel).
+        computed = loader_checksum(data, field)
     verdict = "未设置" if stored == 0 else "一致" if stored == computed else "不一致"
     sections = []
     for s in pe.sections:
