@@ -96,8 +96,12 @@ void OnDropFiles(HWND window, HDROP drop) {
 INT_PTR OnCommand(HWND window, int command) {
   for (const ChildWindow& child : kChildWindows) {
     if (child.command != command) continue;
-    // Its result means nothing.
-    DialogBoxParamW(Instance, MAKEINTRESOURCEW(child.template_number), window, child.procedure, 0);
+    // Its result means nothing, but the task manager's 查看, which shows a module here.
+    const INT_PTR result = DialogBoxParamW(Instance, MAKEINTRESOURCEW(child.template_number),
+                                           window, child.procedure, 0);
+    if (command == IDC_MAIN_TASK_MANAGER && result == kTaskManagerViewsModule) {
+      RunFill(window, [] { OpenModuleImage(ViewedModule().process_id, ViewedModule().module); });
+    }
     return TRUE;
   }
   switch (command) {
@@ -116,6 +120,7 @@ INT_PTR OnCommand(HWND window, int command) {
 // closed exactly once.
 void OnClose(HWND window) {
   CurrentFile.Reset();
+  CurrentProcess.Reset();
   DestroyWindow(window);
   PostQuitMessage(0);
 }

@@ -7,14 +7,18 @@
 #include <cwchar>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "image/header_summary.h"
 #include "image/image_context.h"
 #include "image/messages.h"
+#include "image/module_memory.h"
 #include "image/win32_file_reader.h"
+#include "image/win32_process.h"
 #include "listings/summary_notes.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
+#include "ui/process_messages.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
 
@@ -36,6 +40,7 @@ void ShowFileMessage(const char16_t* text, UINT icon) {
 // Everything after the choice, the same for the dialog, the command line and a drop.
 void OpenChosenImage() {
   CurrentFile.Reset();
+  CurrentProcess.Reset();
   // Read access alone: the image is never written, and asking for more would refuse
   // read-only files and every program that is running.
   orv::FileError error;
@@ -83,12 +88,17 @@ void ClearHeaderSummary() {
   SetWindowTextW(MainWindow, ToWide(orv::kTitle).c_str());
 }
 
-void ShowHeaderSummary() {
-  // The path goes into the title before any check, so a rejected file is named too.
-  std::wstring title = ToWide(orv::kTitle) + L" - " + CurrentPath;
-  SetWindowTextW(MainWindow, title.c_str());
+namespace {
 
-  Win32FileReader file(CurrentFile.Get());
+// The memory image's failures: the process that could not be read.
+void ShowModuleFailure(const orv::FileError& error) {
+  const std::wstring text = L"无法读取进程 " + std::to_wstring(CurrentProcessId) + L" 的内存！(" +
+                            ToWide(orv::ReasonText(error)) + L")";
+  MessageBoxW(MainWindow, text.c_str(), ToWide(orv::kNoticeCaption).c_str(), MB_ICONERROR | MB_OK);
+}
+
+// The summary of the image that `file` reads, in `layout`.
+void ShowSummaryOf(orv::FileReader& file, orv::ImageLayout layout) {
   orv::HeaderSummary summary = orv::ReadHeaderSummary(file);
   // A file that gives no summary shows none: no field may keep the previous image's value
   // under this file's name, and the translations and the converter start from 0, as the
@@ -101,7 +111,11 @@ void ShowHeaderSummary() {
   }
   // Headers that could not be read are no summary: the file stays as a rejected one does.
   if (file.ReadError().Failed()) {
-    ShowFileFailure(file.ReadError());
+    if (layout == orv::ImageLayout::kMapped) {
+      ShowModuleFailure(file.ReadError());
+    } else {
+      ShowFileFailure(file.ReadError());
+    }
     return;
   }
   if (summary.check == orv::SignatureCheck::kNoMz) {
@@ -112,20 +126,62 @@ void ShowHeaderSummary() {
     ShowFileMessage(orv::kNoPeText, MB_ICONWARNING);
     return;
   }
+  // A module's addresses are those of its base, whatever its header says.
+  const uint64_t base =
+      layout == orv::ImageLayout::kMapped ? CurrentModule.base : summary.image_base;
   for (size_t i = 0; i < summary.texts.size(); ++i) {
     const int field = IDC_FIELD_FIRST + static_cast<int>(i);  // sixteen fields
     SetDlgItemTextW(MainWindow, field, ToWide(summary.texts[i]).c_str());
-    if (field == IDC_FIELD_IMAGE_BASE) CurrentImageBase = summary.image_base;
+    if (field == IDC_FIELD_IMAGE_BASE) CurrentImageBase = base;
     if (field == IDC_FIELD_NUMBER_OF_SECTIONS) {
       CurrentTimeStamp = summary.time_stamp;
     }
   }
   // The notes read the directories, through the same code as the dump's summary.
-  orv::ImageContext image(file, summary.image_base);
+  orv::ImageContext image(file, base, layout);
   const orv::SummaryNotes notes = orv::ReadSummaryNotes(image);
   for (size_t i = 0; i < notes.texts.size(); ++i) {
     SetDlgItemTextW(MainWindow, IDC_NOTE_FIRST + static_cast<int>(i),
                     ToWide(notes.texts[i]).c_str());
   }
   CurrentTimeStampIsHash = notes.StampIsHash();
+}
+
+}  // namespace
+
+void ShowHeaderSummary() {
+  // The path goes into the title before any check, so a rejected file is named too.
+  if (ModuleIsOpen()) {
+    const std::wstring title = ToWide(orv::kTitle) + L" - 进程 " +
+                               std::to_wstring(CurrentProcessId) + L" 的内存映像 - " +
+                               ToWide(CurrentModule.path);
+    SetWindowTextW(MainWindow, title.c_str());
+    Win32ProcessMemory memory(CurrentProcess.Get());
+    orv::ModuleMemoryReader module(memory, CurrentModule.base, CurrentModule.size);
+    ShowSummaryOf(module, orv::ImageLayout::kMapped);
+    return;
+  }
+  std::wstring title = ToWide(orv::kTitle) + L" - " + CurrentPath;
+  SetWindowTextW(MainWindow, title.c_str());
+  Win32FileReader file(CurrentFile.Get());
+  ShowSummaryOf(file, orv::ImageLayout::kFile);
+}
+
+void OpenModuleImage(uint32_t process_id, const orv::LoadedModule& module) {
+  CurrentFile.Reset();
+  CurrentProcess.Reset();
+  ProcessOpenFailure failure;
+  UniqueHandle process = OpenProcessForReading(process_id, failure);
+  if (!process.Valid()) {
+    ShowProcessOpenFailure(MainWindow, process_id, failure);
+    ClearHeaderSummary();
+    return;
+  }
+  CurrentProcess = std::move(process);
+  CurrentProcessId = process_id;
+  CurrentModule = module;
+  const std::wstring path = ToWide(module.path);
+  wcsncpy(CurrentPath, path.c_str(), MAX_PATH - 1);
+  CurrentPath[MAX_PATH - 1] = L'\0';
+  ShowHeaderSummary();
 }

@@ -128,6 +128,64 @@ std::unique_ptr<ByteSource> PosixSystem::OpenList(const std::string& path, FileE
   return std::make_unique<DescriptorSource>(std::move(fd));
 }
 
+namespace {
+
+// A temporary file beside the file it becomes, named by mkstemp.
+class PosixOutputFile final : public OutputFile {
+ public:
+  PosixOutputFile(UniqueDescriptor fd, std::string temporary, std::string path)
+      : fd_(std::move(fd)), temporary_(std::move(temporary)), path_(std::move(path)) {}
+  ~PosixOutputFile() override {
+    if (!committed_) unlink(temporary_.c_str());
+  }
+  PosixOutputFile(const PosixOutputFile&) = delete;
+  PosixOutputFile& operator=(const PosixOutputFile&) = delete;
+
+  bool Write(const unsigned char* data, size_t size, FileError& error) override {
+    while (size > 0) {
+      const ssize_t written = write(fd_.Get(), data, size);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) {
+        error = SystemError(written < 0 ? errno : ENOSPC);
+        return false;
+      }
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+    return true;
+  }
+  bool Commit(FileError& error) override {
+    // A file made by mkstemp is the owner's alone; the saved file is as any other.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd_.Get(), 0666 & ~mask) != 0 || close(fd_.Release()) != 0 ||
+        rename(temporary_.c_str(), path_.c_str()) != 0) {
+      error = SystemError(errno);
+      return false;
+    }
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  UniqueDescriptor fd_;
+  std::string temporary_, path_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> PosixSystem::CreateOutputFile(const std::string& path,
+                                                          FileError& error) {
+  std::string temporary = path + ".XXXXXX";
+  UniqueDescriptor fd(mkstemp(temporary.data()));
+  if (!fd.Valid()) {
+    error = SystemError(errno);
+    return nullptr;
+  }
+  return std::make_unique<PosixOutputFile>(std::move(fd), std::move(temporary), path);
+}
+
 int PosixSystem::WriteToStandardOutput(const char* data, size_t size) {
   while (size > 0) {
     const ssize_t written = write(1, data, size);

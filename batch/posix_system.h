@@ -13,6 +13,7 @@ class PosixSystem final : public BatchSystem {
   FileError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
   std::string Join(const std::string& folder, const std::string& name) const override;
   std::unique_ptr<ByteSource> OpenList(const std::string& path, FileError& error) override;
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path, FileError& error) override;
 
   // Writes all of `data` to standard output, again after an interruption or a short
   // write; returns 0 or the errno of the failure. A CheckedOutput's writer.

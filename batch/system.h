@@ -21,6 +21,17 @@ class ByteSource {
   virtual size_t Read(char* data, size_t size, FileError& error) = 0;
 };
 
+// A file written whole or not at all: its bytes go to a temporary file beside it, which
+// Commit puts in its place, over a file of that name; one that is not committed is
+// removed when it goes.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Each false says why in `error`; nothing is then in place.
+  virtual bool Write(const unsigned char* data, size_t size, FileError& error) = 0;
+  virtual bool Commit(FileError& error) = 0;
+};
+
 struct FolderEntry {
   enum class Kind {
     kFile,    // a regular file, or an entry whose kind could not be told: opening it says why
@@ -49,6 +60,10 @@ class BatchSystem {
   virtual std::string DisplayName(const std::string& path) const { return path; }
   // Whether a line of a list may end with CR LF, whose CR then belongs to no path.
   virtual bool ListLinesMayEndWithCr() const { return false; }
+  // A file to write at `path`; null when its temporary file cannot be made, and `error`
+  // says why.
+  virtual std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path,
+                                                       FileError& error) = 0;
 };
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include "base/utf.h"
 #include "base/win32_error.h"
 #include "base/win32_handle.h"
+#include "base/win32_output_file.h"
 #include "base/win32_path.h"
 
 namespace orv {
@@ -149,6 +150,31 @@ std::unique_ptr<ByteSource> Win32System::OpenList(const std::string& path, FileE
     return nullptr;
   }
   return std::make_unique<HandleSource>(std::move(file));
+}
+
+namespace {
+
+class Win32SystemOutputFile final : public OutputFile {
+ public:
+  bool Create(const std::string& path, FileError& error) {
+    return file_.Create(Wtf8ToWide(path), error);
+  }
+  bool Write(const unsigned char* data, size_t size, FileError& error) override {
+    return file_.Write(data, size, error);
+  }
+  bool Commit(FileError& error) override { return file_.Commit(error); }
+
+ private:
+  Win32OutputFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<OutputFile> Win32System::CreateOutputFile(const std::string& path,
+                                                          FileError& error) {
+  auto file = std::make_unique<Win32SystemOutputFile>();
+  if (!file->Create(path, error)) return nullptr;
+  return file;
 }
 
 std::string Win32System::DisplayName(const std::string& path) const {

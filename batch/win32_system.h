@@ -21,6 +21,7 @@ class Win32System final : public BatchSystem {
   FileError ListFolder(const std::string& path, std::vector<FolderEntry>& entries) override;
   std::string Join(const std::string& folder, const std::string& name) const override;
   std::unique_ptr<ByteSource> OpenList(const std::string& path, FileError& error) override;
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string& path, FileError& error) override;
   std::string DisplayName(const std::string& path) const override;
   bool ListLinesMayEndWithCr() const override { return true; }
 

@@ -48,7 +48,12 @@ class OrderedRun {
  public:
   OrderedRun(size_t workers, const NextInput& next, const InputWork& work,
              const FewerWorkers& fewer, std::ostream& out, std::ostream& err)
-      : asked_(workers), next_(next), work_(work), fewer_(fewer), out_(out), err_(err) {}
+      : asked_(std::min(workers, kMaxWorkers)),
+        next_(next),
+        work_(work),
+        fewer_(fewer),
+        out_(out),
+        err_(err) {}
 
   int Run();
   // For a slot's streams: writes or holds `size` bytes; false once the run has stopped.

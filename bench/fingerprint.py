@@ -62,7 +62,7 @@ def main():
         one = seconds["orvaldin-dump --fingerprint -j 1"]
         fastest = min(seconds[k] for k in ("md5sum", "sha1sum", "sha256sum"))
         print(f"  -j 1 against the three digests one after another: "
-              f"{one / seconds['md5sum, sha1sum, sha256sum']:.2f} (at most 1.2)")
+              f"{one / seconds['md5sum, sha1sum, sha256sum']:.2f} (at most 1.1)")
         print(f"  default -j against the fastest digest alone: "
               f"{seconds['orvaldin-dump --fingerprint'] / fastest:.2f} (below 1)")
         print(f"  the pefile script against -j 1: {seconds['pefile script'] / one:.1f} times as long")

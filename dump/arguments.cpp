@@ -94,6 +94,37 @@ bool ParseBatchOption(const std::vector<std::string>& args, size_t& i, BatchArgu
   return true;
 }
 
+// PID[:MODULE]: a decimal identifier, and after the first colon a module's name or path.
+bool ParseProcessChoice(std::string_view text, ProcessChoice& choice) {
+  const size_t colon = text.find(':');
+  uint64_t id = 0;
+  if (!ParseCount(text.substr(0, colon), id) || id > UINT32_MAX) return false;
+  choice.process_id = static_cast<uint32_t>(id);
+  if (colon != std::string_view::npos) {
+    choice.module = std::string(text.substr(colon + 1));
+    if (choice.module.empty()) return false;
+  }
+  return true;
+}
+
+// The options of a process's module; returns whether args[i] is one, with `error` set
+// when its value is wrong.
+bool ParseProcessOption(const std::vector<std::string>& args, size_t& i, DumpArguments& result) {
+  std::string_view value;
+  bool missing = false;
+  if (TakesValue(args, i, "--process", value, missing)) {
+    if (missing || !ParseProcessChoice(value, result.process_choice))
+      result.error = "--process needs PID or PID:MODULE";
+    result.process = true;
+  } else if (TakesValue(args, i, "--save-image", value, missing)) {
+    if (missing || value.empty()) result.error = "--save-image needs a FILE";
+    result.save_image = std::string(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
@@ -173,7 +204,8 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
       max_rows_given = true;
     } else if (arg == "--version") {
       result.version = true;
-    } else if (ParseBatchOption(args, i, result.batch, result.error)) {
+    } else if (ParseBatchOption(args, i, result.batch, result.error) ||
+               ParseProcessOption(args, i, result)) {
       if (!result.error.empty()) return result;
     } else {
       result.error = "unknown option " + std::string(arg);
@@ -182,11 +214,18 @@ DumpArguments ParseDumpArguments(const std::vector<std::string>& args) {
   }
   const bool any_table = !tables.Empty();
   if (any_table) result.options.tables = tables;
+  // Saving the image is the whole run unless tables are asked for too.
+  if (!any_table && !result.save_image.empty()) result.options.tables = TableSet();
   if (result.help || result.version) return result;
   const bool any_input = !result.files.empty() || !result.batch.lists.empty();
   const TableEntry* strings = TableOfKey("strings");
   if (string_rule_given && (strings == nullptr || !result.options.tables.Has(*strings))) {
     result.error = "--min-length and --strings-unicode go with --strings";
+  } else if (result.process) {
+    if (any_input || result.batch.recursive || result.conversion != Conversion::kNone)
+      result.error = "--process takes no FILE, list or conversion";
+  } else if (!result.save_image.empty()) {
+    result.error = "--save-image needs --process";
   } else if (result.conversion != Conversion::kNone && (any_table || max_rows_given)) {
     result.error = "a conversion takes no table option and no --max-rows";
   } else if (result.conversion == Conversion::kStamp) {

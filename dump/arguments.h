@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dump/dump.h"
+#include "dump/image_files.h"
 #include "listings/resources/resource_data.h"
 
 namespace orv {
@@ -40,10 +41,16 @@ struct DumpArguments {
   std::string error;  // set when the command line is not understood
   BatchArguments batch;
   bool version = false;
+  // --process PID[:MODULE]: a module of a running process instead of FILEs.
+  bool process = false;
+  ProcessChoice process_choice;
+  std::string save_image;  // --save-image FILE, with --process
 };
 
 // `args` without the program name, as UTF-8. Each table's option is its registry entry's;
-// with none, the tables dumped by default. A conversion option takes no table option and
+// with none, the tables dumped by default (and none with --save-image). --process takes
+// no FILE, list, walk or conversion; --save-image needs it. --compare-file lists
+// nothing of a FILE. A conversion option takes no table option and
 // no --max-rows. The conversion's value is read by the run, which refuses one that is not
 // hexadecimal with its own status.
 DumpArguments ParseDumpArguments(const std::vector<std::string>& args);

@@ -13,6 +13,7 @@
 #include "image/messages.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
+#include "listings/format_notice.h"
 
 namespace orv {
 
@@ -103,7 +104,7 @@ int ConvertInImage(FileReader& source, std::string_view display_name, AddressKin
   for (uint64_t i = 0; i < notices; ++i)
     err << Shown(name) << ": " << ToUtf8(kOutOfRangeText) << '\n';
   // The section that would hold the address may lie past the end of the file.
-  const SectionTableCut cut = image.SectionTable();
+  const SectionTableCut cut = SectionTableNotice(image);
   if (cut.left_out > 0) err << Shown(name) << ": " << ToUtf8(SectionTableCutText(cut)) << '\n';
 
   if (json) {

@@ -10,8 +10,10 @@
 #include "image/header_summary.h"
 #include "image/image_context.h"
 #include "image/messages.h"
+#include "image/running_module.h"
 #include "image/text.h"
 #include "listings/export_listing.h"
+#include "listings/fingerprints/fingerprint_session.h"
 #include "listings/format_notice.h"
 #include "listings/summary_notes.h"
 #include "listings/table_registry.h"
@@ -69,6 +71,17 @@ struct RowBudget {
     --remaining;
     return true;
   }
+  // Whether a heading that is no row may go out: not once the output has passed its
+  // bound, which then cuts the dump as a row past it would.
+  bool Room() {
+    if (!out || truncated) return false;
+    if (written.Bytes() > output_limit) {
+      output_cut = true;
+      truncated = true;
+      return false;
+    }
+    return true;
+  }
 };
 
 // Hands the rows of a listing to the writer while the budget lasts.
@@ -91,78 +104,100 @@ class BudgetSink final : public ExportSink {
   RowBudget& budget_;
 };
 
-// Hands the rows on to `next` and keeps those it takes: the descriptors of a table,
-// whose thunks follow once every descriptor is out, are listed once.
-class KeptRows final : public RowSink {
+// Hands each descriptor row of a listing to its thunks: the writer begins the row's
+// thunks, the thunks' listing runs, and the row is let go, so that memory does not grow
+// with the descriptors. With `charged` each row counts against the budget first (JSON,
+// which writes each row with its thunks); otherwise the rows were printed and counted
+// before, and the second listing of them stops after the `rows` that were (text).
+class ThunksOfEachRow final : public RowSink {
  public:
-  explicit KeptRows(RowSink& next) : next_(next) {}
+  ThunksOfEachRow(ImageContext& image, const TableEntry& table, DumpWriter& writer,
+                  RowBudget& budget, bool charged, uint64_t rows)
+      : image_(image),
+        table_(table),
+        writer_(writer),
+        budget_(budget),
+        charged_(charged),
+        rows_(rows),
+        wide_(image.Format() == ImageFormat::kPe32Plus) {}
 
   bool Row(const CellView* cells, size_t count) override {
-    if (!next_.Row(cells, count)) return false;
-    first_cells_.push_back(ends_.size());
-    for (size_t i = 0; i < count; ++i) {
-      text_.append(cells[i]);
-      ends_.push_back(text_.size());
-    }
+    if (index_ == rows_ || !budget_.out) return false;
+    if (charged_ ? !budget_.Take() : !budget_.Room()) return false;
+    writer_.BeginThunks(index_, cells, count, wide_);
+    BudgetSink thunks(writer_, budget_);
+    failed_ += table_.listing.thunks(image_, index_, thunks).failed_translations;
+    writer_.EndThunks();
+    ++index_;
     return true;
   }
-  // The cells of row `row`, valid until the next call.
-  const std::vector<CellView>& Cells(uint64_t row) {
-    const auto at = static_cast<size_t>(row);
-    const size_t first = first_cells_[at];
-    const size_t last = at + 1 < first_cells_.size() ? first_cells_[at + 1] : ends_.size();
-    cells_.clear();
-    for (size_t i = first; i < last; ++i) {
-      const size_t begin = i == 0 ? 0 : ends_[i - 1];
-      cells_.emplace_back(text_.data() + begin, ends_[i] - begin);
-    }
-    return cells_;
+  uint64_t RowsLeft() const override {
+    if (!charged_) return rows_ - index_;
+    return budget_.out && !budget_.truncated ? budget_.remaining : 0;
   }
+  // The thunks' failed translations; the descriptors' are their listing's.
+  uint64_t Failed() const { return failed_; }
 
  private:
-  RowSink& next_;
-  std::u16string text_;              // every cell, one after the other
-  std::vector<size_t> ends_;         // where each cell ends in text_
-  std::vector<size_t> first_cells_;  // each row's first cell
-  std::vector<CellView> cells_;
+  ImageContext& image_;
+  const TableEntry& table_;
+  DumpWriter& writer_;
+  RowBudget& budget_;
+  const bool charged_;
+  const uint64_t rows_;
+  const bool wide_;
+  uint64_t index_ = 0;
+  uint64_t failed_ = 0;
 };
 
-// The descriptors, then each descriptor's thunks in turn, with the descriptor's row as it
-// was listed.
+// The descriptors and each descriptor's thunks, in the order the writer writes them: in
+// JSON one listing, each row followed by its thunks; in text the descriptor table, then a
+// second listing of the same rows, each heading its thunks. Either way a row is charged
+// to the budget once, and nothing of it is kept.
 uint64_t DumpDescriptors(ImageContext& image, const TableEntry& table, DumpWriter& writer,
                          RowBudget& budget) {
   writer.BeginDescriptors(table);
-  BudgetSink out(writer, budget);
-  KeptRows descriptors(out);
-  const ListingResult listed = table.listing.rows(image, descriptors);
-  uint64_t failed = listed.failed_translations;
-  writer.EndDescriptors();
-  const bool wide = image.Format() == ImageFormat::kPe32Plus;
-  for (uint64_t index = 0; index < listed.rows; ++index) {
-    if (!budget.out || (budget.truncated && !writer.WritesEveryDescriptor())) break;
-    const std::vector<CellView>& row = descriptors.Cells(index);
-    writer.BeginThunks(index, row.data(), row.size(), wide);
-    if (!budget.truncated) {
-      BudgetSink thunks(writer, budget);
-      failed += table.listing.thunks(image, index, thunks).failed_translations;
+  uint64_t failed = 0;
+  if (writer.NestsThunks()) {
+    ThunksOfEachRow each(image, table, writer, budget, true, UINT64_MAX);
+    failed = table.listing.rows(image, each).failed_translations + each.Failed();
+    writer.EndDescriptors();
+  } else {
+    BudgetSink out(writer, budget);
+    const ListingResult listed = table.listing.rows(image, out);
+    failed = listed.failed_translations;
+    writer.EndDescriptors();
+    if (listed.rows > 0 && budget.out && !budget.truncated) {
+      ThunksOfEachRow each(image, table, writer, budget, false, listed.rows);
+      table.listing.rows(image, each);
+      failed += each.Failed();
     }
-    writer.EndThunks();
   }
   writer.EndDescriptorTable();
   return failed;
 }
 
-// A table of rows alone; returns its failed translations, keeps in `table_cut` how much
-// of the section table its listing read, when that fell short, and adds its notices to
-// `notices`.
+// The fingerprint tables that the options ask for, which share one reading of the file.
+std::vector<FingerprintSession::Listing> FingerprintListings(const DumpOptions& options) {
+  std::vector<FingerprintSession::Listing> listings;
+  for (const TableEntry& table : Tables()) {
+    if (table.fingerprint && options.tables.Has(table)) listings.push_back(table.listing.rows);
+  }
+  return listings;
+}
+
+// A table of rows alone, a fingerprint through `fingerprints`; returns its failed
+// translations, keeps in `table_cut` how much of the section table its listing read,
+// when that fell short, and adds its notices to `notices`.
 uint64_t DumpRows(ImageContext& image, const TableEntry& table, const ListingOptions& options,
-                  DumpWriter& writer, RowBudget& budget, SectionTableCut& table_cut,
-                  uint32_t& notices) {
+                  FingerprintSession& fingerprints, DumpWriter& writer, RowBudget& budget,
+                  SectionTableCut& table_cut, uint32_t& notices) {
   writer.BeginRows(table);
   BudgetSink rows(writer, budget);
   const ListingResult listed = table.listing.with_options
                                    ? table.listing.with_options(image, options, rows)
-                                   : table.listing.rows(image, rows);
+                               : table.fingerprint ? fingerprints.List(table.listing.rows, rows)
+                                                   : table.listing.rows(image, rows);
   writer.EndRows();
   if (listed.section_table.left_out > 0) table_cut = listed.section_table;
   notices |= listed.notices;
@@ -195,19 +230,20 @@ uint64_t OutputLimit(uint64_t file_size) {
   return kOutputPerFileByte * file_size + kOutputFloor;
 }
 
-int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
-              std::ostream& file_out, std::ostream& err) {
-  BlockCacheReader file(source);
+namespace {
+
+// The dump of one image, in whichever layout it is read.
+int DumpContext(ImageContext& image, std::string_view display_name, const DumpOptions& options,
+                std::ostream& file_out, std::ostream& err) {
   CountedOutput counted(file_out.rdbuf());
   std::ostream out(&counted);
   const std::u16string name = FromUtf8(display_name);
   int status = kDumpOk;
 
   // A file that fails the checks is still listed, as the windows list it.
-  ImageContext image(file);
   const HeaderSummary summary = SummarizeHeaders(image.Dos(), image.Nt());
   if (!ReportSignatureCheck(summary, name, err)) status = kDumpNotPe;
-  const uint64_t output_limit = OutputLimit(file.Size());
+  const uint64_t output_limit = OutputLimit(image.File().Size());
   RowBudget budget{options.max_rows, out, counted, output_limit};
   uint64_t notices = 0;
   uint32_t format_notices = 0;
@@ -215,6 +251,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
   bool names_cut = false;
   const std::unique_ptr<DumpWriter> writer =
       options.json ? MakeJsonWriter(out) : MakeTextWriter(out);
+  FingerprintSession fingerprints(image, FingerprintListings(options));
 
   writer->BeginFile(name);
   for (const TableEntry& table : Tables()) {
@@ -225,8 +262,8 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
         writer->Summary(table, summary, ReadSummaryNotes(image));
         break;
       case TableShape::kRows:
-        notices +=
-            DumpRows(image, table, options.listing, *writer, budget, table_cut, format_notices);
+        notices += DumpRows(image, table, options.listing, fingerprints, *writer, budget, table_cut,
+                            format_notices);
         break;
       case TableShape::kDescriptors:
         notices += DumpDescriptors(image, table, *writer, budget);
@@ -237,7 +274,7 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     }
   }
   // Any reader of the section table may have met the end of the file; all read the same.
-  if (table_cut.left_out == 0) table_cut = image.SectionTable();
+  table_cut = SectionTableNotice(image, table_cut);
   // Each kind of what the listings met in the file is said once, and counts once.
   const std::vector<const char16_t*> format_texts = FormatNoticeTexts(format_notices);
   notices += format_texts.size();
@@ -267,6 +304,23 @@ int DumpImage(FileReader& source, std::string_view display_name, const DumpOptio
     err << Shown(name) << ": " << ToUtf8(SectionTableCutText(table_cut)) << '\n';
   for (const char16_t* text : format_texts) err << Shown(name) << ": " << ToUtf8(text) << '\n';
   return status;
+}
+
+}  // namespace
+
+int DumpImage(FileReader& source, std::string_view display_name, const DumpOptions& options,
+              std::ostream& out, std::ostream& err) {
+  BlockCacheReader file(source);
+  ImageContext image(file);
+  return DumpContext(image, display_name, options, out, err);
+}
+
+int DumpModuleImage(RunningModule& module, std::string_view display_name,
+                    const DumpOptions& options, std::ostream& out, std::ostream& err) {
+  BlockCacheReader memory(module.Memory());
+  ImageContext image(memory, module.Module().base, ImageLayout::kMapped);
+  image.SetRunning(&module);
+  return DumpContext(image, display_name, options, out, err);
 }
 
 }  // namespace orv

@@ -29,12 +29,14 @@ class DumpWriter {
   virtual void BeginRows(const TableEntry& table) = 0;
   virtual void EndRows() = 0;
 
-  // The descriptor rows, then for each descriptor its thunks (TableShape::kDescriptors).
-  // A writer that does not write every descriptor again (the text) is not asked once the
-  // row limit is reached.
+  // The descriptors and their thunks (TableShape::kDescriptors). A writer that nests each
+  // descriptor's thunks under it (JSON) is given each descriptor row in BeginThunks only,
+  // and the rows count in that order: a row, its thunks, the next row. The other (text)
+  // is given the descriptor rows as rows, then each row again in BeginThunks; it is not
+  // asked for thunks once the row limit is reached.
   virtual void BeginDescriptors(const TableEntry& table) = 0;
   virtual void EndDescriptors() = 0;
-  virtual bool WritesEveryDescriptor() const = 0;
+  virtual bool NestsThunks() const = 0;
   // `wide`: the thunk values of a PE32+ image, 16 digits.
   virtual void BeginThunks(uint64_t index, const CellView* descriptor, size_t count, bool wide) = 0;
   virtual void EndThunks() = 0;

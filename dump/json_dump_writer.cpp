@@ -57,7 +57,7 @@ class JsonDumpWriter final : public DumpWriter {
     rows_ = false;
   }
   void EndDescriptors() override {}
-  bool WritesEveryDescriptor() const override { return true; }
+  bool NestsThunks() const override { return true; }
   void BeginThunks(uint64_t, const CellView* descriptor, size_t count, bool) override {
     json_.BeginObject();
     json_.Key("row");

@@ -24,6 +24,8 @@
 #include "image/header_summary.h"
 #include "image/messages.h"
 #include "image/text.h"
+#include "listings/memory/saved_image.h"
+#include "listings/table_registry.h"
 
 namespace orv {
 
@@ -148,6 +150,83 @@ int WorkOnFile(const FileRun& run, const InputItem& item, std::ostream& out, std
   return status;
 }
 
+// "C:\path\module.dll (process 1234)": how the output names a module in memory.
+std::u16string ModuleDisplayName(RunningModule& module) {
+  return module.Module().path + u" (process " + Decimal(module.ProcessId()) + u")";
+}
+
+// --save-image: the module's memory as an image file, written whole or not at all. A
+// memory that cannot be read is said by the caller.
+int SaveModuleImage(const std::string& path, BatchSystem& system, RunningModule& module,
+                    std::u16string_view name, std::ostream& err) {
+  FileError error;
+  if (std::unique_ptr<OutputFile> file = system.CreateOutputFile(path, error)) {
+    BlockCacheReader memory(module.Memory());
+    SavedImage image(memory, module.Module().base);
+    if (image.Write(
+            [&](const uint8_t* data, size_t size) { return file->Write(data, size, error); }) &&
+        file->Commit(error))
+      return kDumpOk;
+    if (module.Memory().ReadError().Failed()) return kDumpCannotOpen;
+  }
+  err << Shown(name) << ": cannot write " << Shown(FromUtf8(path)) << " ("
+      << Shown(ReasonText(error)) << ")\n";
+  return kDumpCannotOpen;
+}
+
+// The tables of a process's module, the saved image, and what went wrong with either.
+int WorkOnModule(const DumpArguments& parsed, BatchSystem& system, RunningModule& module,
+                 std::ostream& out, std::ostream& err) {
+  const std::u16string name = ModuleDisplayName(module);
+  int status = kDumpOk;
+  if (!parsed.options.tables.Empty())
+    status = DumpModuleImage(module, ToUtf8(name), parsed.options, out, err);
+  out.flush();
+  if (!out) return kDumpWriteError;
+  // As for a file, what could not be read makes the output incomplete: the module counts as
+  // one that could not be read, whatever else was found.
+  bool failed = false;
+  if (!module.Memory().ReadError().Failed() && !parsed.save_image.empty())
+    failed = SaveModuleImage(parsed.save_image, system, module, name, err) != kDumpOk;
+  const TableEntry* comparison = TableOfOption("--compare-file");
+  if (comparison != nullptr && parsed.options.tables.Has(*comparison) &&
+      module.FileFailure().Failed()) {
+    err << Shown(name) << ": cannot read the module's file " << Shown(module.Module().path) << " ("
+        << Shown(ReasonText(module.FileFailure())) << ")\n";
+    failed = true;
+  }
+  if (module.Memory().ReadError().Failed()) {
+    const std::u16string reason = ReasonText(module.Memory().ReadError());
+    err << Shown(name) << ": cannot read the module's memory (" << Shown(reason) << ")\n";
+    if (parsed.options.json) WriteErrorLine(out, name, reason);
+    return kDumpCannotOpen;
+  }
+  if (!module.Memory().UnreadablePages().empty()) {
+    err << Shown(name) << ": " << Shown(UnreadablePagesText(module.Memory().UnreadablePages()))
+        << '\n';
+    status = std::max(status, kDumpTruncated);
+  }
+  return failed ? kDumpCannotOpen : status;
+}
+
+// --process: the one module that it names.
+int WorkOnProcess(const DumpArguments& parsed, BatchSystem& system, ImageFiles& files,
+                  std::ostream& out, std::ostream& err) {
+  const ProcessChoice& choice = parsed.process_choice;
+  std::u16string reason;
+  const int status = files.WithProcessModule(
+      choice, [&](RunningModule& module) { return WorkOnModule(parsed, system, module, out, err); },
+      reason);
+  if (!reason.empty()) {
+    std::u16string asked = u"process " + Decimal(choice.process_id);
+    if (!choice.module.empty()) asked += u":" + FromUtf8(choice.module);
+    err << "orvaldin-dump: " << Shown(asked) << ": " << Shown(reason) << '\n';
+    if (parsed.options.json) WriteErrorLine(out, asked, reason);
+  }
+  out.flush();
+  return out ? status : kDumpWriteError;
+}
+
 // A folder or list that could not be read is named with the reason, in one write.
 int WorkOn(const FileRun& run, const InputItem& item, std::ostream& out, std::ostream& err) {
   if (item.IsFile()) return WorkOnFile(run, item, out, err);
@@ -177,7 +256,7 @@ size_t Workers(const DumpArguments& parsed, const InputSequence& inputs) {
   if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
   if (const std::optional<size_t> count = inputs.KnownCount())
     workers = std::min(workers, std::max<size_t>(*count, 1));
-  return workers;
+  return std::min(workers, kMaxWorkers);
 }
 
 // The run itself; it stops at the first file after which `out` has failed.
@@ -196,6 +275,7 @@ int RunFiles(const std::vector<std::string>& args, BatchSystem& system, ImageFil
     out << "orvaldin-dump " ORVALDIN_VERSION "\n";
     return kDumpOk;
   }
+  if (parsed.process) return WorkOnProcess(parsed, system, files, out, err);
   FileRun run{parsed, system, files, {}, {}};
   if (IsHex(parsed.conversion)) {
     // An offset past 4 GiB and a PE32+ VA take sixteen digits; an RVA eight.

@@ -72,7 +72,7 @@ class TextWriter final : public DumpWriter {
     BeginTable(table);
   }
   void EndDescriptors() override {}
-  bool WritesEveryDescriptor() const override { return false; }
+  bool NestsThunks() const override { return false; }
   void BeginThunks(uint64_t index, const CellView* descriptor, size_t, bool wide) override {
     out_ << '\n' << thunks_title_ << ' ' << index << ' ' << Shown(descriptor[0]) << ":\n";
     table_.emplace(out_, TextColumns(kImportThunkColumns.data(), kImportThunkColumns.size(), wide));

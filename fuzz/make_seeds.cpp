@@ -10,6 +10,7 @@
 #include "image/pe_format.h"
 #include "tests/support/hostile_images.h"
 #include "tests/support/loader_images.h"
+#include "tests/support/overlapping_sections.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/resource_builder.h"
 #include "tests/support/signed_data_builder.h"
@@ -184,6 +185,45 @@ std::vector<uint8_t> EndlessSectionTable() {
   pe.PutString(0x700, "endless.dll");
   pe.SetDirectory(1, descriptor, 40);
   return bytes;
+}
+
+// An import table whose one descriptor fills the last 20 bytes of .idata's raw data, the
+// rest of .idata being a virtual tail; the file goes on with .data's bytes, which are no
+// descriptors and never zero, as a packer leaves them. The loader sees one library.
+std::vector<uint8_t> ImportsAtRawEnd() {
+  PeBuilder pe(0xA00);
+  pe.SetImageBase(kImageBase);
+  pe.SetNtU16(orv::test::kNtCharacteristics, 0x2102);
+  pe.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
+  pe.AddSection(".idata", 0x1000, 0x2000, 0x200, 0x600, 0xC0000040);
+  pe.AddSection(".data", 0x200, 0x3000, 0x200, 0x800, 0xC0000040);
+  for (uint32_t at = 0x800; at < 0xA00; at += 16) pe.PutBytes(at, "MZKERNEL32.DLL\x01\x02", 16);
+  pe.PutString(0x600, "KERNEL32.dll");
+  pe.PutU16(0x610, 0x1A3);
+  pe.PutString(0x612, "GetProcAddress");
+  for (const uint32_t thunks : {0x630u, 0x640u}) pe.PutU32(thunks, 0x2010);
+  const uint32_t descriptor = 0x800 - 20;
+  pe.PutU32(descriptor, 0x2030);
+  pe.PutU32(descriptor + 12, 0x2000);
+  pe.PutU32(descriptor + 16, 0x2040);
+  pe.SetDirectory(1, 0x2000 + descriptor - 0x600, 40);
+  return pe.Bytes();
+}
+
+// An installer's layout: .ndata has no raw data, only a VirtualSize, and holds the
+// relocation directory; the installer's data follows the last raw data as an overlay,
+// longer than the relocations' RVA. The directory counts for nothing in the overlay's
+// start, which is where .text's raw data ends.
+std::vector<uint8_t> RelocationsInVirtualTail() {
+  PeBuilder pe(0x600);
+  pe.SetImageBase(0x00400000);
+  pe.AddSection(".text", 0x200, 0x1000, 0x200, 0x400, 0x60000020);
+  pe.AddSection(".ndata", 0x10000, 0x2000, 0, 0, 0xC0000080);
+  pe.SetDirectory(5, 0x2100, 0x10);
+  pe.Resize(0x3000);
+  for (uint32_t at = 0x600; at < 0x3000; at += 16)
+    pe.PutBytes(at, "NullsoftInst\xEF\xBE\xAD\xDE", 16);
+  return pe.Bytes();
 }
 
 }  // namespace
@@ -591,6 +631,17 @@ int main(int argc, char** argv) {
 
   ok &= WriteFile(dir, "symbol_table.bin", SymbolTableDll(false).Bytes());
   ok &= WriteFile(dir, "symbol_table_counts.bin", SymbolTableDll(true).Bytes());
+
+  // Tables that the loader reads otherwise than the file runs: a descriptor table at the
+  // end of its raw data, and a directory in a virtual tail before an overlay.
+  ok &= WriteFile(dir, "imports_at_raw_end.bin", ImportsAtRawEnd());
+  ok &= WriteFile(dir, "relocations_in_virtual_tail.bin", RelocationsInVirtualTail());
+
+  // Section headers that all claim the whole file as their raw data, and ones that claim
+  // it from 40 bytes apart: the fingerprints hash a shared range once, and stop at their
+  // budget where the ranges only overlap. The hostile-file tests build the largest.
+  ok &= WriteFile(dir, "overlapping_sections.bin", orv::test::OverlappingSections(4096));
+  ok &= WriteFile(dir, "overlapping_raw_data.bin", orv::test::OverlappingSections(4096, 40));
 
   std::vector<uint8_t> mz_only(64, 0);
   mz_only[0] = 'M';

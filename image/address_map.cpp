@@ -7,8 +7,8 @@
 
 namespace orv {
 
-AddressMap::AddressMap(FileReader& file, uint64_t image_base)
-    : file_(file), header_image_base_(image_base) {}
+AddressMap::AddressMap(FileReader& file, uint64_t image_base, ImageLayout layout)
+    : file_(file), header_image_base_(image_base), layout_(layout) {}
 
 void AddressMap::Load() {
   if (loaded_) return;
@@ -79,6 +79,11 @@ uint32_t AddressMap::FirstHolderIndex::Find(uint32_t value) const {
   return holder_[static_cast<size_t>(after - starts_.begin()) - 1];
 }
 
+uint64_t AddressMap::FirstHolderIndex::NextBreak(uint32_t value) const {
+  auto after = std::upper_bound(starts_.begin(), starts_.end(), value);
+  return after == starts_.end() ? uint64_t{1} << 32 : *after;
+}
+
 void AddressMap::BuildIndex(Kind kind) {
   if (built_[kind]) return;
   built_[kind] = true;
@@ -109,16 +114,20 @@ void AddressMap::BuildIndex(Kind kind) {
 Translated<uint64_t> AddressMap::OffsetToVa(uint32_t offset) {
   Load();
   uint32_t rva = offset;
-  // A section's raw data holds the offset wherever the sections lie in the file; what
-  // none holds maps to itself when it lies in the headers: below the section table, or
-  // below the first section's raw data.
-  BuildIndex(kRaw);
-  const uint32_t i = indexes_[kRaw].Find(offset);
-  if (i != FirstHolderIndex::kNone) {
-    const Section& s = sections_[i];
-    rva = offset - s.RawStart + s.VirtualAddress;
-  } else if (offset >= table_offset_ && offset >= first_raw_start_) {
-    return {0, false};
+  if (layout_ == ImageLayout::kMapped) {
+    if (!Mapped(offset).found) return {0, false};
+  } else {
+    // A section's raw data holds the offset wherever the sections lie in the file; what
+    // none holds maps to itself when it lies in the headers: below the section table, or
+    // below the first section's raw data.
+    BuildIndex(kRaw);
+    const uint32_t i = indexes_[kRaw].Find(offset);
+    if (i != FirstHolderIndex::kNone) {
+      const Section& s = sections_[i];
+      rva = offset - s.RawStart + s.VirtualAddress;
+    } else if (offset >= table_offset_ && offset >= first_raw_start_) {
+      return {0, false};
+    }
   }
   // A PE32 VA wraps at 2^32 like the RVA it comes from.
   return {Wide() ? image_base_ + rva : uint32_t{static_cast<uint32_t>(image_base_) + rva}, true};
@@ -129,13 +138,20 @@ Translated<uint32_t> AddressMap::OffsetToRva(uint32_t offset) {
   return {static_cast<uint32_t>(va.value - image_base_), va.found};
 }
 
-Translated<uint32_t> AddressMap::VaToOffset(uint64_t va) {
+Translated<uint32_t> AddressMap::VaToRva(uint64_t va) {
   Load();
-  const uint64_t rva64 =
+  const uint64_t rva =
       Wide() ? va - image_base_
              : uint32_t{static_cast<uint32_t>(va) - static_cast<uint32_t>(image_base_)};
-  if (rva64 > UINT32_MAX) return Fail();
-  const auto rva = static_cast<uint32_t>(rva64);
+  if (rva > UINT32_MAX) return Fail();
+  return {static_cast<uint32_t>(rva), true};
+}
+
+Translated<uint32_t> AddressMap::VaToOffset(uint64_t va) {
+  const Translated<uint32_t> found = VaToRva(va);
+  if (!found.found) return Fail();
+  const uint32_t rva = found.value;
+  if (layout_ == ImageLayout::kMapped) return Mapped(rva);
   if (rva < table_offset_ || rva < first_virtual_address_) return {rva, true};
   BuildIndex(kVa);
   // A PE32 section's bounds are compared with the VA itself, modulo 2^32.
@@ -149,6 +165,38 @@ Translated<uint32_t> AddressMap::RvaToOffset(uint32_t rva) {
   Load();
   return VaToOffset(Wide() ? image_base_ + rva
                            : uint32_t{static_cast<uint32_t>(image_base_) + rva});
+}
+
+MappedPlace AddressMap::Place(uint32_t rva) {
+  Load();
+  constexpr uint64_t kTop = uint64_t{1} << 32;
+  const uint64_t to_top = kTop - rva;
+  // In memory the loader has laid the image out already: the reader holds every byte of
+  // it at its RVA, the zeros of the virtual tails too.
+  if (layout_ == ImageLayout::kMapped) {
+    const uint64_t size = file_.Size();
+    if (rva >= size) return {MappedPlace::kNone, 0, to_top};
+    return {MappedPlace::kFile, rva, std::min(size - rva, to_top)};
+  }
+  // The header area as VaToOffset bounds it: below the section table, or below the
+  // first section.
+  const uint64_t header_end = std::max<uint64_t>(table_offset_, first_virtual_address_);
+  if (rva < header_end) return {MappedPlace::kFile, rva, std::min(header_end - rva, to_top)};
+  BuildIndex(kVa);
+  // A PE32 section's raw range is looked up by the VA, modulo 2^32, as VaToOffset does.
+  const uint32_t key = Wide() ? rva : static_cast<uint32_t>(image_base_) + rva;
+  uint64_t run = std::min(indexes_[kVa].NextBreak(key) - key, to_top);
+  const uint32_t i = indexes_[kVa].Find(key);
+  if (i != FirstHolderIndex::kNone) {
+    const Section& s = sections_[i];
+    const uint32_t offset = rva - s.VirtualAddress + s.RawStart;
+    // The offset is 32-bit like every translation's: where it would pass 4 GiB it wraps.
+    return {MappedPlace::kFile, offset, std::min(run, kTop - offset)};
+  }
+  BuildIndex(kVirtual);
+  run = std::min(run, indexes_[kVirtual].NextBreak(rva) - rva);
+  const bool tail = indexes_[kVirtual].Find(rva) != FirstHolderIndex::kNone;
+  return {tail ? MappedPlace::kZeros : MappedPlace::kNone, 0, run};
 }
 
 std::u16string AddressMap::DescribeLocation(uint32_t rva) {

@@ -20,10 +20,25 @@ namespace orv {
 // A translated address, and whether the header area or a section held it. When none
 // did, the value is the one that the caller goes on with: 0 (for OffsetToRva, 0 minus the
 // image base); the caller decides what to tell.
+// Where an image's bytes lie in what the reader reads: as a file lays them out, where
+// each section's raw data lies at its PointerToRawData, or as the loader maps it (a
+// module in a process's memory), where each byte lies at its RVA.
+enum class ImageLayout { kFile, kMapped };
+
 template <typename T>
 struct Translated {
   T value = 0;
   bool found = true;
+};
+
+// What the loader maps at an RVA, and for how many bytes from it on that stays so: the
+// file's bytes from `offset` (the header area, or a section's raw data), zeros (a
+// section's virtual tail, past its SizeOfRawData but within its VirtualSize), or nothing.
+struct MappedPlace {
+  enum Kind { kFile, kZeros, kNone };
+  Kind kind = kNone;
+  uint32_t offset = 0;  // kFile: the file offset of the RVA
+  uint64_t run = 0;     // at least 1, and never past 2^32
 };
 
 // The section table of one image, read once for one listing (or one conversion) and
@@ -32,8 +47,9 @@ struct Translated {
 // outlives the object; the next listing reads the file again.
 class AddressMap {
  public:
-  // `image_base` is the header's; a PE32 image uses its low 32 bits.
-  AddressMap(FileReader& file, uint64_t image_base);
+  // `image_base` is the header's; a PE32 image uses its low 32 bits. In the mapped layout
+  // an offset is the RVA itself, and the reader's size bounds both.
+  AddressMap(FileReader& file, uint64_t image_base, ImageLayout layout = ImageLayout::kFile);
 
   // Each gives 0, not found, when no section holds the address; OffsetToRva then gives
   // 0 - image base (its low 32 bits).
@@ -41,6 +57,14 @@ class AddressMap {
   Translated<uint32_t> OffsetToRva(uint32_t offset);
   Translated<uint32_t> VaToOffset(uint64_t va);
   Translated<uint32_t> RvaToOffset(uint32_t rva);
+  // The RVA of a VA: VA - image base, modulo 2^32 in a PE32 image; not found in a PE32+
+  // image when it is 2^32 or more.
+  Translated<uint32_t> VaToRva(uint64_t va);
+  // Where the image that the loader maps holds `rva`, by the rules of RvaToOffset: the
+  // header area and each section's raw data hold the file's bytes, the rest of a
+  // section's VirtualSize holds zeros. In the mapped layout the reader holds every RVA
+  // below its size at that offset.
+  MappedPlace Place(uint32_t rva);
   // "IMAGE_DOS_HEADER", "Dos Stub", "IMAGE_NT_HEADERS", a section's name, or
   // "无法定位地址"; naming no place is no failure.
   std::u16string DescribeLocation(uint32_t rva);
@@ -58,6 +82,7 @@ class AddressMap {
 
   // The layout that Magic chose, and the image base that the translations use.
   ImageFormat Format();
+  ImageLayout Layout() const { return layout_; }
   uint64_t ImageBase();
   // How much of the section table the map read; nothing while no question has made it
   // read the table.
@@ -85,6 +110,9 @@ class AddressMap {
     void Build(const std::vector<Range>& ranges);
     // The smallest index whose range holds `value`, or kNone.
     uint32_t Find(uint32_t value) const;
+    // The first breakpoint above `value`, up to which Find gives the same; 2^32 past the
+    // last.
+    uint64_t NextBreak(uint32_t value) const;
     static constexpr uint32_t kNone = UINT32_MAX;
 
    private:
@@ -99,10 +127,15 @@ class AddressMap {
   void Load();
   void BuildIndex(Kind kind);
   static Translated<uint32_t> Fail() { return {0, false}; }
+  // In the mapped layout, an RVA held by the reader is its own offset.
+  Translated<uint32_t> Mapped(uint64_t rva) {
+    return rva < file_.Size() ? Translated<uint32_t>{static_cast<uint32_t>(rva), true} : Fail();
+  }
   bool Wide() const { return format_ == ImageFormat::kPe32Plus; }
 
   FileReader& file_;
   uint64_t header_image_base_;
+  ImageLayout layout_;
   bool loaded_ = false;
   ImageFormat format_ = ImageFormat::kPe32;
   uint64_t image_base_ = 0;  // as the format uses it

@@ -8,13 +8,15 @@ ImageContext::ImageContext(FileReader& file)
     : file_(file),
       dos_(ReadDosHeader(file)),
       nt_(ReadNtHeaders(file, dos_.e_lfanew)),
-      map_(file, SignaturesPass() ? nt_.ImageBase() : 0) {}
+      map_(file, SignaturesPass() ? nt_.ImageBase() : 0),
+      mapped_(file, map_) {}
 
-ImageContext::ImageContext(FileReader& file, uint64_t image_base)
+ImageContext::ImageContext(FileReader& file, uint64_t image_base, ImageLayout layout)
     : file_(file),
       dos_(ReadDosHeader(file)),
       nt_(ReadNtHeaders(file, dos_.e_lfanew)),
-      map_(file, image_base) {}
+      map_(file, image_base, layout),
+      mapped_(file, map_) {}
 
 bool ImageContext::SignaturesPass() const {
   return dos_.e_magic == kDosSignature && nt_.Signature() == kNtSignature;

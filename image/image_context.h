@@ -7,9 +7,12 @@
 
 #include "image/address_map.h"
 #include "image/file_reader.h"
+#include "image/mapped_reader.h"
 #include "image/pe_format.h"
 
 namespace orv {
+
+class RunningModule;
 
 class ImageContext {
  public:
@@ -17,7 +20,8 @@ class ImageContext {
   // as a file that fails them is still read on.
   explicit ImageContext(FileReader& file);
   // Translations with `image_base`: the windows keep the one of the summary they show.
-  ImageContext(FileReader& file, uint64_t image_base);
+  // A module in memory is read in the mapped layout, with its base.
+  ImageContext(FileReader& file, uint64_t image_base, ImageLayout layout = ImageLayout::kFile);
   ImageContext(const ImageContext&) = delete;
   ImageContext& operator=(const ImageContext&) = delete;
 
@@ -35,6 +39,13 @@ class ImageContext {
   std::optional<IMAGE_DATA_DIRECTORY> Directory(int index) const;
 
   AddressMap& Map() { return map_; }
+  // The image as the loader maps it, read by RVA: what the walks over its tables read.
+  MappedReader& Mapped() { return mapped_; }
+  ImageLayout Layout() const { return map_.Layout(); }
+  // The running module that the image is the memory of, when it is one; what a table
+  // that compares the memory with the file reads beside the image.
+  RunningModule* Running() const { return running_; }
+  void SetRunning(RunningModule* module) { running_ = module; }
   // How much of the section table its readers read: when headers lay past the end of the
   // file, the notice that the dump and the windows give once the listings have run.
   const SectionTableCut& SectionTable() const { return map_.SectionTable(); }
@@ -44,6 +55,8 @@ class ImageContext {
   IMAGE_DOS_HEADER dos_;
   NtHeaders nt_;
   AddressMap map_;
+  MappedReader mapped_;
+  RunningModule* running_ = nullptr;
 };
 
 }  // namespace orv

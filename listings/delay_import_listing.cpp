@@ -31,13 +31,16 @@ enum class Shape { kDelayColumns, kImportColumns };
 struct DelayListing {
   ListingResult result;
   FailureCount failures;
-  uint32_t directory = 0;
+  uint32_t directory = 0;  // its RVA
 
   explicit DelayListing(ImageContext& image) {
     const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryDelayImport);
     result.present = entry.has_value();
-    // The directory entry itself is an RVA, whatever its descriptors hold.
-    if (entry) directory = failures.TakeNow(image.Map().RvaToOffset(entry->VirtualAddress));
+    // The directory entry itself is an RVA, whatever its descriptors hold. One that no
+    // raw data holds counts as a failure, and reads what the loader maps there.
+    if (!entry) return;
+    failures.TakeNow(image.Map().RvaToOffset(entry->VirtualAddress));
+    directory = entry->VirtualAddress;
   }
   ListingResult Done() {
     result.failed_translations = failures.Total();
@@ -45,14 +48,17 @@ struct DelayListing {
   }
 };
 
-uint64_t DescriptorOffset(uint32_t directory, uint64_t index) {
+// Each descriptor is translated on its own, as the loader sees the table; past 2^32
+// nothing is mapped.
+uint64_t DescriptorRva(uint32_t directory, uint64_t index) {
   return directory + uint64_t{kDelayImportDescriptorSize} * index;
 }
 
-// The descriptor at `offset`; false when its 32 bytes are all zero.
-bool ReadDescriptor(FileReader& file, uint64_t offset, IMAGE_DELAY_IMPORT_DESCRIPTOR& d) {
-  uint8_t bytes[kDelayImportDescriptorSize];
-  const bool any = ReadDescriptorBytes(file, offset, bytes, sizeof bytes);
+// The descriptor at `rva`; false when its 32 bytes are all zero, or nothing maps them.
+bool ReadDescriptor(ImageContext& image, uint64_t rva, IMAGE_DELAY_IMPORT_DESCRIPTOR& d) {
+  uint8_t bytes[kDelayImportDescriptorSize] = {};
+  const bool any = rva <= UINT32_MAX &&
+                   ReadDescriptorBytes(image, static_cast<uint32_t>(rva), bytes, sizeof bytes);
   d = ParseDelayImportDescriptor(bytes);
   return any;
 }
@@ -61,16 +67,17 @@ Addressing AddressingOf(const IMAGE_DELAY_IMPORT_DESCRIPTOR& d) {
   return (d.Attributes & kDelayAttributeRva) != 0 ? Addressing::kRva : Addressing::kVa;
 }
 
-// The row of the descriptor at `offset`; false, and no row, when it is all zero or the
-// sink refuses the row.
-bool DescriptorRow(ImageContext& image, uint64_t offset, Shape shape, RowSink& sink,
+// The row of the descriptor at `rva`; false, and no row, when it is all zero or the sink
+// refuses the row.
+bool DescriptorRow(ImageContext& image, uint64_t rva, Shape shape, RowSink& sink,
                    FailureCount& failures, ListingResult& result) {
   IMAGE_DELAY_IMPORT_DESCRIPTOR d{};
-  if (!ReadDescriptor(image.File(), offset, d)) return false;
+  if (!ReadDescriptor(image, rva, d)) return false;
   char16_t buffer[kMaxNarrowString];
-  const uint32_t name_offset =
-      failures.Take(AddressToOffset(image.Map(), AddressingOf(d), d.DllNameRVA));
-  const CellView name = ReadNarrowStringAt(image.File(), name_offset, buffer);
+  failures.Take(AddressToOffset(image.Map(), AddressingOf(d), d.DllNameRVA));
+  const Translated<uint32_t> name_at = AddressToRva(image.Map(), AddressingOf(d), d.DllNameRVA);
+  const CellView name =
+      name_at.found ? ReadNarrowStringAt(image.Mapped(), name_at.value, buffer) : CellView();
   const HexText attributes = Hex8Text(d.Attributes), name_rva = Hex8Text(d.DllNameRVA),
                 module = Hex8Text(d.ModuleHandleRVA), iat = Hex8Text(d.ImportAddressTableRVA),
                 int_rva = Hex8Text(d.ImportNameTableRVA),
@@ -90,7 +97,7 @@ bool DescriptorRow(ImageContext& image, uint64_t offset, Shape shape, RowSink& s
 ListingResult ListDescriptors(ImageContext& image, Shape shape, RowSink& sink) {
   DelayListing listing(image);
   if (listing.result.present) {
-    for (uint64_t index = 0; DescriptorRow(image, DescriptorOffset(listing.directory, index), shape,
+    for (uint64_t index = 0; DescriptorRow(image, DescriptorRva(listing.directory, index), shape,
                                            sink, listing.failures, listing.result);
          ++index) {
     }
@@ -112,12 +119,11 @@ ListingResult ListDelayImportThunks(ImageContext& image, uint64_t index, RowSink
   DelayListing listing(image);
   if (!listing.result.present) return listing.Done();
   IMAGE_DELAY_IMPORT_DESCRIPTOR d{};
-  ReadDescriptor(image.File(), DescriptorOffset(listing.directory, index), d);
+  ReadDescriptor(image, DescriptorRva(listing.directory, index), d);
   if (d.ImportNameTableRVA != 0) {
     const Addressing addressing = AddressingOf(d);
-    const uint32_t thunks =
-        listing.failures.TakeNow(AddressToOffset(image.Map(), addressing, d.ImportNameTableRVA));
-    ListThunkArray(image, addressing, thunks, sink, listing.failures, listing.result);
+    listing.failures.TakeNow(AddressToOffset(image.Map(), addressing, d.ImportNameTableRVA));
+    ListThunkArray(image, addressing, d.ImportNameTableRVA, sink, listing.failures, listing.result);
   }
   return listing.Done();
 }

@@ -35,11 +35,12 @@ namespace {
 
 constexpr uint32_t kNoName = UINT32_MAX;
 
-// How many entries of `entry_size` bytes, starting at `offset`, begin inside the file,
-// at most `count`.
-uint64_t EntriesInFile(uint64_t file_size, uint64_t offset, uint64_t entry_size, uint64_t count) {
-  if (offset >= file_size) return 0;
-  return std::min(count, (file_size - offset + entry_size - 1) / entry_size);
+// How many entries of `entry_size` bytes, at most `count`, of the array at `rva` begin in
+// bytes that the file holds for the image: an array never runs past the file, nor past its
+// section's raw data.
+uint64_t EntriesInFile(MappedReader& mapped, uint32_t rva, uint64_t entry_size, uint64_t count) {
+  const uint64_t held = mapped.FileBacked(rva, count * entry_size);
+  return std::min(count, (held + entry_size - 1) / entry_size);
 }
 
 struct FirstNames {
@@ -52,18 +53,18 @@ struct FirstNames {
 // One pass over the ordinal table, which ends where the file ends, once every function
 // has its name, or at the budget: a count read from the file never makes the search run
 // past the file, nor read more than the budget, so entries beyond name nothing.
-FirstNames FirstNameOfEachFunction(FileReader& file, uint64_t ordinals, uint32_t names,
+FirstNames FirstNameOfEachFunction(MappedReader& mapped, uint32_t ordinals, uint32_t names,
                                    uint64_t functions) {
   FirstNames first;
   first.of_function.assign(static_cast<size_t>(std::min<uint64_t>(functions, 0x10000)), kNoName);
   size_t unnamed = first.of_function.size();
-  const uint64_t entries = EntriesInFile(file.Size(), ordinals, 2, names);
+  const uint64_t entries = EntriesInFile(mapped, ordinals, 2, names);
   const uint64_t searched = std::min(entries, kNameSearchBudget);
   std::vector<uint8_t> block(static_cast<size_t>(std::min<uint64_t>(2 * searched, 64 * 1024)));
   uint64_t j = 0;
   while (j < searched && unnamed > 0) {
     size_t count = static_cast<size_t>(std::min<uint64_t>(searched - j, block.size() / 2));
-    ReadZeroFilled(file, ordinals + 2 * j, block.data(), count * 2);
+    ReadZeroFilled(mapped, ordinals + 2 * j, block.data(), count * 2);
     for (size_t i = 0; i < count; ++i, ++j) {
       uint16_t index = LoadU16(block.data() + 2 * i);
       if (index < first.of_function.size() && first.of_function[index] == kNoName) {
@@ -98,12 +99,14 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
   if (!found) return result;
   const IMAGE_DATA_DIRECTORY& entry = *found;
   FileReader& file = image.File();
+  MappedReader& mapped = image.Mapped();
   AddressMap& map = image.Map();
 
+  // Every table is read where the loader maps it; the offsets shown are the translations'.
   FailureCount failures;
   const uint32_t directory = failures.TakeNow(map.RvaToOffset(entry.VirtualAddress));
   uint8_t bytes[kExportDirectorySize];
-  ReadZeroFilled(file, directory, bytes, sizeof bytes);
+  ReadZeroFilled(mapped, entry.VirtualAddress, bytes, sizeof bytes);
   const IMAGE_EXPORT_DIRECTORY e = ParseExportDirectory(bytes);
 
   sink.Field(ExportField::kOffset, Hex8Text(directory));
@@ -111,17 +114,17 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
   sink.Field(ExportField::kBase, Hex8Text(e.Base));
   sink.Field(ExportField::kName, Hex8Text(e.Name));
   char16_t module_name[kMaxNarrowString];
-  sink.Field(ExportField::kNameString,
-             ReadNarrowStringAt(file, failures.TakeNow(map.RvaToOffset(e.Name)), module_name));
+  failures.TakeNow(map.RvaToOffset(e.Name));
+  sink.Field(ExportField::kNameString, ReadNarrowStringAt(mapped, e.Name, module_name));
   sink.Field(ExportField::kNumberOfFunctions, Hex8Text(e.NumberOfFunctions));
   sink.Field(ExportField::kNumberOfNames, Hex8Text(e.NumberOfNames));
   sink.Field(ExportField::kAddressOfFunctions, Hex8Text(e.AddressOfFunctions));
   sink.Field(ExportField::kAddressOfNames, Hex8Text(e.AddressOfNames));
   sink.Field(ExportField::kAddressOfNameOrdinals, Hex8Text(e.AddressOfNameOrdinals));
 
-  const uint32_t functions = failures.TakeNow(map.RvaToOffset(e.AddressOfFunctions));
-  // A count read from the file never walks past the end of the file.
-  const uint64_t rows = EntriesInFile(file.Size(), functions, 4, e.NumberOfFunctions);
+  failures.TakeNow(map.RvaToOffset(e.AddressOfFunctions));
+  // A count read from the file never walks past the raw data that holds the table.
+  const uint64_t rows = EntriesInFile(mapped, e.AddressOfFunctions, 4, e.NumberOfFunctions);
   FirstNames first_name;
   if (rows > 0) sink.ExpectRows(rows);
   // The row count comes from the header, not from a terminator: a read that fails ends
@@ -129,7 +132,7 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
   for (uint64_t k = 0; k < rows && !file.ReadError().Failed(); ++k) {
     const HexText ordinal = Hex4Text(e.Base + static_cast<uint32_t>(k));
     uint8_t rva_bytes[4];
-    ReadZeroFilled(file, functions + 4 * k, rva_bytes, sizeof rva_bytes);
+    ReadZeroFilled(mapped, e.AddressOfFunctions + 4 * k, rva_bytes, sizeof rva_bytes);
     const uint32_t rva = LoadU32(rva_bytes);
     const HexText rva_text = Hex8Text(rva);
     const uint32_t function_offset = failures.Take(map.RvaToOffset(rva));
@@ -137,11 +140,11 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
 
     // Every row translates the ordinal table's address, as a search per row would; the
     // search itself is made once.
-    const uint32_t ordinals = failures.Take(map.RvaToOffset(e.AddressOfNameOrdinals));
+    failures.Take(map.RvaToOffset(e.AddressOfNameOrdinals));
     // Only the rows that the sink may take need their names.
     if (k == 0) {
-      first_name =
-          FirstNameOfEachFunction(file, ordinals, e.NumberOfNames, std::min(rows, sink.RowsLeft()));
+      first_name = FirstNameOfEachFunction(mapped, e.AddressOfNameOrdinals, e.NumberOfNames,
+                                           std::min(rows, sink.RowsLeft()));
       result.names_cut = first_name.cut;
     }
     const std::vector<uint32_t>& names = first_name.of_function;
@@ -150,18 +153,20 @@ ListingResult ListExports(ImageContext& image, ExportSink& sink) {
         ordinal, rva_text, offset, kExportedByOrdinalText, {}};
     char16_t name[kMaxNarrowString];
     if (j != kNoName) {
-      // Positioned afresh for every row, as a 32-bit offset: past 4 GiB it wraps.
+      // Each entry is read at its own RVA, which is 32-bit: past 4 GiB it wraps.
       uint8_t name_rva[4];
-      ReadZeroFilled(file, failures.Take(map.RvaToOffset(e.AddressOfNames)) + 4 * j, name_rva,
+      failures.Take(map.RvaToOffset(e.AddressOfNames));
+      ReadZeroFilled(mapped, static_cast<uint32_t>(e.AddressOfNames + 4 * j), name_rva,
                      sizeof name_rva);
-      cells[3] = ReadNarrowStringAt(file, failures.Take(map.RvaToOffset(LoadU32(name_rva))), name);
+      failures.Take(map.RvaToOffset(LoadU32(name_rva)));
+      cells[3] = ReadNarrowStringAt(mapped, LoadU32(name_rva), name);
     }
     size_t count = kExportColumns.size();
     char16_t target[kMaxNarrowString];
     std::u16string forwarded;
     if (IsForwarder(entry, rva)) {
       // The forwarder string lies where the RVA points, at the offset shown beside it.
-      cells[kExportTargetCell] = ReadNarrowStringAt(file, function_offset, target);
+      cells[kExportTargetCell] = ReadNarrowStringAt(mapped, rva, target);
       forwarded.assign(cells[3]);
       forwarded += kForwarderArrow;
       forwarded += cells[kExportTargetCell];

@@ -34,6 +34,10 @@ const char16_t* FormatNoticeText(uint32_t notice) {
       return u"资源数据超出文件末尾，保存时超出部分以 0 填充";
     case kNoticeResourceReadsCut:
       return u"读取的资源数据超出上限，其余的资源未列出";
+    case kNoticeSectionFiguresCut:
+      return u"区段的原始数据过多或互相重叠，超出读取预算：其后的区段未计算熵和 MD5";
+    case kNoticeDocumentFormCut:
+      return u"区段的原始数据互相重叠，文档形式要哈希的字节超出预算，未计算";
     default:
       return nullptr;
   }
@@ -45,6 +49,12 @@ std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices) {
     if ((notices & (1u << bit)) != 0) texts.push_back(FormatNoticeText(1u << bit));
   }
   return texts;
+}
+
+SectionTableCut SectionTableNotice(const ImageContext& image, const SectionTableCut& listed) {
+  if (!image.SignaturesPass()) return {};
+  // Every reader of the table reads the same headers: any that fell short tells.
+  return listed.left_out > 0 ? listed : image.SectionTable();
 }
 
 }  // namespace orv

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/image_context.h"
+
 namespace orv {
 
 enum FormatNotice : uint32_t {
@@ -23,16 +25,23 @@ enum FormatNotice : uint32_t {
   kNoticeMapRangesCut = 1u << 12,        // more entries than the file map takes
   kNoticeResourceZeroFilled = 1u << 13,  // saved bytes past the end of the file, as zeros
   kNoticeResourceReadsCut = 1u << 14,    // the data read for one listing passed its budget
+  kNoticeSectionFiguresCut = 1u << 15,   // sections past the budget of their figures
+  kNoticeDocumentFormCut = 1u << 16,     // an Authenticode document that hashes bytes again
 };
-inline constexpr uint32_t kFormatNoticeCount = 15;
+inline constexpr uint32_t kFormatNoticeCount = 17;
 
 // The notices that say a listing ended before its table did: the dump's output is
 // truncated, as at the row bound.
-inline constexpr uint32_t kTruncatingNotices = kNoticeResourceReadsCut;
+inline constexpr uint32_t kTruncatingNotices = kNoticeResourceReadsCut | kNoticeSectionFiguresCut;
 
 // The text of one notice bit; null for a bit that is none.
 const char16_t* FormatNoticeText(uint32_t notice);
 // The texts of the bits set in `notices`, in the order of the bits.
 std::vector<const char16_t*> FormatNoticeTexts(uint32_t notices);
+
+// How much of the section table to tell was read, when its headers ran past the end of
+// the file: a listing's `listed` cut, or else the address map's. Nothing for a file
+// without a PE header, which has no section table to run anywhere.
+SectionTableCut SectionTableNotice(const ImageContext& image, const SectionTableCut& listed = {});
 
 }  // namespace orv

@@ -28,31 +28,35 @@ const std::array<ColumnSpec, 5> kImportThunkColumns = {{
 
 namespace {
 
-// The file offset of the import directory, or false when entry 1 is absent.
-bool FindImportDirectory(ImageContext& image, FailureCount& failures, uint32_t& offset) {
+// The RVA of the import directory, or false when entry 1 is absent. A directory that no
+// section's raw data holds counts as a failed translation, and reads what the loader
+// maps there: zeros, or nothing.
+bool FindImportDirectory(ImageContext& image, FailureCount& failures, uint32_t& rva) {
   const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryImport);
   if (!entry) return false;
-  offset = failures.TakeNow(image.Map().RvaToOffset(entry->VirtualAddress));
+  failures.TakeNow(image.Map().RvaToOffset(entry->VirtualAddress));
+  rva = entry->VirtualAddress;
   return true;
 }
 
-// The descriptor at `offset`; false when its 20 bytes are all zero.
-bool ReadDescriptor(FileReader& file, uint64_t offset, IMAGE_IMPORT_DESCRIPTOR& descriptor) {
-  uint8_t bytes[kImportDescriptorSize];
-  const bool any = ReadDescriptorBytes(file, offset, bytes, sizeof bytes);
+// The descriptor at `rva`; false when its 20 bytes are all zero, or nothing maps them.
+bool ReadDescriptor(ImageContext& image, uint64_t rva, IMAGE_IMPORT_DESCRIPTOR& descriptor) {
+  uint8_t bytes[kImportDescriptorSize] = {};
+  const bool any = rva <= UINT32_MAX &&
+                   ReadDescriptorBytes(image, static_cast<uint32_t>(rva), bytes, sizeof bytes);
   descriptor = ParseImportDescriptor(bytes);
   return any;
 }
 
-// The row of the descriptor at `offset`; false, and no row, when it is all zero or the
-// sink refuses the row.
-bool DescriptorRow(ImageContext& image, uint64_t offset, RowSink& sink, FailureCount& failures,
+// The row of the descriptor at `rva`; false, and no row, when it is all zero or the sink
+// refuses the row.
+bool DescriptorRow(ImageContext& image, uint64_t rva, RowSink& sink, FailureCount& failures,
                    ListingResult& result) {
   IMAGE_IMPORT_DESCRIPTOR d{};
-  if (!ReadDescriptor(image.File(), offset, d)) return false;
+  if (!ReadDescriptor(image, rva, d)) return false;
   char16_t name[kMaxNarrowString];
-  const CellView dll =
-      ReadNarrowStringAt(image.File(), failures.Take(image.Map().RvaToOffset(d.Name)), name);
+  failures.Take(image.Map().RvaToOffset(d.Name));
+  const CellView dll = ReadNarrowStringAt(image.Mapped(), d.Name, name);
   const HexText original = Hex8Text(d.OriginalFirstThunk), stamp = Hex8Text(d.TimeDateStamp),
                 forwarder = Hex8Text(d.ForwarderChain), name_rva = Hex8Text(d.Name),
                 first = Hex8Text(d.FirstThunk);
@@ -60,7 +64,9 @@ bool DescriptorRow(ImageContext& image, uint64_t offset, RowSink& sink, FailureC
       sink, std::array<CellView, 6>{dll, original, stamp, forwarder, name_rva, first}, result);
 }
 
-uint64_t DescriptorOffset(uint32_t directory, uint64_t index) {
+// Each descriptor is translated on its own: a table that runs out of its section's raw
+// data reads on where the image does. Past 2^32 nothing is mapped.
+uint64_t DescriptorRva(uint32_t directory, uint64_t index) {
   return directory + uint64_t{kImportDescriptorSize} * index;
 }
 
@@ -73,8 +79,7 @@ ListingResult ListImportDescriptors(ImageContext& image, RowSink& sink) {
   result.present = FindImportDirectory(image, failures, directory);
   if (result.present) {
     for (uint64_t index = 0;
-         DescriptorRow(image, DescriptorOffset(directory, index), sink, failures, result);
-         ++index) {
+         DescriptorRow(image, DescriptorRva(directory, index), sink, failures, result); ++index) {
     }
   }
   result.failed_translations = failures.Total();
@@ -88,13 +93,13 @@ ListingResult ListImportThunks(ImageContext& image, uint64_t index, RowSink& sin
   result.present = FindImportDirectory(image, failures, directory);
   if (!result.present) return result;
   IMAGE_IMPORT_DESCRIPTOR d{};
-  ReadDescriptor(image.File(), DescriptorOffset(directory, index), d);
+  ReadDescriptor(image, DescriptorRva(directory, index), d);
   // Without OriginalFirstThunk the names are read from FirstThunk, as the oldest linkers
   // meant them to be; with neither there is nothing to list.
   const uint32_t names = d.OriginalFirstThunk != 0 ? d.OriginalFirstThunk : d.FirstThunk;
   if (names != 0) {
-    const uint32_t thunks = failures.TakeNow(image.Map().RvaToOffset(names));
-    ListThunkArray(image, Addressing::kRva, thunks, sink, failures, result);
+    failures.TakeNow(image.Map().RvaToOffset(names));
+    ListThunkArray(image, Addressing::kRva, names, sink, failures, result);
   }
   result.failed_translations = failures.Total();
   return result;

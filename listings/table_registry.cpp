@@ -24,6 +24,7 @@
 #include "listings/fingerprints/rich_header_listing.h"
 #include "listings/header_listing.h"
 #include "listings/import_listing.h"
+#include "listings/memory/file_comparison_listing.h"
 #include "listings/resources/icon_group_listing.h"
 #include "listings/resources/manifest_listing.h"
 #include "listings/resources/resource_listing.h"
@@ -131,6 +132,9 @@ constexpr TableEntry kTables[] = {
     Table(kFileMapTable, kOnRequest, "the file map: every range a structure holds, and the gaps"),
     Table(kStringsTable, kOnRequest,
           "every ASCII and UTF-16LE string with its offset, RVA and place"),
+    // A module in memory, with --process.
+    Table(kFileComparisonTable, kOnRequest,
+          "a module in memory against its file (rows with --process only)"),
 };
 
 // A set holds a table as one bit.

@@ -19,16 +19,19 @@ enum class Addressing { kRva, kVa };
 
 // The file offset of an address held in a table.
 Translated<uint32_t> AddressToOffset(AddressMap& map, Addressing addressing, uint64_t address);
+// Its RVA: itself, or a VA less the image base.
+Translated<uint32_t> AddressToRva(AddressMap& map, Addressing addressing, uint64_t address);
 
-// Reads `size` bytes at `offset`, zero past the end of the file; false when all are zero,
-// which ends a descriptor table.
-bool ReadDescriptorBytes(FileReader& file, uint64_t offset, uint8_t* bytes, size_t size);
+// Reads `size` bytes of the image as the loader maps it at `rva`, zero where nothing is
+// mapped; false when all are zero, which ends a descriptor table.
+bool ReadDescriptorBytes(ImageContext& image, uint32_t rva, uint8_t* bytes, size_t size);
 
-// One row per thunk of the array at file offset `offset`, up to a zero thunk: its RVA, its
-// offset, its value, and the hint and name of the entry it addresses or "序号" and the
-// ordinal. A PE32 thunk is 4 bytes with the ordinal flag in bit 31, a PE32+ thunk 8 bytes
-// with it in bit 63.
-void ListThunkArray(ImageContext& image, Addressing addressing, uint64_t offset, RowSink& sink,
+// One row per thunk of the array at `address`, up to a zero thunk: its RVA, its offset, its
+// value, and the hint and name of the entry it addresses or "序号" and the ordinal. Each
+// thunk is read where the loader maps it, so an array that runs out of its section's raw
+// data ends there. A PE32 thunk is 4 bytes with the ordinal flag in bit 31, a PE32+ thunk 8
+// bytes with it in bit 63.
+void ListThunkArray(ImageContext& image, Addressing addressing, uint64_t address, RowSink& sink,
                     FailureCount& failures, ListingResult& result);
 
 }  // namespace orv

@@ -21,6 +21,7 @@
 #define IDD_RESOURCE_VIEWER 114
 #define IDD_HEX_VIEWER 116
 #define IDD_STRING_VIEWER 120
+#define IDD_MODULE_COMPARISON 125
 
 // Main window (9): the sixteen value fields, 1001 + the field's index
 #define IDC_FIELD_ENTRY_POINT 1001
@@ -158,3 +159,5 @@
 #define IDC_STRING_UTF16_UNICODE 1104
 #define IDC_STRING_UTF8 1105
 #define IDC_STRING_STATUS 1106
+// The comparison of a module with its file (125): the counts under its list (1057)
+#define IDC_COMPARISON_COUNTS 1121

@@ -26,7 +26,9 @@ option_sets=(
   "--offset 400" "--offset 0x178" "--json --rva 2000" "--json --offset 600"
   "--json --va 6BC01050"
   # The later tables, by family, in text and JSON.
-  "--fingerprint" "--json --fingerprint"
+  "--fingerprint" "--json --fingerprint" "--file-hashes" "--imphash" "--checksum" "--overlay"
+  "--entropy" "--rich-header" "--authenticode" "--anomalies" "--json --entropy --anomalies"
+  "--checksum --overlay --authenticode" "--fingerprint --max-rows 5"
   "--resources --version-info --manifest --string-table --icon-groups"
   "--json --resources --version-info --manifest --string-table --icon-groups"
   "--debug --codeview --pogo --tls --relocation-blocks --relocations --exceptions"
@@ -36,6 +38,8 @@ option_sets=(
   "--json --signatures" "--checksum --max-rows 2"
   "--resources" "--version-info" "--manifest" "--string-table" "--icon-groups"
   "--resources --string-table --max-rows 40"
+  # The overlay with the tables that read its start, and the descriptors at a limit.
+  "--overlay --anomalies --imphash" "--json --imports --delay-imports --max-rows 2000"
 )
 
 runs=0

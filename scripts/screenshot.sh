@@ -17,7 +17,7 @@ shots="$build/screenshots"
 mkdir -p "$shots" docs
 
 cmake --preset mingw -B "$build" >/dev/null
-cmake --build "$build" --target Orvaldin -j "$(scripts/build-jobs.sh)"
+cmake --build "$build" --target Orvaldin orvaldin_memory_target -j "$(scripts/build-jobs.sh)"
 cmake --preset mingw64 -B "$build64" >/dev/null
 cmake --build "$build64" --target Orvaldin -j "$(scripts/build-jobs.sh)"
 
@@ -84,6 +84,9 @@ lld-link-14 /dll /noentry /nodefaultlib /brepro /out:"$shots/repro.dll" "$shots/
 #   drive row TITLE ID ROW           prints the screen position of a list view row's middle
 #   drive tree TITLE ID I [J...]     selects the I-th root item of a tree view, opens it,
 #                                    then its J-th child, and so on
+#   drive findrow TITLE ID COLUMN TEXT
+#                                    prints the first row of a list view whose cell in
+#                                    COLUMN is TEXT (or a path whose file name is), or -1
 # A TITLE that ends in "*" matches every title that starts with the rest.
 cat >"$shots/drive.c" <<'C'
 #include <windows.h>
@@ -149,6 +152,29 @@ static void PrintRow(HWND list, int row) {
   wprintf(L"%ld %ld\n", middle.x, middle.y);
 }
 
+static int FindRow(HWND list, int column, const wchar_t *text) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(list, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  char *remote = VirtualAllocEx(process, NULL, 4096, MEM_COMMIT, PAGE_READWRITE);
+  int count = (int)SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), found_row = -1;
+  for (int row = 0; row < count && found_row < 0; ++row) {
+    LVITEMW item = {0};
+    item.iSubItem = column;
+    item.pszText = (wchar_t *)(remote + 512);
+    item.cchTextMax = 1000;
+    WriteProcessMemory(process, remote, &item, sizeof item, NULL);
+    SendMessageW(list, LVM_GETITEMTEXTW, (WPARAM)row, (LPARAM)remote);
+    wchar_t cell[1000] = {0};
+    ReadProcessMemory(process, remote + 512, cell, sizeof cell - 2, NULL);
+    const wchar_t *slash = wcsrchr(cell, L'\\');
+    if (!_wcsicmp(cell, text) || (slash && !_wcsicmp(slash + 1, text))) found_row = row;
+  }
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return found_row;
+}
+
 static void SelectInTree(HWND tree, wchar_t **path, int count) {
   HTREEITEM item = (HTREEITEM)SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
   for (int level = 0; level < count && item; ++level) {
@@ -185,6 +211,8 @@ int wmain(int argc, wchar_t **argv) {
     SendMessageW(Control(window, argv[3]), WM_SETTEXT, 0, (LPARAM)argv[4]);
   } else if (argc >= 5 && !wcscmp(argv[1], L"row")) {
     PrintRow(Control(window, argv[3]), _wtoi(argv[4]));
+  } else if (argc >= 6 && !wcscmp(argv[1], L"findrow")) {
+    wprintf(L"%d\n", FindRow(Control(window, argv[3]), _wtoi(argv[4]), argv[5]));
   } else if (argc >= 5 && !wcscmp(argv[1], L"tree")) {
     SelectInTree(Control(window, argv[3]), argv + 4, argc - 4);
   } else {
@@ -388,6 +416,41 @@ shoot main-window-repro 'Orvaldin*'
 open_child IDC_MAIN_TIME_STAMP 时间日期标志转换器
 shoot time-stamp-converter-repro 时间日期标志转换器
 close_child 时间日期标志转换器
+
+# A module in memory: the tests' program, its library's comparison with its file from the
+# module list's menu (a right click, then the entry by the keyboard), and 查看 in the main
+# window.
+target_output=$shots/memory-target.txt
+target_input=$shots/memory-target.input
+rm -f "$target_input"
+mkfifo "$target_input"
+"$wine" "$build/tests/win32/orvaldin_memory_target.exe" <"$target_input" >"$target_output" 2>&1 &
+# The program runs until its standard input ends: this descriptor's close.
+exec 5>"$target_input"
+for _ in $(seq 100); do grep -q '^ready' "$target_output" 2>/dev/null && break; sleep 0.2; done
+target_pid=$(sed -n 's/^pid=//p' "$target_output" | tr -d '\r')
+open_child IDC_MAIN_TASK_MANAGER 任务管理器
+click_row 任务管理器 "$(id IDC_PROCESS_LIST)" "$(drive findrow 任务管理器 "$(id IDC_PROCESS_LIST)" 1 "$target_pid")"
+module_row=$(drive findrow 任务管理器 "$(id IDC_MODULE_LIST)" 0 memory_target_lib.dll)
+right_click_module() {
+  local x y
+  read -r x y < <(drive row 任务管理器 "$(id IDC_MODULE_LIST)" "$module_row")
+  xdotool mousemove "$x" "$y" click 3
+  sleep 1
+}
+right_click_module
+xdotool key Down Down Return
+wait_for_window '^与文件比较'
+# Its last rows: the import address table's slots and the counts.
+xdotool key End
+sleep 1
+shoot module-comparison '与文件比较*'
+close_child "$(window_titles | grep -m 1 '^与文件比较')"
+right_click_module
+xdotool key Down Return
+wait_for_window '的内存映像'
+shoot main-window-memory 'Orvaldin*'
+exec 5>&-
 
 # Leaves by the main window's close, as a user would, and waits until the desktop is gone.
 quit_program() {

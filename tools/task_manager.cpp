@@ -10,18 +10,28 @@
 
 #include "base/win32_handle.h"
 #include "image/text.h"
+#include "image/win32_process.h"
 #include "res/resource.h"
+#include "tools/module_commands.h"
 #include "ui/fill_guard.h"
+#include "ui/image_session.h"
 #include "ui/list_view.h"
+#include "ui/process_messages.h"
 #include "ui/wide.h"
 
-decltype(&CreateToolhelp32Snapshot) CreateSnapshot = CreateToolhelp32Snapshot;
+decltype(&ChooseMenuCommand) ChooseFromMenu = ChooseMenuCommand;
 
 namespace {
 
-// The two lists of the open window.
+// The two lists of the open window, and the window.
 VirtualList process_list;
 VirtualList module_list;
+HWND manager = nullptr;
+// The modules that the module list shows, by row, and their process.
+std::vector<orv::LoadedModule> listed_modules;
+uint32_t listed_process = 0;
+// What 查看 chose last.
+ChosenModule viewed;
 
 // A module base is a pointer and is shown with all its digits: eight in the 32-bit
 // build, sixteen in the 64-bit one, whose base column is widened to hold them. The path
@@ -42,50 +52,27 @@ const std::array<orv::ColumnSpec, 3> kModuleColumns = {{
     {u"镜像大小", 80},
 }};
 
-// A 64-bit process also lists the 32-bit modules of a 32-bit process, its own program
-// among them; without the flag it would see only the few 64-bit ones that run it.
-constexpr DWORD kModuleSnapshot =
-    kBaseDigits == 16 ? TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32 : TH32CS_SNAPMODULE;
-
-// A module snapshot can fail with ERROR_BAD_LENGTH while the process is still loading
-// or unloading modules; the platform asks for a retry then.
-constexpr int kSnapshotAttempts = 5;
-
 static_assert(sizeof(PROCESSENTRY32W) == (kBaseDigits == 16 ? 568 : 556),
               "the process record of the platform");
 static_assert(sizeof(MODULEENTRY32W) == (kBaseDigits == 16 ? 1080 : 1064),
               "the module record of the platform");
 
-HANDLE TakeModuleSnapshot(DWORD process_id) {
-  HANDLE snapshot = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < kSnapshotAttempts; ++attempt) {
-    snapshot = CreateSnapshot(kModuleSnapshot, process_id);
-    if (snapshot != INVALID_HANDLE_VALUE || GetLastError() != ERROR_BAD_LENGTH) break;
-  }
-  return snapshot;
-}
-
 void ShowMessage(HWND owner, const wchar_t* text, const wchar_t* caption, UINT icon) {
   MessageBoxW(owner, text, caption, MB_OK | icon);
 }
 
-std::u16string BaseText(const MODULEENTRY32W& module) {
-  const auto base = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr));
+std::u16string BaseText(uint64_t base) {
   return kBaseDigits == 16 ? orv::Hex16(base) : orv::Hex8(static_cast<uint32_t>(base));
 }
 
-// A 32-bit process on 64-bit Windows cannot take a module snapshot of a 64-bit process:
-// true when this process is such a 32-bit one and `process_id` is 64-bit. A process that
-// cannot be asked counts as not 64-bit.
-bool IsSixtyFourBitSeenFromThirtyTwo(DWORD process_id) {
-  BOOL self_wow64 = FALSE;
-  if (!IsWow64Process(GetCurrentProcess(), &self_wow64) || !self_wow64) return false;
-  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
-  BOOL wow64 = TRUE;
-  return process.Valid() && IsWow64Process(process.Get(), &wow64) && !wow64;
+std::u16string BaseText(const MODULEENTRY32W& module) {
+  return BaseText(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(module.modBaseAddr)));
 }
 
 BOOL OnInitDialog(HWND window) {
+  manager = window;
+  listed_modules.clear();
+  listed_process = 0;
   if (!EnableDebugPrivilege()) {
     ShowMessage(window, L"提升进程权限失败！", L"注意", MB_ICONWARNING);
   }
@@ -122,7 +109,84 @@ BOOL OnNotify(const NMHDR& header) {
   return TRUE;
 }
 
+// The module of row `row` with its process opened for reading; false, with the task
+// manager's message, when the process cannot be opened.
+bool TargetOfRow(uint64_t row, UniqueHandle& process, ModuleTarget& target) {
+  ProcessOpenFailure failure;
+  process = OpenProcessForReading(listed_process, failure);
+  if (!process.Valid()) {
+    ShowProcessOpenFailure(module_list.Window(), listed_process, failure);
+    return false;
+  }
+  target = {process.Get(), listed_process, listed_modules[static_cast<size_t>(row)]};
+  return true;
+}
+
+// The module list's context menu, until the lists' own menu takes these entries.
+void OnModuleListMenu(LPARAM where) {
+  POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+  int row = -1;
+  if (where == static_cast<LPARAM>(-1)) {
+    // From the keyboard: the focused row, under its place.
+    row = static_cast<int>(
+        SendMessageW(module_list.Window(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (row < 0) return;
+    RECT item{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(module_list.Window(), LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(&item));
+    at = {item.left, item.bottom};
+    ClientToScreen(module_list.Window(), &at);
+  } else {
+    LVHITTESTINFO hit{};
+    hit.pt = at;
+    ScreenToClient(module_list.Window(), &hit.pt);
+    row = static_cast<int>(
+        SendMessageW(module_list.Window(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  }
+  if (row < 0 || static_cast<size_t>(row) >= listed_modules.size()) return;
+  const std::vector<ModuleCommand> commands = ModuleRowCommands(static_cast<uint64_t>(row));
+  HMENU menu = CreatePopupMenu();
+  for (size_t i = 0; i < commands.size(); ++i)
+    AppendMenuW(menu, MF_STRING, i + 1, commands[i].text.c_str());
+  const int chosen = ChooseFromMenu(menu, manager, at);
+  DestroyMenu(menu);
+  if (chosen > 0 && static_cast<size_t>(chosen) <= commands.size())
+    RunFill(manager, commands[static_cast<size_t>(chosen) - 1].run);
+}
+
 }  // namespace
+
+int ChooseMenuCommand(HMENU menu, HWND owner, POINT at) {
+  return TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
+}
+
+std::vector<ModuleCommand> ModuleRowCommands(uint64_t row) {
+  return {
+      {L"查看",
+       [row] {
+         viewed = {listed_process, listed_modules[static_cast<size_t>(row)]};
+         process_list.Clear();
+         module_list.Clear();
+         EndDialog(manager, kTaskManagerViewsModule);
+       }},
+      {L"与文件比较",
+       [row] {
+         UniqueHandle process;
+         ModuleTarget target;
+         if (TargetOfRow(row, process, target)) CompareModuleWithFile(manager, target);
+       }},
+      {L"转储...",
+       [row] {
+         UniqueHandle process;
+         ModuleTarget target;
+         if (TargetOfRow(row, process, target)) SaveModuleImage(manager, target);
+       }},
+  };
+}
+
+const ChosenModule& ViewedModule() {
+  return viewed;
+}
 
 BOOL EnableDebugPrivilege() {
   HANDLE token_handle = nullptr;
@@ -174,10 +238,12 @@ void FillProcessList() {
 
 void FillModuleList(uint32_t process_id) {
   module_list.Clear();
+  listed_modules.clear();
+  listed_process = process_id;
   if (process_id == 0) return;
-  UniqueHandle snapshot(TakeModuleSnapshot(process_id));
-  if (!snapshot.Valid()) {
-    const DWORD error = GetLastError();
+  std::vector<orv::LoadedModule> modules;
+  DWORD error = 0;
+  if (!ListProcessModules(process_id, modules, error)) {
     if (IsSixtyFourBitSeenFromThirtyTwo(process_id)) {
       ShowMessage(module_list.Window(), L"这是64位进程，请使用64位版本的Orvaldin查看其模块", L"Tip",
                   MB_ICONERROR);
@@ -189,22 +255,24 @@ void FillModuleList(uint32_t process_id) {
     return;
   }
   ListFill fill(module_list);
-  MODULEENTRY32W module = {};
-  module.dwSize = sizeof module;
-  for (BOOL more = Module32FirstW(snapshot.Get(), &module); more;
-       module.dwSize = sizeof module, more = Module32NextW(snapshot.Get(), &module)) {
-    const std::u16string path = FromWide(module.szExePath), base = BaseText(module),
-                         size = orv::Hex8(module.modBaseSize);
-    fill.Rows().Row(std::array<orv::CellView, 3>{path, base, size});
+  for (const orv::LoadedModule& module : modules) {
+    const std::u16string base = BaseText(module.base), size = orv::Hex8(module.size);
+    // The rows that the list took are the ones the menu offers.
+    if (!fill.Rows().Row(std::array<orv::CellView, 3>{module.path, base, size})) break;
+    listed_modules.push_back(module);
   }
 }
 
-INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
+INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window);
     case WM_NOTIFY:
       return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) != module_list.Window()) return FALSE;
+      OnModuleListMenu(lparam);
+      return TRUE;
     case WM_CLOSE:
       // The rows go with the window.
       process_list.Clear();

@@ -7,6 +7,12 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/running_module.h"
+#include "image/win32_process.h"
 
 INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -18,6 +24,26 @@ void FillProcessList();
 // One row per module of the process `process_id`; empty for process 0.
 void FillModuleList(uint32_t process_id);
 
-// How snapshots are taken: CreateToolhelp32Snapshot. A test seam only; the window tests
-// put a failing stand-in here to reach the failure paths.
-extern decltype(&CreateToolhelp32Snapshot) CreateSnapshot;
+// An entry of the module list's context menu: its text and what it does.
+struct ModuleCommand {
+  std::wstring text;
+  std::function<void()> run;
+};
+// The entries for row `row` of the module list: 查看 (ends the task manager, and the
+// main window shows the module's memory image), 与文件比较 and 转储....
+std::vector<ModuleCommand> ModuleRowCommands(uint64_t row);
+
+// What the task manager ends with when 查看 chose a module, and that module.
+inline constexpr INT_PTR kTaskManagerViewsModule = 2;
+struct ChosenModule {
+  uint32_t process_id = 0;
+  orv::LoadedModule module;
+};
+const ChosenModule& ViewedModule();
+
+// Shows the context menu `menu` at `at` (screen coordinates), owned by `owner`, and
+// returns the chosen entry's identifier, or 0.
+int ChooseMenuCommand(HMENU menu, HWND owner, POINT at);
+// What the module list's menu is shown with: ChooseMenuCommand. A test seam only; the
+// window tests choose an entry here as a click would.
+extern decltype(&ChooseMenuCommand) ChooseFromMenu;

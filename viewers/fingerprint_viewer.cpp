@@ -1,7 +1,9 @@
 #include "viewers/fingerprint_viewer.h"
 
 #include <array>
+#include <vector>
 
+#include "listings/fingerprints/fingerprint_session.h"
 #include "listings/table_registry.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
@@ -17,12 +19,20 @@ std::array<VirtualList, kLists> fingerprint_lists;
 std::array<const orv::TableEntry*, kLists> fingerprint_tables;
 
 void ListFingerprints() {
-  // One session for all of them: the notices are said once each.
+  // One session for all of them: the notices are said once each, and the tables share
+  // one reading of the file.
   ImageSession session;
+  std::vector<orv::FingerprintSession::Listing> listings;
+  for (const orv::TableEntry* table : fingerprint_tables) {
+    if (table != nullptr) listings.push_back(table->listing.rows);
+  }
+  orv::FingerprintSession fingerprints(session.Image(), listings);
   for (size_t i = 0; i < kLists; ++i) {
-    if (fingerprint_tables[i] != nullptr) {
-      FillList(session, fingerprint_lists[i], fingerprint_tables[i]->listing.rows);
-    }
+    if (fingerprint_tables[i] == nullptr) continue;
+    const auto listing = fingerprint_tables[i]->listing.rows;
+    FillList(session, fingerprint_lists[i], [&](orv::ImageContext&, orv::RowSink& rows) {
+      return fingerprints.List(listing, rows);
+    });
   }
 }
 

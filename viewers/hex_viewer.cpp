@@ -17,6 +17,7 @@
 #include "listings/file_map/hex_view_model.h"
 #include "res/resource.h"
 #include "ui/clipboard.h"
+#include "ui/current_image.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
 #include "ui/shared_state.h"
@@ -40,15 +41,17 @@ struct Opening {
 // The open file as the window reads it for its whole life: the bytes as they show, its map
 // and its translations. The file cannot change under a modal window.
 struct HexWindow {
-  HexWindow() : file(CurrentFile.Get()), image(file, CurrentImageBase) {
+  HexWindow() : file(source.Reader()), image(file, CurrentImageBase, source.Layout()) {
     orv::BlockCacheReader cached(file);
-    orv::ImageContext headers(cached, CurrentImageBase);
+    orv::ImageContext headers(cached, CurrentImageBase, source.Layout());
     map = orv::BuildFileMap(headers);
     notices = map.Notices();
     content.view = orv::HexViewModel(file.Size());
     content.file = &file;
   }
-  Win32FileReader file;
+  // A file, or a module's memory.
+  CurrentImageReader source;
+  orv::FileReader& file;
   orv::ImageContext image;
   orv::FileMap map;
   uint32_t notices = 0;

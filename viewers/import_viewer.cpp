@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "image/image_context.h"
-#include "image/win32_file_reader.h"
 #include "listings/delay_import_listing.h"
 #include "listings/import_listing.h"
 #include "res/resource.h"
@@ -66,8 +65,10 @@ INT_PTR OnInitDialog(HWND window) {
   }
   // The lower list's columns fit the image's thunks before the window first shows.
   if (FileIsOpen()) {
-    Win32FileReader file(CurrentFile.Get());
-    FitThunkValueColumn(orv::ImageContext(file, 0).Format() == orv::ImageFormat::kPe32Plus);
+    RunFill(window, [] {
+      ImageSession session;
+      FitThunkValueColumn(session.Image().Format() == orv::ImageFormat::kPe32Plus);
+    });
   }
   return TRUE;
 }

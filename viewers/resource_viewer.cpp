@@ -9,12 +9,12 @@
 
 #include "base/win32_handle.h"
 #include "image/messages.h"
-#include "image/win32_file_reader.h"
 #include "listings/cell_table.h"
 #include "listings/resources/resource_data.h"
 #include "listings/resources/resource_detail.h"
 #include "listings/resources/resource_tree.h"
 #include "res/resource.h"
+#include "ui/current_image.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
 #include "ui/list_view.h"
@@ -157,8 +157,8 @@ void OnGetItemText(NMTVDISPINFOW& info) {
   }
   if (leaf == nullptr || !FileIsOpen()) return;
   const auto room = static_cast<size_t>(item.cchTextMax) - 1;
-  Win32FileReader file(CurrentFile.Get());
-  orv::ResourceNames names(file, tree_place);
+  CurrentImageReader image;
+  orv::ResourceNames names(image.Reader(), tree_place);
   const std::u16string text = orv::LeafKeyText(*leaf, level, names, room);
   const size_t length = std::min(text.size(), room);
   std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), item.pszText);

@@ -50,6 +50,11 @@ class BackgroundScan final : public orv::RowSink, public orv::StringProgress {
       : session_(file), options_(options), batch_(NewBatch()) {
     thread_ = std::thread([this] { Run(); });
   }
+  // A module's memory, through a handle of its process.
+  BackgroundScan(const ModuleTarget& module, const orv::StringOptions& options)
+      : session_(module), options_(options), batch_(NewBatch()) {
+    thread_ = std::thread([this] { Run(); });
+  }
   ~BackgroundScan() override {
     stop_ = true;
     thread_.join();
@@ -152,7 +157,7 @@ struct StringWindow {
   VirtualList list;
   orv::StringOptions options;
   std::u16string name;
-  UniqueHandle file;  // the scans' own handle on the open file
+  UniqueHandle file;  // the scans' own handle on the open file, or on the module's process
   std::unique_ptr<BackgroundScan> scan;
   std::deque<Batch> waiting;  // taken from the scan, not yet in the list
   RECT controls{};            // the list's place at the opening size, in the client area
@@ -233,6 +238,15 @@ void OnTakeTimer() {
 // moves: the same file, whatever its path has become since.
 bool OpenOwnHandle() {
   if (strings.file.Valid()) return true;
+  if (ModuleIsOpen()) {
+    // A module's memory: the process's handle, which any thread may read through.
+    HANDLE process = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), CurrentProcess.Get(), GetCurrentProcess(), &process,
+                         0, FALSE, DUPLICATE_SAME_ACCESS))
+      return false;
+    strings.file.Reset(process);
+    return true;
+  }
   HANDLE file = ReOpenFile(CurrentFile.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
   orv::FileError error;
   if (file == INVALID_HANDLE_VALUE) file = OpenFileForReading(CurrentPath, &error);
@@ -255,7 +269,11 @@ void StartScan() {
     return;
   }
   if (!OpenOwnHandle()) return;
-  strings.scan = std::make_unique<BackgroundScan>(strings.file.Get(), strings.options);
+  strings.scan =
+      ModuleIsOpen()
+          ? std::make_unique<BackgroundScan>(
+                ModuleTarget{strings.file.Get(), CurrentProcessId, CurrentModule}, strings.options)
+          : std::make_unique<BackgroundScan>(strings.file.Get(), strings.options);
   SetTimer(strings.window, kTakeTimer, kTakeEvery, nullptr);
   ShowCount(true);
 }

@@ -26,11 +26,11 @@ ListingResult ListBoundImports(ImageContext& image, RowSink& sink) {
   FailureCount failures;
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryBoundImport, failures);
   result.present = span.present;
-  const uint64_t records = span.Records(kRecordSize, image.File().Size());
+  const uint64_t records = span.Records(kRecordSize, image.Mapped());
   uint64_t forwarders = 0;  // the references still to come of the last descriptor
   for (uint64_t i = 0; i < records; ++i) {
     uint8_t b[kRecordSize] = {};
-    image.File().ReadAt(span.RecordOffset(kRecordSize, i), b, sizeof b);
+    image.Mapped().ReadAt(span.RecordRva(kRecordSize, i), b, sizeof b);
     const uint32_t stamp = LoadU32(b);
     const uint16_t name_offset = LoadU16(b + 4), count = LoadU16(b + 6);
     const bool forwarder = forwarders > 0;
@@ -41,8 +41,9 @@ ListingResult ListBoundImports(ImageContext& image, RowSink& sink) {
       forwarders = count;
     }
     char16_t buffer[kMaxNarrowString];
+    // The name's place counts from the table's start, in the image as in the file.
     const CellView name =
-        ReadNarrowStringAt(image.File(), uint64_t{span.offset} + name_offset, buffer);
+        ReadNarrowStringAt(image.Mapped(), uint64_t{span.rva} + name_offset, buffer);
     const HexText stamp_text = Hex8Text(stamp), name_text = Hex4Text(name_offset),
                   count_text = Hex4Text(count);
     if (!failures.Emit(sink,

@@ -47,13 +47,14 @@ struct Root {
   uint16_t major = 0, minor = 0, flags = 0, streams = 0;
   uint32_t reserved = 0, length = 0;
   std::u16string version;
-  uint64_t streams_at = 0;  // the first stream header's file offset
+  uint64_t streams_at = 0;  // the first stream header's RVA
 };
 
-Root ReadRoot(FileReader& file, uint32_t offset, uint32_t size) {
+// The root at `rva`, read where the loader maps it.
+Root ReadRoot(MappedReader& mapped, uint32_t rva, uint32_t size) {
   Root root;
   uint8_t b[16] = {};
-  if (size < 16 || file.ReadAt(offset, b, sizeof b) != sizeof b) return root;
+  if (size < 16 || mapped.ReadAt(rva, b, sizeof b) != sizeof b) return root;
   root.signature = LoadU32(b);
   root.major = LoadU16(b + 4);
   root.minor = LoadU16(b + 6);
@@ -61,11 +62,11 @@ Root ReadRoot(FileReader& file, uint32_t offset, uint32_t size) {
   root.length = LoadU32(b + 12);
   if (root.signature != kBsjb) return root;
   const uint32_t length = std::min(root.length, size - 16);
-  root.version = ReadVersion(file, uint64_t{offset} + 16, length);
+  root.version = ReadVersion(mapped, uint64_t{rva} + 16, length);
   // The string is padded to 4 bytes; Flags and Streams follow it.
-  const uint64_t after = uint64_t{offset} + 16 + ((uint64_t{root.length} + 3) & ~uint64_t{3});
+  const uint64_t after = uint64_t{rva} + 16 + ((uint64_t{root.length} + 3) & ~uint64_t{3});
   uint8_t tail[4] = {};
-  if (after + 4 > uint64_t{offset} + size || file.ReadAt(after, tail, 4) != 4) return root;
+  if (after + 4 > uint64_t{rva} + size || mapped.ReadAt(after, tail, 4) != 4) return root;
   root.flags = LoadU16(tail);
   root.streams = LoadU16(tail + 2);
   root.streams_at = after + 4;
@@ -105,13 +106,12 @@ std::u16string DotNetText(ImageContext& image) {
   // An entry 14 alone is no proof: it takes a metadata root with its signature.
   const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryComDescriptor);
   if (!entry) return {};
-  const Translated<uint32_t> header = image.Map().RvaToOffset(entry->VirtualAddress);
-  if (!header.found) return {};
+  if (!image.Map().RvaToOffset(entry->VirtualAddress).found) return {};
   uint8_t b[16] = {};
-  image.File().ReadAt(header.value, b, sizeof b);
-  const Translated<uint32_t> metadata = image.Map().RvaToOffset(LoadU32(b + 8));
-  if (!metadata.found) return {};
-  const Root root = ReadRoot(image.File(), metadata.value, LoadU32(b + 12));
+  image.Mapped().ReadAt(entry->VirtualAddress, b, sizeof b);
+  const uint32_t metadata = LoadU32(b + 8);
+  if (!image.Map().RvaToOffset(metadata).found) return {};
+  const Root root = ReadRoot(image.Mapped(), metadata, LoadU32(b + 12));
   if (root.signature != kBsjb) return {};
   return root.version.empty() ? u".NET" : u".NET " + root.version;
 }
@@ -126,7 +126,7 @@ ListingResult ListClr(ImageContext& image, RowSink& sink) {
     return result;
   }
   uint8_t h[kHeaderSize] = {};
-  image.File().ReadAt(span.offset, h, sizeof h);
+  image.Mapped().ReadAt(span.rva, h, sizeof h);
   const uint32_t flags = LoadU32(h + 16);
   std::vector<Row> rows = {
       {u"cb", Hex8(LoadU32(h)), {}},
@@ -167,7 +167,7 @@ ListingResult ListClr(ImageContext& image, RowSink& sink) {
   if (metadata_rva != 0) {
     const uint32_t root_offset = failures.TakeNow(image.Map().RvaToOffset(metadata_rva));
     const Root root =
-        root_offset != 0 ? ReadRoot(image.File(), root_offset, metadata_size) : Root{};
+        root_offset != 0 ? ReadRoot(image.Mapped(), metadata_rva, metadata_size) : Root{};
     if (root.signature != kBsjb) {
       rows.push_back({u"Metadata.Signature", Hex8(root.signature), u"不是 BSJB：元数据无法读取"});
     } else {
@@ -191,13 +191,13 @@ ListingResult ListClr(ImageContext& image, RowSink& sink) {
       }
     }
     // Each stream header: Offset, Size and a name of up to 32 bytes padded to 4, all within
-    // the metadata's Size.
-    const uint64_t end = uint64_t{root_offset} + metadata_size;
+    // the metadata's Size, read by RVA as the root is.
+    const uint64_t end = uint64_t{metadata_rva} + metadata_size;
     uint64_t at = root.streams_at;
     for (uint32_t i = 0; root.valid && i < root.streams && at + 8 < end; ++i) {
       uint8_t s[8 + kMaxStreamName] = {};
       const size_t got =
-          image.File().ReadAt(at, s, static_cast<size_t>(std::min<uint64_t>(sizeof s, end - at)));
+          image.Mapped().ReadAt(at, s, static_cast<size_t>(std::min<uint64_t>(sizeof s, end - at)));
       if (got <= 8) break;
       size_t length = 0;
       while (8 + length < got && s[8 + length] != 0) ++length;

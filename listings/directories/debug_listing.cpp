@@ -69,9 +69,10 @@ struct DebugEntry {
   uint32_t Type, SizeOfData, AddressOfRawData, PointerToRawData;
 };
 
-DebugEntry ReadEntry(FileReader& file, uint64_t offset) {
+// The entry at `rva`, where the loader maps it; its data lies at a file offset.
+DebugEntry ReadEntry(MappedReader& mapped, uint64_t rva) {
   uint8_t b[kDebugDirectoryEntrySize] = {};
-  file.ReadAt(offset, b, sizeof b);
+  mapped.ReadAt(rva, b, sizeof b);
   return {LoadU32(b),      LoadU32(b + 4),  LoadU16(b + 8),  LoadU16(b + 10),
           LoadU32(b + 12), LoadU32(b + 16), LoadU32(b + 20), LoadU32(b + 24)};
 }
@@ -86,15 +87,14 @@ ListingResult WalkEntries(ImageContext& image, Visit visit) {
   FailureCount failures;
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryDebug, failures);
   result.present = span.present;
-  const uint64_t count = span.Records(kDebugDirectoryEntrySize, image.File().Size());
+  const uint64_t count = span.Records(kDebugDirectoryEntrySize, image.Mapped());
   uint64_t passed = 0;
   for (uint64_t i = 0; i < count; ++i) {
     if (passed == kMaxDebugEntriesPassed) {
       result.notices |= kNoticeDebugEntriesPassed;
       break;
     }
-    const DebugEntry entry =
-        ReadEntry(image.File(), span.RecordOffset(kDebugDirectoryEntrySize, i));
+    const DebugEntry entry = ReadEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, i));
     const Visited visited = visit(entry, failures, result);
     if (visited == Visited::kStop) break;
     if (visited == Visited::kPassed) ++passed;

@@ -7,14 +7,19 @@
 
 namespace orv {
 
-uint64_t RecordsWithin(uint64_t offset, uint64_t size, uint32_t record_size, uint64_t file_size) {
-  if (record_size == 0 || offset >= file_size) return 0;
-  return std::min(size, file_size - offset) / record_size;
+uint64_t RecordsWithin(MappedReader& mapped, uint64_t rva, uint64_t size, uint32_t record_size) {
+  if (record_size == 0 || rva > UINT32_MAX) return 0;
+  return mapped.FileBacked(static_cast<uint32_t>(rva), size) / record_size;
 }
 
-uint64_t DirectorySpan::Records(uint32_t record_size, uint64_t file_size) const {
+uint64_t DirectorySpan::Records(uint32_t record_size, MappedReader& mapped) const {
   if (!present || !found) return 0;
-  return RecordsWithin(offset, size, record_size, file_size);
+  return RecordsWithin(mapped, rva, size, record_size);
+}
+
+uint32_t OffsetOfRecord(ImageContext& image, uint64_t rva, FailureCount& failures) {
+  if (rva > UINT32_MAX) return failures.Take(Translated<uint32_t>{0, false});
+  return failures.Take(image.Mapped().OffsetOf(static_cast<uint32_t>(rva)));
 }
 
 VaCells DescribeVa(ImageContext& image, uint64_t va) {

@@ -37,11 +37,10 @@ std::u16string JoinFlags(uint32_t flags, const char16_t* const* names, int count
 }
 
 uint32_t ReadU32At(ImageContext& image, uint32_t rva, FailureCount& failures) {
-  const Translated<uint32_t> offset = image.Map().RvaToOffset(rva);
+  // Where no section's raw data holds the record, its fields read as the loader's zeros.
+  failures.Take(image.Map().RvaToOffset(rva));
   uint8_t b[4] = {};
-  // Where no section holds the record, its fields read as zero.
-  if (offset.found) image.File().ReadAt(offset.value, b, sizeof b);
-  failures.Take(offset);
+  ReadZeroFilled(image.Mapped(), rva, b, sizeof b);
   return LoadU32(b);
 }
 
@@ -128,10 +127,10 @@ ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
   const uint16_t machine = image.Nt().FileHeader().Machine;
   const bool arm = machine == kMachineArm64 || machine == kMachineArmNt;
   const uint32_t entry_size = arm ? 8 : 12;
-  const uint64_t count = span.Records(entry_size, image.File().Size());
+  const uint64_t count = span.Records(entry_size, image.Mapped());
   for (uint64_t i = 0; i < count; ++i) {
     uint8_t b[12] = {};
-    image.File().ReadAt(span.RecordOffset(entry_size, i), b, entry_size);
+    image.Mapped().ReadAt(span.RecordRva(entry_size, i), b, entry_size);
     const uint32_t begin = LoadU32(b);
     const uint32_t unwind = arm ? LoadU32(b + 4) : LoadU32(b + 8);
     const Cells cells =

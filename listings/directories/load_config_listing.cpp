@@ -140,7 +140,11 @@ LoadConfig ReadLoadConfig(ImageContext& image, FailureCount& failures) {
   if (!span.present || !span.found) return config;
   config.wide = image.Format() == ImageFormat::kPe32Plus;
   uint8_t bytes[kNewestSize64] = {};
-  const size_t got = image.File().ReadAt(span.offset, bytes, NewestLoadConfigSize(image.Format()));
+  // The fields that the file holds for the image: a structure cut by its section's raw
+  // data ends there.
+  const uint32_t newest = NewestLoadConfigSize(image.Format());
+  image.Mapped().ReadAt(span.rva, bytes, newest);
+  const auto got = static_cast<size_t>(image.Mapped().FileBacked(span.rva, newest));
   config.size = LoadU32(bytes);
   // The structure's own Size decides; a Size of 0 leaves it to the directory entry.
   const uint32_t claimed = config.size != 0 ? config.size : span.size;
@@ -184,7 +188,7 @@ std::u16string ValueAtVa(ImageContext& image, uint64_t va, bool wide, FailureCou
   failures.Take(offset);
   if (!offset.found) return {};
   uint8_t b[8] = {};
-  image.File().ReadAt(offset.value, b, wide ? 8 : 4);
+  image.Mapped().ReadAt(image.Map().VaToRva(va).value, b, wide ? 8 : 4);
   return wide ? Hex16(LoadU64(b)) : Hex8(LoadU32(b));
 }
 
@@ -210,10 +214,10 @@ std::u16string Meaning(ImageContext& image, const LoadConfig& config, size_t i,
   return meaning;
 }
 
-// The offset of a table that the structure points at, and how many entries of `stride`
+// The RVA of a table that the structure points at, and how many entries of `stride`
 // bytes the count and the file give it.
 struct PointedTable {
-  uint32_t offset = 0;
+  uint32_t rva = 0;
   uint64_t count = 0;
 };
 
@@ -226,8 +230,8 @@ PointedTable FindPointedTable(ImageContext& image, uint64_t va, uint64_t count, 
     failures.TakeNow(offset);
     return table;
   }
-  table.offset = offset.value;
-  const uint64_t fits = RecordsWithin(offset.value, UINT64_MAX, stride, image.File().Size());
+  table.rva = image.Map().VaToRva(va).value;
+  const uint64_t fits = RecordsWithin(image.Mapped(), table.rva, UINT64_MAX, stride);
   table.count = std::min(count, fits);
   return table;
 }
@@ -335,12 +339,13 @@ ListingResult ListSafeSeh(ImageContext& image, RowSink& sink) {
     const PointedTable table = FindPointedTable(image, config.Value(u"SEHandlerTable"),
                                                 config.Value(u"SEHandlerCount"), 4, failures);
     for (uint64_t i = 0; i < table.count; ++i) {
-      const uint64_t at = table.offset + 4 * i;
+      const uint64_t at = table.rva + 4 * i;
       uint8_t b[4] = {};
-      image.File().ReadAt(at, b, sizeof b);
+      image.Mapped().ReadAt(at, b, sizeof b);
       const uint32_t rva = LoadU32(b);
       const std::u16string where = image.Map().DescribeLocation(rva);
-      const HexText offset = Hex8Text(static_cast<uint32_t>(at)), rva_text = Hex8Text(rva);
+      const HexText offset = Hex8Text(OffsetOfRecord(image, at, failures)),
+                    rva_text = Hex8Text(rva);
       if (!failures.Emit(sink, std::array<CellView, 3>{offset, rva_text, where}, result)) break;
     }
   }
@@ -360,15 +365,16 @@ ListingResult ListCfgFunctions(ImageContext& image, RowSink& sink) {
         FindPointedTable(image, config.Value(u"GuardCFFunctionTable"),
                          config.Value(u"GuardCFFunctionCount"), stride, failures);
     for (uint64_t i = 0; i < table.count; ++i) {
-      const uint64_t at = table.offset + uint64_t{stride} * i;
+      const uint64_t at = table.rva + uint64_t{stride} * i;
       uint8_t b[4 + 15] = {};
-      image.File().ReadAt(at, b, stride);
+      image.Mapped().ReadAt(at, b, stride);
       const uint32_t rva = LoadU32(b);
       std::u16string bytes;
       for (uint32_t k = 0; k < metadata; ++k) bytes += Hex8(b[4 + k]).substr(6);
       const std::u16string names = metadata != 0 ? CfgFlagsText(b[4]) : u"",
                            where = image.Map().DescribeLocation(rva);
-      const HexText offset = Hex8Text(static_cast<uint32_t>(at)), rva_text = Hex8Text(rva);
+      const HexText offset = Hex8Text(OffsetOfRecord(image, at, failures)),
+                    rva_text = Hex8Text(rva);
       if (!failures.Emit(sink, std::array<CellView, 5>{offset, rva_text, bytes, names, where},
                          result)) {
         break;

@@ -32,7 +32,8 @@ namespace {
 constexpr uint32_t kBlockHeader = 8;
 
 struct Block {
-  uint64_t offset;  // in the file
+  uint64_t rva;
+  uint32_t offset;  // in the file
   uint32_t page;
   uint32_t size;
   uint64_t entries;  // as the size says
@@ -48,11 +49,14 @@ ListingResult WalkBlocks(ImageContext& image, Visit visit) {
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryBaseRelocation, failures);
   result.present = span.present;
   if (span.present && span.found) {
-    const uint64_t file_size = image.File().Size();
-    for (uint64_t at = 0; at + kBlockHeader <= span.size && span.offset + at < file_size;) {
+    MappedReader& mapped = image.Mapped();
+    // Each block is read where the loader maps it, and starts where the file holds it.
+    for (uint64_t at = 0;
+         at + kBlockHeader <= span.size && RecordsWithin(mapped, span.rva + at, 1, 1) == 1;) {
+      const uint64_t rva = span.rva + at;
       uint8_t b[kBlockHeader] = {};
-      image.File().ReadAt(span.offset + at, b, sizeof b);
-      Block block{span.offset + at, LoadU32(b), LoadU32(b + 4), 0, {}};
+      ReadZeroFilled(mapped, rva, b, sizeof b);
+      Block block{rva, OffsetOfRecord(image, rva, failures), LoadU32(b), LoadU32(b + 4), 0, {}};
       if (block.page == 0 && block.size == 0) break;
       if (block.size < kBlockHeader) {
         block.notice = u"SizeOfBlock 小于 8，重定位到此结束";
@@ -123,8 +127,8 @@ ListingResult ListRelocationBlocks(ImageContext& image, RowSink& sink) {
   return WalkBlocks(image, [&](const Block& block, FailureCount& failures, ListingResult& result) {
     const std::u16string where = image.Map().DescribeLocation(block.page),
                          count = Decimal(static_cast<uint32_t>(block.entries));
-    const HexText offset = Hex8Text(static_cast<uint32_t>(block.offset)),
-                  page = Hex8Text(block.page), size = Hex8Text(block.size);
+    const HexText offset = Hex8Text(block.offset), page = Hex8Text(block.page),
+                  size = Hex8Text(block.size);
     return failures.Emit(
         sink, std::array<CellView, 6>{offset, page, size, count, where, block.notice}, result);
   });
@@ -132,20 +136,20 @@ ListingResult ListRelocationBlocks(ImageContext& image, RowSink& sink) {
 
 ListingResult ListRelocations(ImageContext& image, RowSink& sink) {
   const uint16_t machine = image.Nt().FileHeader().Machine;
-  const uint64_t file_size = image.File().Size();
+  MappedReader& mapped = image.Mapped();
   return WalkBlocks(image, [&](const Block& block, FailureCount& failures, ListingResult& result) {
-    const uint64_t first = block.offset + kBlockHeader;
+    const uint64_t first = block.rva + kBlockHeader;
     const uint64_t count =
-        std::min(block.entries, RecordsWithin(first, block.entries * 2, 2, file_size));
+        std::min(block.entries, RecordsWithin(mapped, first, block.entries * 2, 2));
     const HexText page = Hex8Text(block.page);
     for (uint64_t i = 0; i < count; ++i) {
       uint8_t b[2] = {};
-      image.File().ReadAt(first + 2 * i, b, sizeof b);
+      ReadZeroFilled(mapped, first + 2 * i, b, sizeof b);
       const uint16_t value = LoadU16(b);
       const uint32_t in_page = value & 0x0FFFu, target = block.page + in_page;
       const std::u16string type = RelocationTypeName(value >> 12, machine),
                            where = image.Map().DescribeLocation(target);
-      const HexText offset = Hex8Text(static_cast<uint32_t>(first + 2 * i)),
+      const HexText offset = Hex8Text(OffsetOfRecord(image, first + 2 * i, failures)),
                     value_text = Hex4Text(value), in_page_text = Hex4Text(in_page),
                     target_text = Hex8Text(target);
       if (!failures.Emit(sink,
@@ -154,6 +158,23 @@ ListingResult ListRelocations(ImageContext& image, RowSink& sink) {
                          result)) {
         return false;
       }
+    }
+    return true;
+  });
+}
+
+void ForEachRelocation(ImageContext& image,
+                       const std::function<bool(uint32_t type, uint32_t rva)>& visit) {
+  MappedReader& mapped = image.Mapped();
+  WalkBlocks(image, [&](const Block& block, FailureCount&, ListingResult&) {
+    const uint64_t first = block.rva + kBlockHeader;
+    const uint64_t count =
+        std::min(block.entries, RecordsWithin(mapped, first, block.entries * 2, 2));
+    for (uint64_t i = 0; i < count; ++i) {
+      uint8_t b[2] = {};
+      ReadZeroFilled(mapped, first + 2 * i, b, sizeof b);
+      const uint16_t value = LoadU16(b);
+      if (!visit(value >> 12u, block.page + (value & 0x0FFFu))) return false;
     }
     return true;
   });

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "image/image_context.h"
@@ -30,6 +31,11 @@ inline constexpr TableFacts kRelocationBlockTable =
 ListingResult ListRelocations(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kRelocationTable =
     RowsTable("relocations", kRelocationColumns, ListRelocations, kDirectoryBaseRelocation);
+
+// Every entry of the same blocks in their order, as ListRelocations reads them: its type
+// (bits 12-15) and the RVA it patches. `visit` false ends the walk.
+void ForEachRelocation(ImageContext& image,
+                       const std::function<bool(uint32_t type, uint32_t rva)>& visit);
 
 // The name of relocation type `type` (bits 12-15 of an entry) on `machine`: ABSOLUTE,
 // HIGH, LOW, HIGHLOW, HIGHADJ, DIR64, and the types 5, 7, 8 and 9 of the machines that give

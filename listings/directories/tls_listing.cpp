@@ -34,7 +34,7 @@ void ListTlsRows(ImageContext& image, const DirectorySpan& span, RowSink& sink,
                  FailureCount& failures, ListingResult& result) {
   const bool wide = image.Format() == ImageFormat::kPe32Plus;
   uint8_t b[kTlsSize64] = {};
-  image.File().ReadAt(span.offset, b, wide ? kTlsSize64 : kTlsSize32);
+  image.Mapped().ReadAt(span.rva, b, wide ? kTlsSize64 : kTlsSize32);
   const uint32_t pointer = wide ? 8 : 4;
   auto pointer_at = [&](const uint8_t* p) { return wide ? LoadU64(p) : uint64_t{LoadU32(p)}; };
   const uint64_t vas[4] = {pointer_at(b), pointer_at(b + pointer), pointer_at(b + 2 * pointer),
@@ -57,12 +57,16 @@ void ListTlsRows(ImageContext& image, const DirectorySpan& span, RowSink& sink,
     return;
   }
   if (vas[3] != 0) {
-    // The array ends at a zero VA; past the end of the file everything reads as zero.
-    uint64_t slot = failures.TakeNow(image.Map().VaToOffset(vas[3]));
-    if (slot != 0) {
+    // The array ends at a zero VA, read where the loader maps each slot: past the file's
+    // end, or its section's raw data, everything reads as zero.
+    const Translated<uint32_t> offset = image.Map().VaToOffset(vas[3]);
+    failures.TakeNow(offset);
+    const Translated<uint32_t> array = image.Map().VaToRva(vas[3]);
+    if (offset.found && offset.value != 0) {
+      uint64_t slot = array.value;
       for (uint32_t index = 0;; ++index, slot += pointer) {
         uint8_t value[8] = {};
-        image.File().ReadAt(slot, value, pointer);
+        image.Mapped().ReadAt(slot, value, pointer);
         const uint64_t callback = pointer_at(value);
         if (callback == 0) break;
         const std::u16string name = u"Callback " + Decimal(index);

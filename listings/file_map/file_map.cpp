@@ -112,10 +112,11 @@ void AddDirectories(ImageContext& image, Ranges& ranges) {
 void AddDebugData(ImageContext& image, Ranges& ranges, uint32_t& notices) {
   FailureCount failures;  // a directory that no section holds has no entries to map
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryDebug, failures);
-  const uint64_t count = span.Records(kDebugDirectoryEntrySize, ranges.FileSize());
+  // The entries as the debug table reads them, where the loader maps them.
+  const uint64_t count = span.Records(kDebugDirectoryEntrySize, image.Mapped());
   for (uint64_t i = 0; i < count; ++i) {
     uint8_t b[kDebugDirectoryEntrySize] = {};
-    image.File().ReadAt(span.RecordOffset(kDebugDirectoryEntrySize, i), b, sizeof b);
+    image.Mapped().ReadAt(span.RecordRva(kDebugDirectoryEntrySize, i), b, sizeof b);
     const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), rva = LoadU32(b + 20),
                    pointer = LoadU32(b + 24);
     if (pointer == 0 || size == 0) continue;

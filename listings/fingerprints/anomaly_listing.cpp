@@ -4,15 +4,12 @@
 #include <ctime>
 #include <string>
 
-#include "image/block_read.h"
 #include "image/layout.h"
 #include "image/pe_format.h"
 #include "image/text.h"
 #include "image/time_stamp.h"
-#include "listings/fingerprints/checksum_listing.h"
 #include "listings/fingerprints/entropy.h"
-#include "listings/fingerprints/entropy_listing.h"
-#include "listings/fingerprints/overlay_listing.h"
+#include "listings/format_notice.h"
 #include "listings/import_listing.h"
 #include "listings/offset_text.h"
 
@@ -64,8 +61,9 @@ class AnomalyRows {
 };
 
 // The rows of one section; false once the sink refuses.
-bool SectionRows(FileReader& file, const IMAGE_SECTION_HEADER& header, uint32_t file_alignment,
+bool SectionRows(const FingerprintFigures& figures, const SectionFigures& section,
                  AnomalyRows& rows) {
+  const IMAGE_SECTION_HEADER& header = section.header;
   const std::u16string name = ReadSectionName(header);
   const std::u16string flags = u"区段 " + name + u" 标志 " + Hex8(header.Characteristics);
   if ((header.Characteristics & (kSectionMemExecute | kSectionMemWrite)) ==
@@ -74,19 +72,19 @@ bool SectionRows(FileReader& file, const IMAGE_SECTION_HEADER& header, uint32_t 
     return false;
   }
   const uint64_t raw_end = uint64_t{header.PointerToRawData} + header.SizeOfRawData;
-  if (header.SizeOfRawData != 0 && raw_end > file.Size() &&
+  if (header.SizeOfRawData != 0 && raw_end > figures.size &&
       !rows.Add(u"区段的原始数据超出文件末尾",
                 u"区段 " + name + u" 原始数据 " + Hex8(header.PointerToRawData) + u"–" +
-                    OffsetText(raw_end) + u" 文件大小 " + Number(file.Size()))) {
+                    OffsetText(raw_end) + u" 文件大小 " + Number(figures.size))) {
     return false;
   }
-  const RawRange range = SectionRawRange(header, file_alignment, file.Size());
-  ByteHistogram histogram;
-  ReadInBlocks(file, range.start, range.size,
-               [&histogram](const uint8_t* data, size_t size) { histogram.Add(data, size); });
-  const double entropy = histogram.Entropy();
-  if (entropy > 7.2 &&
-      !rows.Add(u"区段的熵高于 7.2", u"区段 " + name + u" 熵 " + EntropyText(entropy))) {
+  // A section past the budget of the figures has no entropy to tell.
+  const RangeFigures* range = figures.Of(section);
+  if (range == nullptr) {
+    rows.Result().notices |= kNoticeSectionFiguresCut;
+  } else if (range->entropy > 7.2 &&
+             !rows.Add(u"区段的熵高于 7.2",
+                       u"区段 " + name + u" 熵 " + EntropyText(range->entropy))) {
     return false;
   }
   if (header.SizeOfRawData == 0 && header.VirtualSize > kMebibyte &&
@@ -127,18 +125,19 @@ class CountingSink final : public RowSink {
 
 }  // namespace
 
-ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now) {
-  FileReader& file = image.File();
+ListingResult ListAnomalies(ImageContext& image, const FingerprintFigures& figures, RowSink& sink,
+                            uint64_t now) {
   const NtHeaders& nt = image.Nt();
   const OptionalFields fields = FieldsOf(nt);
   AnomalyRows rows(sink);
   const SectionTablePlace place = SectionTableOf(image.Dos(), nt);
-  SectionWalk walk(file, place);
-  IMAGE_SECTION_HEADER header{}, last{}, entry_section{};
+  IMAGE_SECTION_HEADER last{}, entry_section{};
   bool any = false, entry_found = false, entry_in_last = false;
   uint64_t image_end = 0;
-  while (walk.NextSectionHeader(header)) {
-    if (!SectionRows(file, header, place.file_alignment, rows)) return rows.Result();
+  rows.Result().section_table = figures.section_table;
+  for (const SectionFigures& section : figures.sections) {
+    const IMAGE_SECTION_HEADER& header = section.header;
+    if (!SectionRows(figures, section, rows)) return rows.Result();
     const bool holds_entry =
         header.VirtualAddress <= fields.entry_point && fields.entry_point < SectionEnd(header);
     if (holds_entry && !entry_found) {
@@ -150,7 +149,6 @@ ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now) {
     last = header;
     any = true;
   }
-  rows.Result().section_table = walk.Cut();
 
   const std::u16string entry = u"入口点 " + Hex8(fields.entry_point);
   if (fields.entry_point != 0) {
@@ -168,7 +166,7 @@ ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now) {
       return rows.Result();
     }
   }
-  const SectionTableCut cut = walk.Cut();
+  const SectionTableCut cut = figures.section_table;
   if (cut.left_out > 0 &&
       !rows.Add(u"NumberOfSections 多于文件里的区段头",
                 u"NumberOfSections " + Number(place.count) + u" 读到 " + Number(cut.read))) {
@@ -207,19 +205,27 @@ ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now) {
     return rows.Result();
   }
   if (fields.checksum != 0) {
-    const uint32_t computed = ComputeImageChecksum(file, uint64_t{image.Dos().e_lfanew} + 24 + 64);
+    const uint32_t computed = figures.checksum;
     if (computed != fields.checksum &&
         !rows.Add(u"校验和已设置但不正确",
                   u"存储值 " + Hex8(fields.checksum) + u" 计算值 " + Hex8(computed))) {
       return rows.Result();
     }
   }
-  const std::optional<uint64_t> overlay = OverlayStart(image);
+  const std::optional<uint64_t> overlay = figures.overlay_start;
   if (overlay) {
     rows.Add(u"有附加数据 (overlay)",
-             u"偏移 " + OffsetText(*overlay) + u" 大小 " + Number(file.Size() - *overlay));
+             u"偏移 " + OffsetText(*overlay) + u" 大小 " + Number(figures.size - *overlay));
   }
   return rows.Result();
+}
+
+ListingResult ListAnomalies(ImageContext& image, RowSink& sink, uint64_t now) {
+  return ListAnomalies(image, ReadFingerprints(image, kNeedAnomalies), sink, now);
+}
+
+ListingResult ListAnomalies(ImageContext& image, const FingerprintFigures& figures, RowSink& sink) {
+  return ListAnomalies(image, figures, sink, static_cast<uint64_t>(std::time(nullptr)));
 }
 
 ListingResult ListAnomalies(ImageContext& image, RowSink& sink) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
 #include "listings/table_facts.h"
 
@@ -21,7 +22,11 @@ extern const std::array<ColumnSpec, 3> kAuthenticodeColumns;
 // table's length); 线性形式, everything else in file order, as most signing tools hash it
 // (the two are equal when the sections follow each other); and, for a file without a
 // certificate table, 补齐 8 字节, the linear form with zeros up to a length that is a
-// multiple of 8, as the signature that a signing tool appends will cover it.
+// multiple of 8, as the signature that a signing tool appends will cover it. A document
+// that goes back through the file beyond the budget of kHashBudgetFloor (sections whose
+// raw data overlap) has no digests, and a notice says why.
+ListingResult ListAuthenticode(ImageContext& image, const FingerprintFigures& figures,
+                               RowSink& sink);
 ListingResult ListAuthenticode(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kAuthenticodeTable =
     RowsTable("authenticode", kAuthenticodeColumns, ListAuthenticode);

@@ -9,9 +9,21 @@
 
 namespace orv {
 
+// How many times each byte value comes in a run of bytes, without their order: a run that
+// several histograms take is counted once.
+struct ByteCounts {
+  std::array<uint64_t, 256> counts{};
+  uint64_t total = 0;
+  // Adds the bytes of `data`.
+  void Count(const uint8_t* data, size_t size);
+};
+
 class ByteHistogram {
  public:
   void Add(const uint8_t* data, size_t size);
+  // The same for bytes whose counts `counted` holds: only the order of the values new
+  // here is read from them.
+  void Add(const uint8_t* data, size_t size, const ByteCounts& counted);
   // 0 for no bytes.
   double Entropy() const;
   uint64_t Total() const { return total_; }

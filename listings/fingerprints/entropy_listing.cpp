@@ -1,14 +1,13 @@
 #include "listings/fingerprints/entropy_listing.h"
 
-#include <algorithm>
 #include <string>
 
-#include "image/block_read.h"
 #include "image/digest.h"
 #include "image/layout.h"
 #include "image/pe_format.h"
 #include "image/text.h"
 #include "listings/fingerprints/entropy.h"
+#include "listings/format_notice.h"
 #include "listings/offset_text.h"
 
 namespace orv {
@@ -24,57 +23,43 @@ const std::array<ColumnSpec, 6> kEntropyColumns = {{
 
 namespace {
 
-// Emits one row of a range of the file: its entropy and, with `hashed`, its MD5, from one
-// reading.
-bool EmitRange(FileReader& file, CellView name, const RawRange& range, CellView flags, bool hashed,
+bool EmitRange(CellView name, const RawRange& range, double entropy, CellView hash, CellView flags,
                RowSink& sink, FailureCount& failures, ListingResult& result) {
-  ByteHistogram histogram;
-  Digest md5(DigestKind::kMd5);
-  ReadInBlocks(file, range.start, range.size, [&](const uint8_t* data, size_t size) {
-    histogram.Add(data, size);
-    if (hashed) md5.Update(data, size);
-  });
   const std::u16string start = OffsetText(range.start), size = OffsetText(range.size),
-                       entropy = EntropyText(histogram.Entropy()),
-                       hash = hashed ? LowerHex(md5.Finish()) : std::u16string();
-  return failures.Emit(sink, std::array<CellView, 6>{name, start, size, entropy, hash, flags},
+                       entropy_text = EntropyText(entropy);
+  return failures.Emit(sink, std::array<CellView, 6>{name, start, size, entropy_text, hash, flags},
                        result);
 }
 
 }  // namespace
 
-RawRange SectionRawRange(const IMAGE_SECTION_HEADER& header, uint32_t file_alignment,
-                         uint64_t file_size) {
-  RawRange range;
-  range.start = header.PointerToRawData;
-  if (file_alignment >= 0x200) range.start &= ~uint64_t{0x1FF};
-  if (range.start >= file_size) return {range.start, 0};
-  range.size = std::min<uint64_t>(header.SizeOfRawData, file_size - range.start);
-  return range;
-}
-
-ListingResult ListEntropy(ImageContext& image, RowSink& sink) {
-  FileReader& file = image.File();
-  const SectionTablePlace place = SectionTableOf(image.Dos(), image.Nt());
-  SectionWalk walk(file, place);
+ListingResult ListEntropy(ImageContext&, const FingerprintFigures& figures, RowSink& sink) {
   ListingResult result;
+  result.section_table = figures.section_table;
   FailureCount failures;
-  IMAGE_SECTION_HEADER header{};
-  while (walk.NextSectionHeader(header)) {
-    const std::u16string name = ReadSectionName(header);
+  for (const SectionFigures& section : figures.sections) {
+    const RangeFigures* range = figures.Of(section);
+    if (range == nullptr) {
+      result.notices |= kNoticeSectionFiguresCut;
+      break;
+    }
+    const std::u16string name = ReadSectionName(section.header);
     std::u16string flags;
-    if (header.Characteristics & kSectionMemExecute) flags = u"可执行";
-    if (header.Characteristics & kSectionMemWrite) flags += flags.empty() ? u"可写" : u" 可写";
-    const RawRange range = SectionRawRange(header, place.file_alignment, file.Size());
-    if (!EmitRange(file, name, range, flags, true, sink, failures, result)) {
-      result.section_table = walk.Cut();
+    if (section.header.Characteristics & kSectionMemExecute) flags = u"可执行";
+    if (section.header.Characteristics & kSectionMemWrite)
+      flags += flags.empty() ? u"可写" : u" 可写";
+    if (!EmitRange(name, section.range, range->entropy, LowerHex(range->md5), flags, sink, failures,
+                   result)) {
       return result;
     }
   }
-  result.section_table = walk.Cut();
   // The file's MD5 is the file hashes' own.
-  EmitRange(file, u"整个文件", {0, file.Size()}, u"", false, sink, failures, result);
+  EmitRange(u"整个文件", {0, figures.size}, figures.file_entropy, u"", u"", sink, failures, result);
   return result;
+}
+
+ListingResult ListEntropy(ImageContext& image, RowSink& sink) {
+  return ListEntropy(image, ReadFingerprints(image, kNeedEntropy), sink);
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "image/image_context.h"
+#include "listings/fingerprints/fingerprint_pass.h"
 #include "listings/row_sink.h"
 #include "listings/table_facts.h"
 
@@ -14,6 +15,7 @@ extern const std::array<ColumnSpec, 2> kFigureColumns;
 
 // 大小 (bytes, decimal), MD5, SHA-1 and SHA-256 of the whole file in lower-case
 // hexadecimal, all three from one reading of it in blocks. Any file, PE or not.
+ListingResult ListFileHashes(ImageContext& image, const FingerprintFigures& figures, RowSink& sink);
 ListingResult ListFileHashes(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kFileHashTable =
     RowsTable("file hashes", kFigureColumns, ListFileHashes);

@@ -87,14 +87,13 @@ class ItemSink final : public RowSink {
   }
 
  private:
-  // The name that the thunk of value `value` leads to, read again past the cell's cut, from
-  // where the import listing read it (a failed translation reads at offset 0 there too).
+  // The name that the thunk of value `value` leads to, read again past the cell's cut as
+  // the import listing reads it, from the image as the loader maps it.
   std::u16string WholeName(CellView value) {
     const auto rva = static_cast<uint32_t>(ParseHexLenient64(value)) & ~kOrdinalFlag32;
-    const uint32_t entry = image_.Map().RvaToOffset(rva).value;
     uint8_t bytes[kHashedNameBytes];
     const size_t arrived =
-        image_.File().ReadAt(static_cast<uint32_t>(entry + 2), bytes, sizeof bytes);
+        image_.Mapped().ReadAt(static_cast<uint32_t>(rva + 2), bytes, sizeof bytes);
     std::u16string name;
     for (size_t i = 0; i < arrived && bytes[i] != 0; ++i) name += static_cast<char16_t>(bytes[i]);
     return name;

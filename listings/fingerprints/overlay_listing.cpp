@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "image/block_read.h"
 #include "image/layout.h"
 #include "image/text.h"
 #include "listings/fingerprints/entropy.h"
@@ -20,46 +19,15 @@ std::u16string BytesText(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-std::optional<uint64_t> OverlayStart(ImageContext& image) {
-  FileReader& file = image.File();
-  const uint64_t size = file.Size();
-  uint64_t end = 0;
-  const auto consider = [&](uint64_t offset, uint64_t length) {
-    if (offset + length <= size) end = std::max(end, offset + length);
-  };
-  const NtHeaders& nt = image.Nt();
-  consider(uint64_t{image.Dos().e_lfanew} + 24, nt.FileHeader().SizeOfOptionalHeader);
-  SectionWalk walk(file, SectionTableOf(image.Dos(), nt));
-  IMAGE_SECTION_HEADER header{};
-  while (walk.NextSectionHeader(header)) consider(header.PointerToRawData, header.SizeOfRawData);
-  const uint32_t directories = std::min<uint32_t>(nt.NumberOfRvaAndSizes(), 16);
-  for (uint32_t i = 0; i < directories; ++i) {
-    const auto index = static_cast<int>(i);
-    if (index == kDirectorySecurity) continue;
-    const IMAGE_DATA_DIRECTORY& d = nt.DataDirectory(index);
-    const Translated<uint32_t> offset = image.Map().RvaToOffset(d.VirtualAddress);
-    if (offset.found) {
-      consider(offset.value, d.Size);
-    } else if (d.VirtualAddress < size) {
-      consider(d.VirtualAddress, d.Size);
-    }
-  }
-  if (size > end) return end;
-  return std::nullopt;
-}
-
-ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
-  const std::optional<uint64_t> start = OverlayStart(image);
+ListingResult ListOverlay(ImageContext& image, const FingerprintFigures& figures, RowSink& sink) {
+  const std::optional<uint64_t> start = figures.overlay_start;
   FileReader& file = image.File();
   std::u16string offset = u"无", length = u"0", entropy = EntropyText(0), head, kind;
   if (start) {
-    ByteHistogram histogram;
-    ReadInBlocks(file, *start, file.Size() - *start,
-                 [&histogram](const uint8_t* data, size_t size) { histogram.Add(data, size); });
     uint8_t first[16] = {};
     offset = OffsetText(*start);
-    length = FromUtf8(std::to_string(file.Size() - *start));
-    entropy = EntropyText(histogram.Entropy());
+    length = FromUtf8(std::to_string(figures.size - *start));
+    entropy = EntropyText(figures.overlay_entropy);
     head = BytesText(first, file.ReadAt(*start, first, sizeof first));
     const NtHeaders& nt = image.Nt();
     const std::optional<IMAGE_DATA_DIRECTORY> security = image.Directory(kDirectorySecurity);
@@ -78,6 +46,10 @@ ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
                                           {u"前 16 字节", head},
                                           {u"类型", kind}};
   return EmitRows(sink, rows);
+}
+
+ListingResult ListOverlay(ImageContext& image, RowSink& sink) {
+  return ListOverlay(image, ReadFingerprints(image, kNeedOverlay), sink);
 }
 
 }  // namespace orv

@@ -65,6 +65,10 @@ class MemorySystem final : public BatchSystem {
     return std::make_unique<PieceSource>(list->second, failing_lists.count(path) != 0);
   }
   bool ListLinesMayEndWithCr() const override { return crlf; }
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string&, FileError& error) override {
+    error = {FileError::Kind::kSystem, u"Read-only file system"};
+    return nullptr;
+  }
 
   std::map<std::string, Folder> folders;
   std::map<std::string, std::string> lists;

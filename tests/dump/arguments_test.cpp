@@ -245,5 +245,45 @@ TEST(DumpArguments, BatchOptions) {
   EXPECT_TRUE(version.error.empty()) << version.error;
 }
 
+// --process names a process and a module instead of files; --save-image goes with it, and
+// without a table option asks for no table.
+TEST(DumpArguments, ProcessOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    uint32_t process_id;
+    const char* module;
+    const char* save;
+    const char* tables;  // "HSIE" of the default set or the options
+  };
+  const Case cases[] = {
+      {{"--process", "1234"}, true, 1234, "", "", "HSIE"},
+      {{"--process=1234:C:\\w\\a.dll", "--sections"}, true, 1234, "C:\\w\\a.dll", "", "S"},
+      {{"--process", "7:a.dll", "--save-image", "out.exe"}, true, 7, "a.dll", "out.exe", ""},
+      {{"--save-image=out.exe", "--process", "7", "--imports"}, true, 7, "", "out.exe", "I"},
+      {{"--process", "4294967295"}, true, 4294967295u, "", "", "HSIE"},
+      {{"--process", "4294967296"}, false, 0, "", "", ""},
+      {{"--process", "x"}, false, 0, "", "", ""},
+      {{"--process", "7:"}, false, 0, "", "", ""},
+      {{"--process"}, false, 0, "", "", ""},
+      {{"--process", "7", "a.dll"}, false, 0, "", "", ""},
+      {{"--process", "7", "--rva", "10"}, false, 0, "", "", ""},
+      {{"--process", "7", "-r"}, false, 0, "", "", ""},
+      {{"--save-image", "out.exe", "a.dll"}, false, 0, "", "", ""},
+      {{"--process", "7", "--save-image"}, false, 0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string line = Line(c.args);
+    const DumpArguments parsed = ParseDumpArguments(c.args);
+    EXPECT_EQ(parsed.error.empty(), c.ok) << line << parsed.error;
+    if (!c.ok) continue;
+    EXPECT_TRUE(parsed.process) << line;
+    EXPECT_EQ(parsed.process_choice.process_id, c.process_id) << line;
+    EXPECT_EQ(parsed.process_choice.module, c.module) << line;
+    EXPECT_EQ(parsed.save_image, c.save) << line;
+    EXPECT_EQ(Tables(parsed.options), c.tables) << line;
+  }
+}
+
 }  // namespace
 }  // namespace orv

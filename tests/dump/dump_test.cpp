@@ -491,12 +491,14 @@ TEST(DumpRowLimit, StopsAtTheLimitCountingSectionsThenDescriptorsThenThunksThenE
     EXPECT_EQ(doc["truncated"].boolean, truncated) << limit;
     EXPECT_EQ(CountRows(doc), std::min(limit, kAll)) << limit;
     EXPECT_EQ(r.err.find("stopped") != std::string::npos, truncated) << limit;
-    if (limit >= 5) {
-      // Every descriptor is counted before any thunk.
-      EXPECT_EQ(doc["imports"].items.size(), 2u) << limit;
-    }
-    if (limit == 6) {
+    // JSON counts the rows as it writes them: each descriptor, then its thunks.
+    if (limit == 5) {
+      EXPECT_EQ(doc["imports"].items.size(), 1u);
       EXPECT_EQ(doc["imports"][0]["thunks"].items.size(), 1u);
+    }
+    if (limit == 7) {
+      EXPECT_EQ(doc["imports"].items.size(), 2u);
+      EXPECT_EQ(doc["imports"][0]["thunks"].items.size(), 2u);
       EXPECT_EQ(doc["imports"][1]["thunks"].items.size(), 0u);
     }
     // The later tables come after the old ones: those keep their rows, and a table that
@@ -540,12 +542,18 @@ TEST(DumpRowLimit, EndsTheQuadraticListingOfSharedThunkArrays) {
   EXPECT_EQ(r.status, kDumpTruncated);
   JsonValue doc = ParseLine(r.out);
   EXPECT_TRUE(doc["truncated"].boolean);
-  EXPECT_EQ(doc["imports"].items.size(), 3000u);
   EXPECT_EQ(CountRows(doc), 20000u);
-  // 1 section and 3000 descriptors leave 16999 thunk rows.
-  EXPECT_EQ(doc["imports"][15]["thunks"].items.size(), 1000u);
-  EXPECT_EQ(doc["imports"][16]["thunks"].items.size(), 999u);
-  EXPECT_EQ(doc["imports"][17]["thunks"].items.size(), 0u);
+  // 1 section, then 19 descriptors with their 1000 thunks each, and a 20th with 979.
+  ASSERT_EQ(doc["imports"].items.size(), 20u);
+  EXPECT_EQ(doc["imports"][18]["thunks"].items.size(), 1000u);
+  EXPECT_EQ(doc["imports"][19]["thunks"].items.size(), 979u);
+  // The text counts every descriptor first: 1 section and 3000 descriptors leave 16999
+  // thunk rows, the 17th library's thunks cut at 999.
+  DumpOptions text = Json(20000);
+  text.json = false;
+  const std::string out = Dump(bytes, text).out;
+  EXPECT_NE(out.find("\nthunks of 16 x.dll:\n"), std::string::npos);
+  EXPECT_EQ(out.find("\nthunks of 17 x.dll:\n"), std::string::npos);
 }
 
 TEST(DumpNotices, CountFailedTranslationsAlikeInBothFormsAndNotForTheRowPastTheLimit) {
@@ -587,10 +595,11 @@ TEST(DumpNotices, CountTheDelayLoadTablesFailedTranslations) {
 }
 
 // Each descriptor's object holds the row that the listing of the descriptors gave it, in
-// both tables, and so does every descriptor taken before the row limit cut the thunks.
+// both tables, up to the row limit, and its failed translations count once, not again
+// with its thunks; the text heads each library's thunks with the same name.
 TEST(DumpJson, EachDescriptorHoldsItsRowAsListed) {
   Sample s = MakeSample();
-  // The first library's name lies nowhere: its row says so once, not again with its thunks.
+  // The first library's name lies nowhere.
   s.pe.PutU32(RdataOffset(s.imports.descriptors_rva) + 12, 0x00090000);
   MemoryReader reader(s.pe.Bytes());
   ImageContext image(reader);
@@ -598,12 +607,12 @@ TEST(DumpJson, EachDescriptorHoldsItsRowAsListed) {
     test::RecordingSink listed;
     const ListingResult result = TableOfKey(key)->listing.rows(image, listed);
     ASSERT_GT(result.rows, 0u) << key;
-    for (uint64_t limit : {kDefaultMaxRows, result.rows}) {
+    for (uint64_t limit : {kDefaultMaxRows, uint64_t{1}}) {
       DumpOptions options = Json(limit);
       options.tables = Only({key});
       JsonValue doc = ParseLine(Dump(s.pe.Bytes(), options).out);
-      ASSERT_EQ(doc[key].items.size(), listed.rows.size()) << key;
-      for (size_t i = 0; i < listed.rows.size(); ++i) {
+      ASSERT_EQ(doc[key].items.size(), std::min<size_t>(listed.rows.size(), limit)) << key;
+      for (size_t i = 0; i < doc[key].items.size(); ++i) {
         std::vector<std::string> row;
         for (const std::u16string& cell : listed.rows[i]) row.push_back(ToUtf8(cell));
         EXPECT_EQ(Cells(doc[key][i]["row"]), row) << key << " " << i;

@@ -3,8 +3,9 @@
 65,535, followed by 48 MiB of bytes that are never all zero and are no headers, in a
 large sparse file. Every reader reads the 65,535 headers and nothing after them, says
 nothing of a cut table, and stays far below the memory that a header per 40 bytes of the
-file would take. And with a thousand workers behind a reader that stalls, or workers that
-the system will not start.
+file would take. With a thousand workers behind a reader that stalls, or workers that
+the system will not start. And on a million import or delay-load descriptors, whose rows
+the dump lets go once their thunks are out.
 
 memory_test.py SYSTEM SIZE_MIB LIMIT_MB COMMAND...: SYSTEM is the build's CMAKE_SYSTEM_NAME;
 the file is SIZE_MIB MiB, sparse after its first 48 MiB; LIMIT_MB is the peak allowed.
@@ -115,10 +116,65 @@ class EndlessSectionTable(unittest.TestCase):
         self.assertLess(many[3], LIMIT_MB)
 
 
+def descriptor_image(path, count, delay):
+    """`count` import (or delay-load) descriptors in one section, each naming "x.dll" and
+    one ordinal thunk, the same for all."""
+    size = 32 if delay else 20
+    table = size * (count + 1)
+    name, thunk = 0x1000 + table, 0x1000 + table + 16
+    raw = table + 32
+    head = bytearray(0x400)
+    head[0:2] = b"MZ"
+    struct.pack_into("<I", head, 60, 0x80)
+    head[0x80:0x84] = b"PE\0\0"
+    struct.pack_into("<HH", head, 0x84, 0x014C, 1)
+    struct.pack_into("<HH", head, 0x80 + 20, 224, 0x2102)
+    struct.pack_into("<H", head, 0x80 + 24, 0x010B)
+    struct.pack_into("<IIII", head, 0x80 + 52, 0x00400000, 0x1000, 0x200, 0)
+    struct.pack_into("<I", head, 0x80 + 116, 16)
+    struct.pack_into("<II", head, 0x80 + 120 + 8 * (13 if delay else 1), 0x1000, table)
+    head[0x178:0x17E] = b".idata"
+    struct.pack_into("<IIII", head, 0x178 + 8, raw, 0x1000, raw, 0x400)
+    one = bytearray(size)
+    if delay:
+        struct.pack_into("<IIIII", one, 0, 1, name, 0, 0, thunk)
+    else:
+        struct.pack_into("<IIII", one, 0, thunk, 0, 0, name)
+    tail = b"x.dll".ljust(16, b"\0") + struct.pack("<I", 0x80000001).ljust(16, b"\0")
+    with open(path, "wb") as f:
+        f.write(head)
+        f.write(bytes(one) * count + bytes(size) + tail)
+
+
+@unittest.skipIf(WINDOWS, "the listings are the portable core's, measured natively")
+class ManyDescriptors(unittest.TestCase):
+    """A million descriptors, the row limit, in text and in JSON: each row goes out with
+    its thunks and is let go, so that memory does not grow with the descriptors."""
+    COUNT = 1000000
+
+    def test_a_million_descriptors_of_either_table_stream(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for table, delay in (("--imports", False), ("--delay-imports", True)):
+                path = os.path.join(tmp, table[2:] + ".bin")
+                descriptor_image(path, self.COUNT, delay)
+                for form in ([], ["--json"]):
+                    # The output goes nowhere: its length is not the point, and a reader
+                    # of 400 MB would cost more than the dump.
+                    p = subprocess.run(["/usr/bin/time", "-v", *DUMP, table, *form, path],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       timeout=600)
+                    mb = int(MAX_RSS.search(p.stderr).group(1)) / 1024
+                    print(f"{self.COUNT} descriptors, {table} {' '.join(form):<6}: peak {mb:.0f} MB")
+                    # Every row up to the limit was written.
+                    self.assertEqual(p.returncode, 3, (table, form))
+                    self.assertIn(b"stopped after 1000000 rows", p.stderr, (table, form))
+                    self.assertLess(mb, 100, (table, form))
+
+
 def peak_and_digest(*args, stall=0):
-    """(status, SHA-256 and length of the output, peak RSS in MB): the output read as it
-    comes, after `stall` seconds of reading nothing, so that the test itself holds none
-    of it."""
+    """(status, SHA-256 and length of the output, peak RSS in MB, stderr without time's
+    report): the output read as it comes, after `stall` seconds of reading nothing, so
+    that the test itself holds none of it."""
     digest, length = hashlib.sha256(), 0
     with subprocess.Popen(["/usr/bin/time", "-v", *DUMP, *args], stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE) as p:
@@ -130,7 +186,8 @@ def peak_and_digest(*args, stall=0):
         status = p.wait(timeout=600)
     found = MAX_RSS.search(err)
     assert found, err[-500:]
-    return status, digest.hexdigest(), length, int(found.group(1)) / 1024
+    said = err[:err.find(b"\tCommand being timed")]
+    return status, digest.hexdigest(), length, int(found.group(1)) / 1024, said
 
 
 class ManyWorkers(unittest.TestCase):
@@ -151,8 +208,10 @@ class ManyWorkers(unittest.TestCase):
     @unittest.skipIf(WINDOWS and POINTER_BYTES == 8,
                      "natively and in the 32-bit build, whose address space it could fill")
     def test_a_thousand_workers_behind_a_reader_that_stalls_hold_one_budget(self):
-        """800 files in flight could hold 1 MiB each: 800 MiB natively, and more than a
-        32-bit process has room for beside a thousand threads."""
+        """800 files in flight could hold 1 MiB each and their block caches and section
+        tables: 800 MiB natively, and more than a 32-bit process has room for beside a
+        thousand threads. The run's open files are bounded as its held output is, so that
+        -j 1024 writes what -j 16 writes, and says nothing else."""
         files = 800
         listing = os.path.join(self.tmp.name, "wide.list")
         with open(listing, "w") as f:
@@ -164,12 +223,13 @@ class ManyWorkers(unittest.TestCase):
         expected = hashlib.sha256()
         for _ in range(files):
             expected.update(one.stdout)
-        # What -j 16 writes, as the files' order says.
+        # What -j 16 writes, as the files' order says, and no word of workers.
         got = peak_and_digest("-j", "1024", *args, "--files-from", listing, stall=5)
         print(f"-j 1024, {files} files behind a stalled reader: peak {got[3]:.0f} MB")
         self.assertEqual(got[:3], (0, expected.hexdigest(), files * len(one.stdout)))
+        self.assertEqual(got[4], b"")
         if not WINDOWS:
-            self.assertLess(got[3], 400)
+            self.assertLess(got[3], 200)
 
     @unittest.skipIf(WINDOWS, "ulimit would limit the emulator, not the program")
     def test_workers_that_cannot_be_started_leave_the_run_to_those_that_did(self):

@@ -52,15 +52,16 @@ Dumped DumpCounted(FileReader& file, const DumpOptions& options) {
 }
 
 // One export directory at offset 0x400 whose ordinal table begins at 0x600 and runs on
-// through the file: the real data ends at 0x1400, where a hole of zeros, ordinal 0 for
-// each entry, goes on to 9 GiB. Name 0 is "Alpha"; no name is ever function 1's.
+// through the raw data of its section, 3.75 GiB of it: the real data ends at 0x1400, where
+// a hole of zeros, ordinal 0 for each entry, goes on to 9 GiB. Name 0 is "Alpha"; no name
+// is ever function 1's.
 std::string SparsePath() {
   return (std::filesystem::path(::testing::TempDir()) / "sparse_exports.bin").string();
 }
 
 std::string SparseExportFile(uint32_t functions, uint32_t names) {
   PeBuilder pe(0x1400);
-  pe.AddSection(".edata", 0x1000, 0x1000, 0x1000, 0x400);
+  pe.AddSection(".edata", 0xF0000000, 0x1000, 0xF0000000, 0x400);
   pe.SetDirectory(0, 0x1000, 40);
   pe.PutU32(0x400 + 16, 1);  // Base
   pe.PutU32(0x400 + kNumberOfFunctions, functions);
@@ -184,7 +185,7 @@ class FarNamesImage final : public FileReader {
       const uint32_t at = descriptors + 32 * k;
       pe_.PutU32(at, 1);  // RVAs
       pe_.PutU32(at + 4, NameRva(k));
-      pe_.PutU32(at + 20, thunks + 8 * k);  // ImportNameTableRVA
+      pe_.PutU32(at + 16, thunks + 8 * k);  // ImportNameTableRVA
       pe_.PutU32(thunks + 8 * k, 0x80000000 | k);
     }
   }
@@ -264,6 +265,26 @@ TEST(DumpReadBound, HoldsForAnEndlessDebugDirectoryAndALongCertificate) {
       EXPECT_GT(d.out.size(), 100u) << what;
       EXPECT_LE(d.bytes_read, 8 * d.out.size() + 0x400 + (1 << 20)) << what;
     }
+  }
+}
+
+// The JSON path writes each descriptor with its thunks in one listing; the text path lists
+// the descriptors again to head their thunks. However the row limit cuts the tables, the
+// JSON path reads no more than the text path, and both keep the bound.
+TEST(DumpReadBound, JsonReadsNoMoreThanText) {
+  FarNamesImage image;
+  constexpr uint64_t kDescriptors = FarNamesImage::kDescriptors;
+  // No cut; cut right after the descriptors, inside them, and inside the thunks.
+  for (const uint64_t limit :
+       {kDefaultMaxRows, kDescriptors, kDescriptors / 2, kDescriptors + kDescriptors / 2}) {
+    uint64_t read[2] = {};
+    for (bool json : {true, false}) {
+      const Dumped d = DumpCounted(image, TablesOnly({"delay_imports"}, json, limit));
+      EXPECT_EQ(d.status, limit < 2 * kDescriptors ? kDumpTruncated : kDumpOk) << limit;
+      EXPECT_LE(d.bytes_read, 8 * d.out.size() + 0x200 + (1 << 20)) << limit << " " << json;
+      read[json] = d.bytes_read;
+    }
+    EXPECT_LE(read[1], read[0]) << limit;
   }
 }
 

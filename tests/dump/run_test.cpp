@@ -111,6 +111,10 @@ class FakeSystem final : public BatchSystem, public ImageFiles {
     error = {FileError::Kind::kSystem, u"No such file or directory"};
     return nullptr;
   }
+  std::unique_ptr<OutputFile> CreateOutputFile(const std::string&, FileError& error) override {
+    error = {FileError::Kind::kSystem, u"Read-only file system"};
+    return nullptr;
+  }
 
   std::vector<std::string> Opened() const { return opened_; }
   // The reads of every opening of long.dll, kept past the run so that they are counted

@@ -10,6 +10,7 @@
 #include "image/address_conversion.h"
 #include "image/file_reader.h"
 #include "image/hex.h"
+#include "image/mapped_reader.h"
 #include "image/text.h"
 #include "tests/support/address_cases.h"
 #include "tests/support/pe_builder.h"
@@ -440,6 +441,17 @@ class ReferenceMap {
     return u"无法定位地址";
   }
 
+  // Whether a section's VirtualSize holds `a`, whatever the header rules say.
+  bool VirtuallyHeld(uint32_t a) const {
+    for (const Header& h : Headers()) {
+      if (h.virtual_address <= a && a < uint64_t{h.virtual_address} + h.virtual_size &&
+          h.virtual_address + h.virtual_size >= h.virtual_address) {
+        return true;
+      }
+    }
+    return false;
+  }
+
  private:
   struct Header {
     std::u16string name;
@@ -483,6 +495,34 @@ uint32_t PickValue(std::mt19937& rng) {
       return static_cast<uint32_t>(rng() % 0x4000);
     default:
       return kPool[rng() % (sizeof kPool / sizeof kPool[0])];
+  }
+}
+
+// What the loader maps at `rva` by the plain walk: the file where RvaToOffset finds the
+// RVA, zeros where only a section's VirtualSize holds it, else nothing.
+MappedPlace::Kind ReferenceKind(const ReferenceMap& reference, uint32_t rva, uint32_t base,
+                                uint32_t& offset) {
+  int failed = 0;
+  offset = reference.VaToOffset(rva + base, failed);
+  if (failed == 0) return MappedPlace::kFile;
+  return reference.VirtuallyHeld(rva) ? MappedPlace::kZeros : MappedPlace::kNone;
+}
+
+// Place agrees with the plain walk at `rva` and at the last byte of its run, where the
+// offset has gone on by the run's length.
+void ExpectPlace(AddressMap& map, const ReferenceMap& reference, uint32_t rva, uint32_t base) {
+  const MappedPlace place = map.Place(rva);
+  uint32_t offset = 0;
+  EXPECT_EQ(place.kind, ReferenceKind(reference, rva, base, offset));
+  if (place.kind == MappedPlace::kFile) {
+    EXPECT_EQ(place.offset, offset);
+  }
+  ASSERT_GE(place.run, 1u);
+  ASSERT_LE(rva + place.run, uint64_t{1} << 32);
+  const auto last = static_cast<uint32_t>(rva + place.run - 1);
+  EXPECT_EQ(ReferenceKind(reference, last, base, offset), place.kind) << "run " << place.run;
+  if (place.kind == MappedPlace::kFile) {
+    EXPECT_EQ(offset, static_cast<uint32_t>(place.offset + place.run - 1)) << "run " << place.run;
   }
 }
 
@@ -550,6 +590,7 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
     MemoryReader reader(bytes);
     int notices = 0;
     AddressMap map(reader, base);
+    MappedReader mapped(reader, map);
     ReferenceMap reference(bytes, base);
     // The value of a translation, its failure counted.
     auto value = [&notices](const auto& translated) {
@@ -572,6 +613,13 @@ TEST(AddressMapPropertyTest, AgreesWithThePlainWalkOnRandomTables) {
       EXPECT_EQ(value(map.RvaToOffset(p)), reference.VaToOffset(p + base, expected_notices));
       EXPECT_EQ(map.DescribeLocation(p), reference.DescribeLocation(p));
       EXPECT_EQ(notices - before, expected_notices);
+      ExpectPlace(map, reference, p, base);
+      // The mapped reader answers from the stretch it found last when that holds the RVA.
+      for (const uint32_t rva : {p, p + 1}) {
+        const Translated<uint32_t> offset = mapped.OffsetOf(rva), direct = map.RvaToOffset(rva);
+        EXPECT_EQ(offset.found, direct.found) << rva;
+        EXPECT_EQ(offset.value, direct.value) << rva;
+      }
       if (HasFailure()) return;  // one image's failures are enough to read
     }
   }

@@ -108,7 +108,7 @@ TEST(DelayImportListingTest, DescriptorsAndThunksInBothAddressModes) {
 }
 
 // An RVA-mode table read as VAs (or the other way round) places nothing: each failed
-// translation counts, and the names read at offset 0 are the DOS header's.
+// translation counts, and what the loader maps there is nothing: no name, no thunk.
 TEST(DelayImportListingTest, TheAttributesBitDecidesHowAddressesAreTranslated) {
   PeBuilder b = TwoSections();
   test::DelayImportLayout layout =
@@ -117,11 +117,10 @@ TEST(DelayImportListingTest, TheAttributesBitDecidesHowAddressesAreTranslated) {
   Listing run(b.Bytes(), 0x00400000);
   Rows rows = run.Descriptors();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0][0], "MZ");  // the name at offset 0
+  EXPECT_EQ(rows[0][0], "");
   EXPECT_EQ(run.notices, 1u);
-  // The name table read from offset 0: one thunk, "MZ\0\0", whose entry places nowhere.
-  EXPECT_EQ(run.Thunks(0).size(), 1u);
-  EXPECT_EQ(run.notices, 3u);
+  EXPECT_TRUE(run.Thunks(0).empty());
+  EXPECT_EQ(run.notices, 2u);
 }
 
 TEST(DelayImportListingTest, Pe32PlusThunksAreEightBytes) {
@@ -193,6 +192,28 @@ TEST(DelayImportListingTest, EndsAtTheZeroDescriptorOrTheEndOfTheFile) {
   EXPECT_EQ(no_table.Thunks(0), Rows{});
   EXPECT_TRUE(no_table.present);
   EXPECT_EQ(no_table.notices, 0u);
+}
+
+// A table that fills the end of .didat's raw data ends at the loader's zeros in its
+// virtual tail, not at the bytes of the section that the file holds next; its thunks
+// are read the same way.
+TEST(DelayImportListingTest, EndsWithTheRawDataThatHoldsIt) {
+  PeBuilder b = TwoSections();
+  b.AddSection(".data", 0x200, 0x8000, 0x200, 0xC00);
+  for (uint32_t at = 0xC00; at < 0xE00; ++at) b.PutU8(at, static_cast<uint8_t>('A' + at % 26));
+  b.PutString(FileOffset(kDidatRva), "D.dll");
+  const uint32_t descriptor = kDidatRva + 0x600 - 32, thunks = descriptor - 8;
+  b.PutU32(FileOffset(descriptor), 1);
+  b.PutU32(FileOffset(descriptor) + 4, kDidatRva);
+  b.PutU32(FileOffset(descriptor) + 16, thunks);
+  b.PutU32(FileOffset(thunks), 0x80000002);
+  b.SetDirectory(13, descriptor, 64);
+  Listing run(b.Bytes(), 0x00400000);
+  const Rows rows = run.Descriptors();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "D.dll");
+  EXPECT_EQ(run.Thunks(0).size(), 1u);
+  EXPECT_EQ(run.notices, 0u);
 }
 
 // A row the sink refuses ends the listing, and its failed translations do not count.

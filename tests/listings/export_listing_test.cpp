@@ -244,37 +244,43 @@ TEST(ExportListingTest, LongNamesAreCutAt255) {
   EXPECT_EQ(run.Column(3), std::vector<std::string>{std::string(255, 'n')});
 }
 
-// A directory that no section holds is read from offset 0, over the DOS header.
-TEST(ExportListingTest, UnplaceableDirectoryIsReadAtOffsetZero) {
-  PeBuilder b = TwoSections();
-  b.SetDirectory(0, 0x00F00000, 0x28);
-  Listing run(b.Bytes());
-  EXPECT_EQ(run.Field(ExportField::kOffset), "00000000");
-  EXPECT_EQ(run.Field(ExportField::kCharacteristics), "00005A4D");
-  EXPECT_EQ(run.Field(ExportField::kNameString), "MZ");
-  EXPECT_TRUE(run.rows().empty());
-  EXPECT_EQ(run.notices, 1u);
+// A directory that no section holds reads what the loader maps there, nothing: its fields
+// are zero, and its Name of 0 is the RVA of the headers, whose first bytes are "MZ". One
+// in the virtual tail of .edata reads the loader's zeros the same way.
+TEST(ExportListingTest, UnplaceableDirectoryReadsAsZeros) {
+  for (const uint32_t rva : {0x00F00000u, kEdataRva + 0x800}) {
+    PeBuilder b = TwoSections();
+    b.SetDirectory(0, rva, 0x28);
+    Listing run(b.Bytes());
+    EXPECT_EQ(run.Field(ExportField::kOffset), "00000000") << rva;
+    EXPECT_EQ(run.Field(ExportField::kCharacteristics), "00000000") << rva;
+    EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "00000000") << rva;
+    EXPECT_EQ(run.Field(ExportField::kNameString), "MZ") << rva;
+    EXPECT_TRUE(run.rows().empty()) << rva;
+    EXPECT_EQ(run.notices, 1u) << rva;
+  }
 }
 
 // Every row translates the ordinal table's address, so a bad one raises a notice per row;
-// the table is then read at offset 0, whose second entry (e_cblp, 0) names function 0.
+// the loader maps nothing there, so no function has a name.
 TEST(ExportListingTest, DamagedTablesRaiseANoticePerTranslation) {
   PeBuilder b = TwoSections();
   b.LayoutExports(kEdata, 0,
                   {"d.dll", 0, 1, {0x1010, 0x00F00000, 0x1030}, {{"Alpha", 2}, {"Gamma", 1}}});
   b.PutU32(kEdataOffset + 36, 0x00F00000);  // AddressOfNameOrdinals
   Listing run(b.Bytes());
-  EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", "Gamma"},
+  EXPECT_EQ(run.rows(), (Rows{{"0001", "00001010", "00000410", kByOrdinal},
                               {"0002", "00F00000", "00000000", kByOrdinal},
                               {"0003", "00001030", "00000430", kByOrdinal}}));
   EXPECT_EQ(run.notices, 3u + 1);  // the ordinal table on each row, the function RVA once
 }
 
-// The name pointer table's entry j is read at a 32-bit offset: a table that starts just
-// below 4 GiB has its second entry at offset 0.
+// The name pointer table's entry j is translated at its own RVA, to a 32-bit offset: in a
+// section whose raw data crosses 4 GiB, a table that starts just below it has its second
+// entry at offset 0.
 TEST(ExportListingTest, NamePointerOffsetWrapsAt4GiB) {
   PeBuilder b = TwoSections();
-  b.AddSection(".far", 0x1000, 0x8000, 0x1000, 0xFFFFF000);  // raw data ends at 2^32
+  b.AddSection(".far", 0x2000, 0x8000, 0x2000, 0xFFFFF000);  // raw data crosses 2^32
   b.AddSection(".mid", 0x1000, 0x5000, 0x1000, 0x1000);
   b.LayoutExports(kEdata, 0, {"d.dll", 0, 1, {0x1010, 0x1020}, {{"Alpha", 0}, {"Beta", 1}}});
   b.PutU32(kEdataOffset + 32, 0x8FFC);  // AddressOfNames at offset 0xFFFFFFFC
@@ -286,16 +292,21 @@ TEST(ExportListingTest, NamePointerOffsetWrapsAt4GiB) {
   EXPECT_EQ(run.notices, 0u);
 }
 
-// A count read from the file never walks past the end of the file.
+// A count read from the file never walks past the raw data that holds the table: not
+// into the bytes of the section that the file holds next.
 TEST(ExportListingTest, HugeFunctionCountListsOnlyTheTableInTheFile) {
   PeBuilder b = TwoSections();
   test::ExportLayout layout = b.LayoutExports(kEdata, 0, kExample);
   b.PutU32(kEdataOffset + 20, 0xFFFFFFFF);  // NumberOfFunctions
   const uint32_t table = kEdataOffset + (layout.functions_rva - kEdataRva);
+  const size_t raw_end = kEdataOffset + 0x400;
+  b.Resize(raw_end);
+  b.AddSection(".data", 0x200, 0x8000, 0x200, static_cast<uint32_t>(raw_end));
+  for (size_t at = raw_end; at < raw_end + 0x200; ++at) b.PutU8(at, 0x41);
   Listing run(b.Bytes());
   EXPECT_EQ(run.Field(ExportField::kNumberOfFunctions), "FFFFFFFF");
   Rows rows = run.rows();
-  EXPECT_EQ(rows.size(), (b.Bytes().size() - table + 3) / 4);
+  EXPECT_EQ(rows.size(), (raw_end - table + 3) / 4);
   EXPECT_EQ(run.view.expected_rows, static_cast<int64_t>(rows.size()));  // room for these only
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[2], (std::vector<std::string>{"0003", "00001030", "00000430", "Gamma"}));

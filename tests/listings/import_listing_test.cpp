@@ -217,7 +217,7 @@ TEST(ImportListingTest, NameEntryPastTheEndShowsZeroHintAndNoName) {
 // around to the start of the file like every 32-bit offset.
 TEST(ImportListingTest, NameOffsetWrapsAt4GiB) {
   PeBuilder b = TwoSections();
-  b.AddSection(".far", 0x1000, 0x8000, 0x1000, 0xFFFFF000);  // raw data ends at 2^32
+  b.AddSection(".far", 0x2000, 0x8000, 0x2000, 0xFFFFF000);  // raw data crosses 2^32
   test::ImportLayout layout = b.LayoutImports(
       kIdata, 0, {{"A.dll", {ImportThunk::ByOrdinal(1), ImportThunk::ByOrdinal(2)}}});
   const uint32_t thunks = b.SectionFileOffset(kIdata, layout.original_first_thunk_rva[0] - 0x2000);
@@ -263,14 +263,57 @@ TEST(ImportListingTest, WalksEndAtTheEndOfTheFile) {
   EXPECT_EQ(cut.Thunks(0).size(), 2u);
 }
 
+// Descriptors and thunks are read where the loader maps them, record by record: a table
+// that ends with its section's raw data ends there at the loader's zeros, whether a
+// virtual tail or nothing follows it, although the file goes on with another section's
+// bytes; a table that goes on into the next section of the image reads that section.
+TEST(ImportListingTest, TablesEndWithTheRawDataThatHoldsThemAsTheLoaderSeesThem) {
+  // .idata at 0x2000 (raw 0x600..0x800), then .data's raw bytes, no descriptors but never
+  // zero, from 0x800; .text's raw data ends with a thunk array's last thunk.
+  const auto image = [](uint32_t idata_virtual_size) {
+    PeBuilder b(0xA00);
+    b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+    b.AddSection(".idata", idata_virtual_size, 0x2000, 0x200, 0x600);
+    b.AddSection(".data", 0x200, 0x8000, 0x200, 0x800);
+    for (uint32_t at = 0x800; at < 0xA00; ++at) b.PutU8(at, static_cast<uint8_t>('A' + at % 26));
+    b.PutString(0x600, "ONE.dll");
+    b.PutU32(0x5FC, 0x80000001);  // the only thunk, .text's last 4 bytes
+    const uint32_t descriptor = 0x800 - 20;
+    b.PutU32(descriptor, 0x11FC);  // OriginalFirstThunk
+    b.PutU32(descriptor + 12, 0x2000);
+    b.PutU32(descriptor + 16, 0x11FC);
+    b.SetDirectory(1, 0x2000 + descriptor - 0x600, 20);
+    return b;
+  };
+  for (const uint32_t virtual_size : {0x1000u, 0x200u}) {
+    const PeBuilder b = image(virtual_size);
+    Listing run(b.Bytes());
+    const Rows rows = run.Descriptors();
+    ASSERT_EQ(rows.size(), 1u) << virtual_size;
+    EXPECT_EQ(rows[0][0], "ONE.dll");
+    EXPECT_EQ(run.Thunks(0), (Rows{{"000011FC", "000005FC", "80000001", "序号", "0001"}}));
+    EXPECT_EQ(run.notices, 0u);
+  }
+  // The next section of the image starts where .idata's raw data ends: its first bytes
+  // are the second descriptor, wherever the file keeps them.
+  PeBuilder b = image(0x200);
+  b.AddSection(".idata2", 0x200, 0x2200, 0x200, 0xA00);
+  b.PutString(0xB00, "TWO.dll");
+  b.PutU32(0xA00, 0x11FC);
+  b.PutU32(0xA00 + 12, 0x2300);
+  Listing run(b.Bytes());
+  const Rows rows = run.Descriptors();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "TWO.dll");
+}
+
 // What cannot be placed raises a notice and is read at offset 0; the walk goes on.
 TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
   {
     PeBuilder b = TwoSections();
-    b.SetDirectory(1, 0x00F00000, 0x28);  // descriptors read from offset 0
+    b.SetDirectory(1, 0x00F00000, 0x28);  // nothing is mapped there: no descriptor
     Listing run(b.Bytes());
-    EXPECT_EQ(run.Descriptors(),
-              (Rows{{"MZ", "00005A4D", "00000000", "00000000", "00000000", "00000000"}}));
+    EXPECT_TRUE(run.Descriptors().empty());
     EXPECT_EQ(run.notices, 1u);
   }
   {
@@ -284,8 +327,8 @@ TEST(ImportListingTest, UnplaceableAddressesRaiseOneNoticeEach) {
     Listing run(b.Bytes());
     Rows rows = run.Descriptors();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0][0], "MZ");
-    EXPECT_EQ(rows[1][0], "MZ");
+    EXPECT_EQ(rows[0][0], "");
+    EXPECT_EQ(rows[1][0], "");
     EXPECT_EQ(run.notices, 2u);
   }
 }

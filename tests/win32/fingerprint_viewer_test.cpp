@@ -13,6 +13,7 @@
 #include "image/image_context.h"
 #include "listings/table_registry.h"
 #include "res/resource.h"
+#include "tests/support/overlapping_sections.h"
 #include "tests/support/pe_builder.h"
 #include "tests/support/recording_list.h"
 #include "tests/win32/harness.h"
@@ -108,6 +109,43 @@ TEST_F(FingerprintViewerTest, ShowsTheListingsCellsForTheOpenImage) {
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_ANOMALIES), 0, 0), L"区段既可写又可执行");
   });
   EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Each notice once, however many of the tables meet what it tells, and none of a section
+// table for a file without one; and the window opens on 65,535 headers that share their
+// raw data, the whole file, which it reads once.
+TEST_F(FingerprintViewerTest, SaysEachNoticeOnceAndOpensOnHeadersThatShareTheirRawData) {
+  const std::string text = "no image, only some text\r\n";
+  OpenImage(std::vector<uint8_t>(text.begin(), text.end()));
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_FINGERPRINTS, [&](HWND viewer) {
+    EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_FILE_HASHES), 0, 1), L"26");
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
+
+  // Seventeen of the forty headers counted lie in the file: the entropy and the anomalies
+  // both read the table.
+  orv::test::PeBuilder cut(0x400);
+  cut.AddSection(".text", 0x200, 0x1000, 0x200, 0x200, 0x60000020);
+  cut.SetNtU16(orv::test::kNtNumberOfSections, 40);
+  OpenImage(cut.Bytes());
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_FINGERPRINTS, [](HWND) {});
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text, L"区段表超出文件末尾，只读取前 17 项");
+
+  OpenImage(orv::test::OverlappingSections(65535));
+  ClearMessageBoxes();
+  RunChild(IDC_MAIN_FINGERPRINTS, [&](HWND viewer) {
+    HWND entropy = GetDlgItem(viewer, IDC_FINGERPRINT_ENTROPY);
+    ASSERT_EQ(ListRowCount(entropy), 65536);
+    EXPECT_EQ(ListCell(entropy, 65534, 4),
+              ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_FILE_HASHES), 1, 1));
+    EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_AUTHENTICODE), 0, 1), L"");
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text,
+            L"区段的原始数据互相重叠，文档形式要哈希的字节超出预算，未计算");
 }
 
 }  // namespace

@@ -256,14 +256,14 @@ ImportImage DamagedImports() {
   return built;
 }
 
-// A name entry that no section holds is read at offset 0: the hint is "MZ", the name
-// the zero bytes after it.
+// A name entry that no section holds reads as the loader maps it there, nothing: the
+// hint 0000 and no name.
 Rows DamagedThunkRows(const ImportImage& built, size_t index) {
   Rows rows;
   const uint32_t rva = built.layout.original_first_thunk_rva[index];
   for (uint32_t k = 0; k < 3; ++k) {
     rows.push_back({Hex8(rva + 4 * k), Hex8(rva - 0x1000 + 0x400 + 4 * k), Hex8(0x00090100 + 4 * k),
-                    L"5A4D", L""});
+                    L"0000", L""});
   }
   return rows;
 }
@@ -393,8 +393,11 @@ TEST_F(ViewerTest, ARowPastTheWindowsBoundEndsTheListingWithOneNotice) {
 // rows it shows: NumberOfNames one past the budget, and no name for function 2.
 TEST_F(ViewerTest, ANameSearchCutAtItsBudgetEndsWithOneNotice) {
   constexpr uint32_t kNames = 262145;
+  // The section's raw data holds every name and ordinal entry: a count reaches no further
+  // than the raw data that the file holds for its array.
+  constexpr uint32_t kRawSize = (0x80 + 4 * kNames + 0x1FF) & ~uint32_t{0x1FF};
   PeBuilder image;
-  image.AddSection(".edata", 0x1000, 0x1000, 0x1000, 0x400);
+  image.AddSection(".edata", kRawSize, 0x1000, kRawSize, 0x400);
   const uint32_t directory = image.SectionFileOffset(0, 0);
   image.PutU32(directory + 16, 1);                           // Base
   image.PutU32(directory + 20, 2);                           // NumberOfFunctions
@@ -406,7 +409,7 @@ TEST_F(ViewerTest, ANameSearchCutAtItsBudgetEndsWithOneNotice) {
   image.PutString(image.SectionFileOffset(0, 0xC0), "Alpha");
   image.SetDirectory(0, image.SectionRva(0, 0), 40);
   // Every ordinal entry is 0: function 1 is named at once, function 2 never.
-  image.Resize(image.SectionFileOffset(0, 0x100) + 2 * kNames);
+  image.Resize(image.SectionFileOffset(0, 0) + kRawSize);
   OpenImage(image.Bytes());
   ClearMessageBoxes();
   RunChild(IDC_MAIN_EXPORTS, [](HWND viewer) {

@@ -32,6 +32,38 @@ TEST(ExceptionListingTest, X64Entries) {
   EXPECT_EQ(listed.result.failed_translations, 1u);
 }
 
+// The records of a directory are read by RVA, each where the loader maps it: a table that
+// goes on into the next section of the image reads that section's raw data, not the
+// file's next bytes, and one that runs into a virtual tail ends with the raw data that the
+// file holds.
+TEST(ExceptionListingTest, RecordsAreReadWhereTheImageHoldsThem) {
+  const auto image = [](uint32_t pdata_virtual_size, bool second) {
+    PeBuilder b = PeBuilder::Pe32Plus(0xA00);
+    b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+    b.AddSection(".pdata", pdata_virtual_size, 0x3000, 0x18, 0x600);
+    if (second) b.AddSection(".pdata2", 0x18, 0x3018, 0x18, 0x800);
+    for (uint32_t at = 0x618; at < 0x800; ++at) b.PutU8(at, 0x7F);
+    for (uint32_t i = 0; i < 4; ++i) {
+      const uint32_t at = i < 2 ? 0x600 + 12 * i : 0x800 + 12 * (i - 2);
+      b.PutU32(at, 0x1000 + 0x40 * i);
+      b.PutU32(at + 4, 0x1040 + 0x40 * i);
+      b.PutU32(at + 8, 0x1001);  // chained: no record to read
+    }
+    b.SetDirectory(3, 0x3000, 48);
+    return b;
+  };
+  const auto begins = [](const Rows& rows) {
+    std::vector<std::string> cells;
+    for (const auto& row : rows) cells.push_back(row[0]);
+    return cells;
+  };
+  EXPECT_EQ(begins(ListOf(image(0x18, true).Bytes(), ListExceptions).rows),
+            (std::vector<std::string>{"00001000", "00001040", "00001080", "000010C0"}));
+  const test::Listed tail = ListOf(image(0x100, false).Bytes(), ListExceptions);
+  EXPECT_EQ(begins(tail.rows), (std::vector<std::string>{"00001000", "00001040"}));
+  EXPECT_EQ(tail.result.failed_translations, 0u);
+}
+
 // ARM64 entries of 8 bytes: an .xdata record's fields, and the packed forms' own.
 TEST(ExceptionListingTest, Arm64Entries) {
   PeBuilder b = test::LoaderImage(true);

@@ -95,15 +95,17 @@ TEST(LoadConfigListingTest, SafeSehAndCfgFunctions) {
                   {"0000056A", "00001080", "09", "FID_SUPPRESSED | FID_XFG", ".text"}}));
 }
 
-// Counts far past the file stop at its end, or at the sink's bound; a table in no section
-// counts its failure and lists nothing.
-TEST(LoadConfigListingTest, CountsBoundedByTheFile) {
+// Counts far past the file stop where the raw data that holds the table ends, or at the
+// sink's bound; a table in no section counts its failure and lists nothing.
+TEST(LoadConfigListingTest, CountsBoundedByTheRawDataThatHoldsTheTable) {
   const test::LoadConfigPlaces& places = test::LoadConfigPlacesOf(false);
   PeBuilder b = test::LoaderImage(false);
   b.PutU32(test::kLoadConfigOffset + places.se_handler_table + 4, 0xFFFFFFFF);
   b.PutU32(test::kLoadConfigOffset + places.guard_cf_function_table + 4, 0xFFFFFFFF);
-  EXPECT_EQ(ListOf(b.Bytes(), ListSafeSeh).rows.size(), (0xA00 - 0x550) / 4);
-  EXPECT_EQ(ListOf(b.Bytes(), ListCfgFunctions).rows.size(), (0xA00 - 0x560) / 5);
+  // .text's raw data ends at 0x600; .rdata's, which the file holds next, is elsewhere in
+  // the image.
+  EXPECT_EQ(ListOf(b.Bytes(), ListSafeSeh).rows.size(), (0x600 - 0x550) / 4);
+  EXPECT_EQ(ListOf(b.Bytes(), ListCfgFunctions).rows.size(), (0x600 - 0x560) / 5);
   EXPECT_EQ(ListOf(b.Bytes(), ListCfgFunctions, 7).rows.size(), 7u);
   b.PutU32(test::kLoadConfigOffset + places.se_handler_table, 0x00409000);
   const test::Listed nowhere = ListOf(b.Bytes(), ListSafeSeh);
