@@ -69,6 +69,20 @@ def loader_checksum(data, field):
     return (total + len(data)) & 0xFFFFFFFF
 
 
+def overlay_start_of(pe):
+    """pefile's overlay start, the headers counted to their end: it counts them only up to
+    the end of the optional header, where the section table and SizeOfHeaders reach further
+    (a 474-byte test file of a Linux kernel's EFI stub, whose section table ends the file)."""
+    start = pe.get_overlay_data_start_offset()
+    size = len(pe.__data__)
+    table = pe.OPTIONAL_HEADER.get_file_offset() + pe.FILE_HEADER.SizeOfOptionalHeader
+    headers = max(min(table + 40 * pe.FILE_HEADER.NumberOfSections, size),
+                  pe.OPTIONAL_HEADER.SizeOfHeaders)
+    if start is None or start >= headers:
+        return start
+    return headers if headers < size else None
+
+
 def pefile_rows(path):
     """{key: rows} of the figures pefile computes, or None for a file it does not read."""
     try:
@@ -102,7 +116,7 @@ def pefile_rows(path):
     return {
         "imphash": [["imphash", imphash], ["项数", str(items)]],
         "checksum": [["存储值", f"{stored:08X}"], ["计算值", f"{computed:08X}"], ["结果", verdict]],
-        "overlay": pe.get_overlay_data_start_offset(),
+        "overlay": overlay_start_of(pe),
         "entropy": sections + [whole],
         "rich_header": None if rich is None else {
             "密钥": f"{rich['checksum']:08X}",
