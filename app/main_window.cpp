@@ -14,15 +14,14 @@
 #include "ui/fill_guard.h"
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
-#include "viewers/file_header_viewer.h"
 #include "viewers/fingerprint_viewer.h"
 #include "viewers/hex_view_control.h"
 #include "viewers/hex_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/optional_header_viewer.h"
 #include "viewers/resource_viewer.h"
-#include "viewers/section_viewer.h"
 #include "viewers/string_viewer.h"
+#include "viewers/table_viewer.h"
 
 namespace {
 
@@ -39,7 +38,6 @@ struct ChildWindow {
 };
 constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_EXPORTS, IDD_EXPORT_VIEWER, ExportViewerProc},
-    {IDC_MAIN_SECTIONS, IDD_SECTION_VIEWER, SectionViewerProc},
     {IDC_MAIN_TASK_MANAGER, IDD_TASK_MANAGER, TaskManagerProc},
     {IDC_MAIN_ADDRESS_CALCULATOR, IDD_ADDRESS_CALCULATOR, AddressCalculatorProc},
     {IDC_MAIN_TIME_STAMP, IDD_TIME_STAMP, TimeStampConverterProc},
@@ -50,7 +48,15 @@ constexpr ChildWindow kChildWindows[] = {
     {IDC_MAIN_HEX_VIEW, IDD_HEX_VIEWER, HexViewerProc},
     {IDC_MAIN_STRINGS, IDD_STRING_VIEWER, StringViewerProc},
     {IDC_MAIN_DETAIL_SUBSYSTEM, IDD_OPTIONAL_HEADER_VIEWER, OptionalHeaderViewerProc},
-    {IDC_MAIN_DETAIL_CHARACTERISTICS, IDD_FILE_HEADER_VIEWER, FileHeaderViewerProc},
+};
+// The buttons that open the window of one table, which has a template of its own.
+struct TableButton {
+  int command;
+  void (*open)(HWND owner);
+};
+constexpr TableButton kTableButtons[] = {
+    {IDC_MAIN_SECTIONS, ShowSectionTable},
+    {IDC_MAIN_DETAIL_CHARACTERISTICS, ShowFileHeader},
 };
 
 void OnInitDialog(HWND window, LPARAM path) {
@@ -102,6 +108,11 @@ INT_PTR OnCommand(HWND window, int command) {
     if (command == IDC_MAIN_TASK_MANAGER && result == kTaskManagerViewsModule) {
       RunFill(window, [] { OpenModuleImage(ViewedModule().process_id, ViewedModule().module); });
     }
+    return TRUE;
+  }
+  for (const TableButton& table : kTableButtons) {
+    if (table.command != command) continue;
+    table.open(window);
     return TRUE;
   }
   switch (command) {

@@ -1,8 +1,8 @@
 // Writes the benchmark's inputs: the .def file of a DLL with 65,535 named exports (the
 // build links it with MinGW), an image with 65,535 section headers whose imports hold a
 // few thousand thunks, an image that imports one library of several thousand functions
-// beside two small ones (both also as PE32+), one whose library imports 500,000, and a
-// 2 MiB file whose section table never ends.
+// beside two small ones (both also as PE32+), one whose library imports 500,000, one with
+// an export table of a million rows, and a 2 MiB file whose section table never ends.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -124,6 +124,21 @@ std::vector<uint8_t> HugeLibrary() {
   return pe.Bytes();
 }
 
+// The export table of the row bound's test: 1,000,001 entries of the address table, one
+// past what a window holds, all 0 and unnamed, so that the list holds 1,000,000 rows.
+std::vector<uint8_t> MillionExports() {
+  constexpr uint32_t kFunctions = 1000001;
+  PeBuilder pe;
+  pe.AddSection(".edata", 0x400000, 0x1000, 0x400000, 0x400);
+  const uint32_t directory = pe.SectionFileOffset(0, 0);
+  pe.PutU32(directory + 16, 1);                       // Base
+  pe.PutU32(directory + 20, kFunctions);              // NumberOfFunctions
+  pe.PutU32(directory + 28, pe.SectionRva(0, 0x40));  // AddressOfFunctions
+  pe.SetDirectory(0, pe.SectionRva(0, 0), 40);
+  pe.Resize(pe.SectionFileOffset(0, 0x40) + 4 * kFunctions);
+  return pe.Bytes();
+}
+
 // One section that maps the whole file, then pseudo-random headers: NumberOfSections counts
 // 65,535, the most there can be. The imports lie among them.
 std::vector<uint8_t> EndlessSections() {
@@ -168,6 +183,7 @@ int main(int argc, char** argv) {
   ok &= WriteFile(dir + "/big_library.bin", BigLibrary(false));
   ok &= WriteFile(dir + "/big_library64.bin", BigLibrary(true));
   ok &= WriteFile(dir + "/huge_library.bin", HugeLibrary());
+  ok &= WriteFile(dir + "/million_exports.bin", MillionExports());
   std::vector<uint8_t> endless = EndlessSections();
   ok &= !endless.empty() && WriteFile(dir + "/endless_sections.bin", endless);
   return ok ? 0 : 1;

@@ -6,7 +6,6 @@
 
 #include "dump/dump.h"
 #include "dump/error_line.h"
-#include "dump/json_writer.h"
 #include "dump/text_table.h"
 #include "image/header_summary.h"
 #include "image/image_context.h"
@@ -14,6 +13,7 @@
 #include "image/text.h"
 #include "image/time_stamp.h"
 #include "listings/format_notice.h"
+#include "listings/json_writer.h"
 
 namespace orv {
 

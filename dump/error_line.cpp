@@ -1,6 +1,6 @@
 #include "error_line.h"
 
-#include "dump/json_writer.h"
+#include "listings/json_writer.h"
 
 namespace orv {
 

@@ -5,7 +5,6 @@
 
 #include "base/exit_status.h"
 #include "dump/dump.h"
-#include "dump/json_writer.h"
 #include "dump/text_table.h"
 #include "image/block_read.h"
 #include "image/header_summary.h"
@@ -15,6 +14,7 @@
 #include "image/text.h"
 #include "listings/file_map/file_map.h"
 #include "listings/format_notice.h"
+#include "listings/json_writer.h"
 #include "listings/offset_text.h"
 
 namespace orv {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "dump/dump_writer.h"
-#include "dump/json_writer.h"
+#include "listings/json_writer.h"
 
 namespace orv {
 

@@ -5,7 +5,9 @@
 namespace orv {
 
 CellTable::CellTable(size_t columns, uint64_t row_limit, uint64_t text_limit)
-    : columns_(columns), row_limit_(row_limit), text_limit_(text_limit) {}
+    : columns_(std::min<size_t>(columns, UINT8_MAX)),
+      row_limit_(row_limit),
+      text_limit_(text_limit) {}
 
 char16_t* CellTable::Room(size_t units) {
   if (blocks_.empty() || block_size_ - block_used_ < units) {
@@ -37,6 +39,7 @@ bool CellTable::Row(const CellView* cells, size_t count) {
     cell_ends_.push_back(static_cast<uint32_t>(end));
   }
   block_used_ = end;
+  cell_counts_.push_back(static_cast<uint8_t>(count));
   text_units_ += length;
   ++rows_;
   return true;
@@ -46,6 +49,7 @@ void CellTable::ExpectRows(uint64_t count) {
   const auto rows = static_cast<size_t>(std::min(count, row_limit_));
   row_starts_.reserve(rows);
   cell_ends_.reserve(rows * columns_);
+  cell_counts_.reserve(rows);
 }
 
 CellView CellTable::Cell(uint64_t row, size_t column) const {

@@ -20,6 +20,7 @@ inline constexpr uint64_t kMaxWindowText = 64 * 1024 * 1024;
 
 class CellTable final : public RowSink {
  public:
+  // At most 255 columns.
   explicit CellTable(size_t columns, uint64_t row_limit = kMaxWindowRows,
                      uint64_t text_limit = kMaxWindowText);
 
@@ -34,6 +35,10 @@ class CellTable final : public RowSink {
   uint64_t Rows() const { return rows_; }
   // Empty past the row's last cell or the table's last row.
   CellView Cell(uint64_t row, size_t column) const;
+  // How many cells the row was given, up to Columns(); 0 past the last row.
+  size_t CellCount(uint64_t row) const {
+    return row < rows_ ? cell_counts_[static_cast<size_t>(row)] : 0;
+  }
   // Whether a row past the limit was offered and refused.
   bool Cut() const { return cut_; }
 
@@ -55,7 +60,8 @@ class CellTable final : public RowSink {
   // Where each row begins, and where each of its cells ends, as block * kBlockUnits plus
   // the unit within the block: a cell begins where the one before it in its row ended.
   std::vector<uint64_t> row_starts_;
-  std::vector<uint32_t> cell_ends_;  // within the row's block
+  std::vector<uint32_t> cell_ends_;   // within the row's block
+  std::vector<uint8_t> cell_counts_;  // the cells given, of each row
 };
 
 }  // namespace orv

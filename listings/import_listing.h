@@ -13,9 +13,9 @@ namespace orv {
 
 extern const std::array<ColumnSpec, 6> kImportDescriptorColumns;
 extern const std::array<ColumnSpec, 5> kImportThunkColumns;
-// The Thunk Value column of a PE32+ image, wide enough for its 16 digits.
+// The Thunk Value column of a PE32+ image, wide enough in the dump's text for its 16
+// digits (a window's columns fit their cells).
 inline constexpr int kThunkValueColumn = 2;
-inline constexpr int kWideThunkValueWidth = 125;
 inline constexpr size_t kWideThunkValueTextWidth = 16;
 
 // One row per IMAGE_IMPORT_DESCRIPTOR of data directory entry 1, up to an all-zero one.

@@ -113,9 +113,10 @@
 #define IDC_EXPORT_LIST 1053
 
 // Optional header viewer (110), the Detail beside 子系统: its fields, then the data
-// directories
+// directories under their heading
 #define IDC_OPTIONAL_HEADER_LIST 1054
 #define IDC_DIRECTORY_LIST 1055
+#define IDC_DIRECTORY_HEADING 1085
 // File header viewer (111), the Detail beside 特征值
 #define IDC_FILE_HEADER_LIST 1056
 // The generic table window (112), for a table of the registry without a window of its own
@@ -132,6 +133,9 @@
 #define IDC_FINGERPRINT_ANOMALIES 1067
 #define IDC_FINGERPRINT_FIRST IDC_FINGERPRINT_FILE_HASHES
 #define IDC_FINGERPRINT_LAST IDC_FINGERPRINT_ANOMALIES
+// The heading of each list, in the same order
+#define IDC_FINGERPRINT_HEADING_FIRST 1077
+#define IDC_FINGERPRINT_HEADING_LAST 1084
 // The resource viewer (114): the tree, the selected entry's fields, its rows, its text or
 // bytes, its icon with the image's size, and the save button
 #define IDC_RESOURCE_TREE 1070

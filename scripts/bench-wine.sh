@@ -3,7 +3,7 @@
 # build writes the images, the mingw build's window benchmark opens each one in the real
 # main window and presses the section, import (with a click on its largest library) and
 # export buttons; the hex view opens a sparse file of 4 GiB at an offset, pages and jumps
-# through it. Then the dump tool, native and the Windows build under Wine, on the
+# through it; the lists of a million exports and of 500,000 imports sort, filter and save. Then the dump tool, native and the Windows build under Wine, on the
 # same files, beside objdump. Starts Xvfb when no DISPLAY is set.
 #   BENCH_BUILD_DIR       native build folder (build/native)
 #   BENCH_MINGW_DIR       mingw build folder (build/mingw)
@@ -25,7 +25,7 @@ cmake --build "$build" -j"$(scripts/build-jobs.sh)" --target orvaldin-dump orval
 cmake --preset mingw -B "$mingw" >"$mingw.configure.log" 2>&1 ||
   { tail -n 30 "$mingw.configure.log"; exit 1; }
 cmake --build "$mingw" -j"$(scripts/build-jobs.sh)" --target orvaldin-window-bench \
-  orvaldin-hex-bench orvaldin-dump \
+  orvaldin-hex-bench orvaldin-list-bench orvaldin-dump \
   >"$mingw.build.log" 2>&1 || { tail -n 30 "$mingw.build.log"; exit 1; }
 
 xvfb_pid=
@@ -61,6 +61,12 @@ truncate -s 4G "$sparse"
 scripts/wine-run.sh explorer /desktop=OrvaldinBench,1280x1024 \
   "$mingw/bench/win32/orvaldin-hex-bench.exe" "$sparse" C0000000
 rm -f "$sparse"
+
+echo
+echo "Every list's sort, filter and save under Wine, on the largest lists"
+scripts/wine-run.sh explorer /desktop=OrvaldinBench,1280x1024 \
+  "$mingw/bench/win32/orvaldin-list-bench.exe" "$images/million_exports.bin" \
+  "$images/huge_library.bin"
 
 echo
 echo "The dump tool on the same files (--json, all four tables)"

@@ -82,6 +82,9 @@ lld-link-14 /dll /noentry /nodefaultlib /brepro /out:"$shots/repro.dll" "$shots/
 #   drive close TITLE                WM_CLOSE
 #   drive rect TITLE                 prints the window's place on the screen, WxH+X+Y
 #   drive row TITLE ID ROW           prints the screen position of a list view row's middle
+#   drive header TITLE ID COLUMN     prints the screen position of a list column header's
+#                                    middle
+#   drive size TITLE WIDTH HEIGHT    sizes the window
 #   drive tree TITLE ID I [J...]     selects the I-th root item of a tree view, opens it,
 #                                    then its J-th child, and so on
 #   drive findrow TITLE ID COLUMN TEXT
@@ -152,6 +155,23 @@ static void PrintRow(HWND list, int row) {
   wprintf(L"%ld %ld\n", middle.x, middle.y);
 }
 
+/* HDM_GETITEMRECT writes into the header's own process too. */
+static void PrintHeader(HWND list, int column) {
+  DWORD pid = 0;
+  RECT rect = {0, 0, 0, 0};
+  HWND header = (HWND)SendMessageW(list, LVM_GETHEADER, 0, 0);
+  GetWindowThreadProcessId(list, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  void *remote = VirtualAllocEx(process, NULL, sizeof rect, MEM_COMMIT, PAGE_READWRITE);
+  SendMessageW(header, HDM_GETITEMRECT, (WPARAM)column, (LPARAM)remote);
+  ReadProcessMemory(process, remote, &rect, sizeof rect, NULL);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  POINT middle = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  ClientToScreen(header, &middle);
+  wprintf(L"%ld %ld\n", middle.x, middle.y);
+}
+
 static int FindRow(HWND list, int column, const wchar_t *text) {
   DWORD pid = 0;
   GetWindowThreadProcessId(list, &pid);
@@ -211,6 +231,10 @@ int wmain(int argc, wchar_t **argv) {
     SendMessageW(Control(window, argv[3]), WM_SETTEXT, 0, (LPARAM)argv[4]);
   } else if (argc >= 5 && !wcscmp(argv[1], L"row")) {
     PrintRow(Control(window, argv[3]), _wtoi(argv[4]));
+  } else if (argc >= 5 && !wcscmp(argv[1], L"header")) {
+    PrintHeader(Control(window, argv[3]), _wtoi(argv[4]));
+  } else if (argc >= 5 && !wcscmp(argv[1], L"size")) {
+    SetWindowPos(window, NULL, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]), SWP_NOMOVE | SWP_NOZORDER);
   } else if (argc >= 6 && !wcscmp(argv[1], L"findrow")) {
     wprintf(L"%d\n", FindRow(Control(window, argv[3]), _wtoi(argv[4]), argv[5]));
   } else if (argc >= 5 && !wcscmp(argv[1], L"tree")) {
@@ -289,6 +313,13 @@ click_row() {
   read -r x y < <(drive row "$1" "$2" "$3")
   xdotool mousemove "$x" "$y" click --repeat "$([ "${4:-}" = double ] && echo 2 || echo 1)" 1
   sleep 1.5
+}
+# Clicks the header of column $3 of list $2 in the window titled $1, as a user sorts.
+click_header() {
+  local x y
+  read -r x y < <(drive header "$1" "$2" "$3")
+  xdotool mousemove "$x" "$y" click 1
+  sleep 1
 }
 # The number of a control or template of the program, by its name in res/resource.h.
 id() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' res/resource.h; }
@@ -400,6 +431,16 @@ close_child 输入表查看器
 # directories, a double-click on the debug directory's row opens its table.
 open_child IDC_MAIN_DETAIL_SUBSYSTEM 可选头详细信息
 shoot optional-header-viewer 可选头详细信息
+# Every list sorts, filters and grows with its window: the fields in a larger window,
+# those named Size (the filter box is numbered from its list, 0x4000 on), the largest value
+# first.
+fields=$(id IDC_OPTIONAL_HEADER_LIST)
+drive size 可选头详细信息 760 560
+sleep 1
+drive text 可选头详细信息 $((fields + 0x4000)) Size
+click_header 可选头详细信息 "$fields" 1
+click_header 可选头详细信息 "$fields" 1
+shoot list-behaviour 可选头详细信息
 click_row 可选头详细信息 "$(id IDC_DIRECTORY_LIST)" 6 double
 wait_for_window '^调试目录$'
 shoot table-viewer 调试目录
@@ -438,8 +479,9 @@ right_click_module() {
   xdotool mousemove "$x" "$y" click 3
   sleep 1
 }
+# The module's entries follow those of every list (复制单元格, 复制行, 全选, 另存为...).
 right_click_module
-xdotool key Down Down Return
+xdotool key Down Down Down Down Down Down Return
 wait_for_window '^与文件比较'
 # Its last rows: the import address table's slots and the counts.
 xdotool key End
@@ -447,7 +489,7 @@ sleep 1
 shoot module-comparison '与文件比较*'
 close_child "$(window_titles | grep -m 1 '^与文件比较')"
 right_click_module
-xdotool key Down Return
+xdotool key Down Down Down Down Down Return
 wait_for_window '的内存映像'
 shoot main-window-memory 'Orvaldin*'
 exec 5>&-

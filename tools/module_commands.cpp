@@ -17,6 +17,7 @@
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
+#include "ui/window_layout.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ INT_PTR OnInitComparison(HWND window, const ModuleTarget& target) {
   SetWindowTextW(window, title.c_str());
   if (!comparison_list.SetUp(GetDlgItem(window, IDC_TABLE_LIST), orv::kFileComparisonColumns))
     return FALSE;
+  // The list takes what the window gains; the counts stay under it.
+  const Anchor anchors[] = {{IDC_TABLE_LIST, 0, 0, 1, 1}, {IDC_COMPARISON_COUNTS, 0, 1, 1, 1}};
+  AnchorControls(window, anchors);
   RunFill(window, [&target] {
     ImageSession session(target);
     FillList(session, comparison_list, orv::ListFileComparison);

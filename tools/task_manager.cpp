@@ -18,8 +18,7 @@
 #include "ui/list_view.h"
 #include "ui/process_messages.h"
 #include "ui/wide.h"
-
-decltype(&ChooseMenuCommand) ChooseFromMenu = ChooseMenuCommand;
+#include "ui/window_layout.h"
 
 namespace {
 
@@ -78,11 +77,27 @@ BOOL OnInitDialog(HWND window) {
   }
   if (!process_list.SetUp(GetDlgItem(window, IDC_PROCESS_LIST), kProcessColumns)) return FALSE;
   if (!module_list.SetUp(GetDlgItem(window, IDC_MODULE_LIST), kModuleColumns)) return FALSE;
+  const Anchor anchors[] = {
+      {IDC_PROCESS_LIST, 0, 0, 1, 0.5f},
+      {IDC_MODULE_LIST, 0, 0.5f, 1, 1},
+  };
+  AnchorControls(window, anchors);
+  // A module's row offers 查看, 与文件比较 and 转储... after the list's own entries.
+  module_list.SetRowCommands([](uint64_t row) {
+    std::vector<VirtualList::RowCommand> commands;
+    if (row >= listed_modules.size()) return commands;
+    for (ModuleCommand& command : ModuleRowCommands(row)) {
+      commands.push_back(
+          {std::move(command.text), [run = std::move(command.run)] { RunFill(manager, run); }});
+    }
+    return commands;
+  });
   RunFill(window, FillProcessList);
   return TRUE;
 }
 
-// Column 1 holds the identifier in decimal, as FillProcessList wrote it.
+// Column 1 holds the identifier in decimal, as FillProcessList wrote it; the list shows
+// the row at `row` in its sort and filter.
 uint32_t ProcessIdOfRow(int row) {
   wchar_t text[64] = {};
   LVITEMW item = {};
@@ -99,7 +114,6 @@ uint32_t ProcessIdOfRow(int row) {
 }
 
 BOOL OnNotify(const NMHDR& header) {
-  if (process_list.OnNotify(header) || module_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_PROCESS_LIST) {
     return FALSE;
   }
@@ -122,43 +136,7 @@ bool TargetOfRow(uint64_t row, UniqueHandle& process, ModuleTarget& target) {
   return true;
 }
 
-// The module list's context menu, until the lists' own menu takes these entries.
-void OnModuleListMenu(LPARAM where) {
-  POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
-  int row = -1;
-  if (where == static_cast<LPARAM>(-1)) {
-    // From the keyboard: the focused row, under its place.
-    row = static_cast<int>(
-        SendMessageW(module_list.Window(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-    if (row < 0) return;
-    RECT item{LVIR_BOUNDS, 0, 0, 0};
-    SendMessageW(module_list.Window(), LVM_GETITEMRECT, static_cast<WPARAM>(row),
-                 reinterpret_cast<LPARAM>(&item));
-    at = {item.left, item.bottom};
-    ClientToScreen(module_list.Window(), &at);
-  } else {
-    LVHITTESTINFO hit{};
-    hit.pt = at;
-    ScreenToClient(module_list.Window(), &hit.pt);
-    row = static_cast<int>(
-        SendMessageW(module_list.Window(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  }
-  if (row < 0 || static_cast<size_t>(row) >= listed_modules.size()) return;
-  const std::vector<ModuleCommand> commands = ModuleRowCommands(static_cast<uint64_t>(row));
-  HMENU menu = CreatePopupMenu();
-  for (size_t i = 0; i < commands.size(); ++i)
-    AppendMenuW(menu, MF_STRING, i + 1, commands[i].text.c_str());
-  const int chosen = ChooseFromMenu(menu, manager, at);
-  DestroyMenu(menu);
-  if (chosen > 0 && static_cast<size_t>(chosen) <= commands.size())
-    RunFill(manager, commands[static_cast<size_t>(chosen) - 1].run);
-}
-
 }  // namespace
-
-int ChooseMenuCommand(HMENU menu, HWND owner, POINT at) {
-  return TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr);
-}
 
 std::vector<ModuleCommand> ModuleRowCommands(uint64_t row) {
   return {
@@ -263,16 +241,12 @@ void FillModuleList(uint32_t process_id) {
   }
 }
 
-INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window);
     case WM_NOTIFY:
       return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wparam) != module_list.Window()) return FALSE;
-      OnModuleListMenu(lparam);
-      return TRUE;
     case WM_CLOSE:
       // The rows go with the window.
       process_list.Clear();

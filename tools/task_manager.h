@@ -13,6 +13,7 @@
 
 #include "image/running_module.h"
 #include "image/win32_process.h"
+#include "ui/list_view.h"
 
 INT_PTR CALLBACK TaskManagerProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -40,10 +41,3 @@ struct ChosenModule {
   orv::LoadedModule module;
 };
 const ChosenModule& ViewedModule();
-
-// Shows the context menu `menu` at `at` (screen coordinates), owned by `owner`, and
-// returns the chosen entry's identifier, or 0.
-int ChooseMenuCommand(HMENU menu, HWND owner, POINT at);
-// What the module list's menu is shown with: ChooseMenuCommand. A test seam only; the
-// window tests choose an entry here as a click would.
-extern decltype(&ChooseMenuCommand) ChooseFromMenu;

@@ -8,6 +8,7 @@
 #include "ui/image_session.h"
 #include "ui/list_view.h"
 #include "ui/wide.h"
+#include "ui/window_layout.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ void ListExports(HWND window) {
 
 INT_PTR OnInitDialog(HWND window) {
   if (!export_list.SetUp(GetDlgItem(window, IDC_EXPORT_LIST), orv::kExportColumns)) return FALSE;
+  // A forwarder's target, past the columns, goes into the rows' JSON as the dump's does.
+  export_list.KeepCells(orv::kExportRowCells);
+  // The fields keep their places; the list takes what the window gains.
+  const Anchor anchors[] = {{IDC_EXPORT_LIST, 0, 0, 1, 1}};
+  AnchorControls(window, anchors);
   for (int edit : kFieldControls) SendDlgItemMessageW(window, edit, EM_SETREADONLY, TRUE, 0);
   RunFill(window, [window] { ListExports(window); });
   return TRUE;
@@ -62,12 +68,10 @@ INT_PTR OnInitDialog(HWND window) {
 
 }  // namespace
 
-INT_PTR CALLBACK ExportViewerProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
+INT_PTR CALLBACK ExportViewerProc(HWND window, UINT message, WPARAM, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window);
-    case WM_NOTIFY:
-      return export_list.OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
       // The rows go with the window.
       export_list.Clear();

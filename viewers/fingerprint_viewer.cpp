@@ -10,6 +10,7 @@
 #include "ui/image_session.h"
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
+#include "ui/window_layout.h"
 
 namespace {
 
@@ -17,6 +18,26 @@ namespace {
 constexpr size_t kLists = IDC_FINGERPRINT_LAST - IDC_FINGERPRINT_FIRST + 1;
 std::array<VirtualList, kLists> fingerprint_lists;
 std::array<const orv::TableEntry*, kLists> fingerprint_tables;
+
+// The lists whose rows are few keep their height; the overlay and the anomalies, the
+// entropy and the Rich header share what the window gains, a third each. Each heading
+// stays over its list, and the right half's over the right half.
+constexpr float kThird = 1.0f / 3, kTwoThirds = 2.0f / 3;
+constexpr Anchor kAnchors[] = {
+    {IDC_FINGERPRINT_FILE_HASHES, 0, 0, 1, 0},
+    {IDC_FINGERPRINT_IMPHASH, 0, 0, 0.5f, 0},
+    {IDC_FINGERPRINT_CHECKSUM, 0.5f, 0, 1, 0},
+    {IDC_FINGERPRINT_OVERLAY, 0, 0, 0.5f, kThird},
+    {IDC_FINGERPRINT_ANOMALIES, 0.5f, 0, 1, kThird},
+    {IDC_FINGERPRINT_ENTROPY, 0, kThird, 1, kTwoThirds},
+    {IDC_FINGERPRINT_RICH_HEADER, 0, kTwoThirds, 1, 1},
+    {IDC_FINGERPRINT_AUTHENTICODE, 0, 1, 1, 1},
+    {IDC_FINGERPRINT_HEADING_FIRST + 2, 0.5f, 0, 0.5f, 0},
+    {IDC_FINGERPRINT_HEADING_FIRST + 7, 0.5f, 0, 0.5f, 0},
+    {IDC_FINGERPRINT_HEADING_FIRST + 4, 0, kThird, 0, kThird},
+    {IDC_FINGERPRINT_HEADING_FIRST + 5, 0, kTwoThirds, 0, kTwoThirds},
+    {IDC_FINGERPRINT_HEADING_FIRST + 6, 0, 1, 0, 1},
+};
 
 void ListFingerprints() {
   // One session for all of them: the notices are said once each, and the tables share
@@ -47,6 +68,7 @@ INT_PTR OnInitDialog(HWND window) {
     }
     fingerprint_tables[next++] = &table;
   }
+  AnchorControls(window, kAnchors);
   // Read afresh from the open file at every opening, as every viewer reads.
   if (FileIsOpen()) RunFill(window, ListFingerprints);
   return TRUE;
@@ -54,15 +76,10 @@ INT_PTR OnInitDialog(HWND window) {
 
 }  // namespace
 
-INT_PTR CALLBACK FingerprintViewerProc(HWND window, UINT message, WPARAM, LPARAM lparam) {
+INT_PTR CALLBACK FingerprintViewerProc(HWND window, UINT message, WPARAM, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       return OnInitDialog(window);
-    case WM_NOTIFY:
-      for (VirtualList& list : fingerprint_lists) {
-        if (list.OnNotify(*reinterpret_cast<const NMHDR*>(lparam))) return TRUE;
-      }
-      return FALSE;
     case WM_CLOSE:
       // The rows go with the window.
       for (VirtualList& list : fingerprint_lists) list.Clear();

@@ -9,6 +9,7 @@
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
 #include "ui/list_view.h"
+#include "ui/window_layout.h"
 
 namespace {
 
@@ -33,22 +34,9 @@ void ListImportDescriptors() {
   });
 }
 
-// A PE32+ thunk value has 16 digits: its column widens, and the function names' column
-// gives up that width, so that the columns still fit the list and no horizontal scroll
-// bar comes and goes. PE32 keeps the columns as they are.
-void FitThunkValueColumn(bool wide) {
-  const int value = wide ? orv::kWideThunkValueWidth : orv::kImportThunkColumns[2].width;
-  const int function =
-      orv::kImportThunkColumns[4].width - (value - orv::kImportThunkColumns[2].width);
-  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, orv::kThunkValueColumn, value);
-  SendMessageW(lower_list.Window(), LVM_SETCOLUMNWIDTH, 4, function);
-}
-
 void ListImportThunks(uint64_t row) {
   if (!FileIsOpen()) return;
   FillList(lower_list, [row](orv::ImageContext& image, orv::CellTable& rows) {
-    // The image was read at the opening too, but the file may have changed since.
-    FitThunkValueColumn(image.Format() == orv::ImageFormat::kPe32Plus);
     return row < ordinary_libraries
                ? orv::ListImportThunks(image, row, rows)
                : orv::ListDelayImportThunks(image, row - ordinary_libraries, rows);
@@ -63,23 +51,23 @@ INT_PTR OnInitDialog(HWND window) {
   if (!lower_list.SetUp(GetDlgItem(window, IDC_IMPORT_LOWER_LIST), orv::kImportThunkColumns)) {
     return FALSE;
   }
-  // The lower list's columns fit the image's thunks before the window first shows.
-  if (FileIsOpen()) {
-    RunFill(window, [] {
-      ImageSession session;
-      FitThunkValueColumn(session.Image().Format() == orv::ImageFormat::kPe32Plus);
-    });
-  }
+  // The functions, of which there are more, take the larger share of what the window gains.
+  const Anchor anchors[] = {
+      {IDC_IMPORT_UPPER_LIST, 0, 0, 1, 0.3f},
+      {IDC_IMPORT_LOWER_LIST, 0, 0.3f, 1, 1},
+  };
+  AnchorControls(window, anchors);
   return TRUE;
 }
 
+// A click on a library lists its functions: the row's own, wherever the sort and the
+// filter show it.
 INT_PTR OnNotify(HWND window, const NMHDR& header) {
-  if (upper_list.OnNotify(header) || lower_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_CLICK) || header.idFrom != IDC_IMPORT_UPPER_LIST) {
     return FALSE;
   }
-  int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
-  if (row >= 0) RunFill(window, [row] { ListImportThunks(static_cast<uint64_t>(row)); });
+  const uint64_t row = upper_list.RowAt(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+  if (row != UINT64_MAX) RunFill(window, [row] { ListImportThunks(row); });
   return TRUE;
 }
 

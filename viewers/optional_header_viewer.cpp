@@ -10,6 +10,7 @@
 #include "ui/image_session.h"
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
+#include "ui/window_layout.h"
 #include "viewers/export_viewer.h"
 #include "viewers/import_viewer.h"
 #include "viewers/resource_viewer.h"
@@ -34,6 +35,14 @@ INT_PTR OnInitDialog(HWND window) {
       !directory_list.SetUp(GetDlgItem(window, IDC_DIRECTORY_LIST), orv::kDirectoryColumns)) {
     return FALSE;
   }
+  // The fields, of which there are more, take the larger share of what the window gains;
+  // the directories' heading stays over their list.
+  const Anchor anchors[] = {
+      {IDC_OPTIONAL_HEADER_LIST, 0, 0, 1, 0.6f},
+      {IDC_DIRECTORY_HEADING, 0, 0.6f, 0, 0.6f},
+      {IDC_DIRECTORY_LIST, 0, 0.6f, 1, 1},
+  };
+  AnchorControls(window, anchors);
   if (FileIsOpen()) RunFill(window, ListHeader);
   return TRUE;
 }
@@ -63,14 +72,14 @@ void OpenTableOf(HWND window, int row) {
   if (table != nullptr && table->window.title != nullptr) ShowTableViewer(window, *table);
 }
 
-// A double-click on a directory's row opens the window of its table; row i is entry i.
+// A double-click on a directory's row opens the window of its table; row i of the table is
+// entry i, wherever the sort shows it.
 INT_PTR OnNotify(HWND window, const NMHDR& header) {
-  if (field_list.OnNotify(header) || directory_list.OnNotify(header)) return TRUE;
   if (header.code != static_cast<UINT>(NM_DBLCLK) || header.idFrom != IDC_DIRECTORY_LIST) {
     return FALSE;
   }
-  const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
-  if (row >= 0) OpenTableOf(window, row);
+  const uint64_t row = directory_list.RowAt(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+  if (row != UINT64_MAX) OpenTableOf(window, static_cast<int>(row));
   return TRUE;
 }
 

@@ -20,6 +20,7 @@
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
+#include "ui/window_layout.h"
 
 namespace {
 
@@ -355,6 +356,15 @@ INT_PTR OnInitDialog(HWND window) {
   if (!field_list.SetUp(GetDlgItem(window, IDC_RESOURCE_FIELDS), orv::kResourceFieldColumns) ||
       !row_list.SetUp(GetDlgItem(window, IDC_RESOURCE_ROWS), none.specs, none.count))
     return FALSE;
+  // The tree grows down, the entry's side across; the icon, its size and the button keep
+  // to the right edge, the rows and the text share the height.
+  const Anchor anchors[] = {
+      {IDC_RESOURCE_TREE, 0, 0, 0, 1},    {IDC_RESOURCE_FIELDS, 0, 0, 1, 0},
+      {IDC_RESOURCE_ICON, 1, 0, 1, 0},    {IDC_RESOURCE_IMAGE_SIZE, 1, 0, 1, 0},
+      {IDC_RESOURCE_SAVE, 1, 0, 1, 0},    {IDC_RESOURCE_ROWS, 0, 0, 1, 0.5f},
+      {IDC_RESOURCE_TEXT, 0, 0.5f, 1, 1},
+  };
+  AnchorControls(window, anchors);
   if (FileIsOpen()) RunFill(window, [window] { FillTree(window); });
   return TRUE;
 }

@@ -360,9 +360,10 @@ RowBytes BytesOfRow(uint64_t row) {
 // A double-click on a row opens the hex view at its string's bytes.
 INT_PTR OnNotify(const NMHDR& header) {
   if (header.hwndFrom == strings.list.Window() && header.code == NM_DBLCLK) {
-    const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
-    if (row >= 0 && static_cast<uint64_t>(row) < strings.list.Table().Rows()) {
-      const RowBytes bytes = BytesOfRow(static_cast<uint64_t>(row));
+    // The row's own, wherever the sort and the filter show it.
+    const uint64_t row = strings.list.RowAt(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+    if (row != UINT64_MAX) {
+      const RowBytes bytes = BytesOfRow(row);
       OpenHexViewer(strings.window, bytes.offset, bytes.size, u"字符串");
       return TRUE;
     }

@@ -25,7 +25,7 @@
 #include "res/resource.h"
 #include "ui/shared_state.h"
 #include "viewers/hex_viewer.h"
-#include "viewers/section_viewer.h"
+#include "viewers/table_viewer.h"
 
 namespace {
 
@@ -159,10 +159,7 @@ int wmain(int argc, wchar_t** argv) {
     steps = run == 0;
     hex_ms.push_back(TimedOpening([offset] { OpenHexViewer(MainWindow, offset, 256, u""); }));
     steps = false;
-    section_ms.push_back(TimedOpening([] {
-      DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_SECTION_VIEWER), MainWindow, SectionViewerProc,
-                      0);
-    }));
+    section_ms.push_back(TimedOpening([] { ShowSectionTable(MainWindow); }));
   }
   std::printf("file of %.2f GiB, %d runs\n", static_cast<double>(file_size) / (1u << 30), runs);
   std::printf("hex view opened at %llX: median %.1f ms, longest %.1f ms\n",

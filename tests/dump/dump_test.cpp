@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "dump/json_writer.h"
 #include "dump/text_table.h"
 #include "image/image_context.h"
 #include "image/layout.h"
 #include "image/messages.h"
 #include "image/pe_format.h"
 #include "image/text.h"
+#include "listings/json_writer.h"
 #include "listings/table_registry.h"
 #include "tests/dump/json_value.h"
 #include "tests/support/loader_images.h"

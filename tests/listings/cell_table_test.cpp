@@ -23,6 +23,10 @@ TEST(CellTableTest, KeepsEveryCellOfEveryRow) {
   }
   EXPECT_EQ(table.Cell(3, 0), u"") << "past the last row";
   EXPECT_EQ(table.Cell(0, 3), u"") << "past the last column";
+  EXPECT_EQ(table.CellCount(0), 3u);
+  EXPECT_EQ(table.CellCount(1), 2u) << "the cells given";
+  EXPECT_EQ(table.CellCount(2), 3u) << "up to the columns";
+  EXPECT_EQ(table.CellCount(3), 0u);
   EXPECT_FALSE(table.Cut());
 }
 

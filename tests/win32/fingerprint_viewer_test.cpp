@@ -98,6 +98,13 @@ TEST_F(FingerprintViewerTest, ShowsTheListingsCellsForTheOpenImage) {
     for (size_t i = 0; i < tables.size(); ++i) {
       HWND list = GetDlgItem(viewer, IDC_FINGERPRINT_FIRST + static_cast<int>(i));
       EXPECT_EQ(ListRows(list), Listed(*tables[i], image.Bytes())) << tables[i]->names.key;
+      // Every value whole at the opening size, with no need to scroll across.
+      EXPECT_TRUE(CellsFitTheirColumns(list)) << tables[i]->names.key;
+      int across = 0;
+      for (const Column& column : ListColumns(list)) across += column.width;
+      RECT client{};
+      GetClientRect(list, &client);
+      EXPECT_LE(across, client.right) << tables[i]->names.key;
     }
     const Rows hashes = ListRows(GetDlgItem(viewer, IDC_FINGERPRINT_FILE_HASHES));
     ASSERT_EQ(hashes.size(), 4u);
@@ -107,6 +114,9 @@ TEST_F(FingerprintViewerTest, ShowsTheListingsCellsForTheOpenImage) {
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_CHECKSUM), 2, 1), L"未设置");
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_RICH_HEADER), 0, 1), L"无");
     EXPECT_EQ(ListCell(GetDlgItem(viewer, IDC_FINGERPRINT_ANOMALIES), 0, 0), L"区段既可写又可执行");
+    ExpectSizedBy(viewer, {{IDC_FINGERPRINT_FILE_HASHES, 1, 0},
+                           {IDC_FINGERPRINT_CHECKSUM, 0.5f, 0},
+                           {IDC_FINGERPRINT_ENTROPY, 1, 1.0f / 3}});
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

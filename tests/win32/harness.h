@@ -73,6 +73,14 @@ DWORD ListExtendedStyle(HWND list);
 // What a user's actions send.
 void Command(HWND window, int id);
 void ClickListRow(HWND dialog, int list_id, int row);
+// A click of the mouse on the header of column `column` of `list`, as a user sorts.
+void ClickColumnHeader(HWND list, int column);
+// Each character of `text` typed into `edit` after what it holds.
+void TypeInto(HWND edit, const std::wstring& text);
+// A key pressed on `window` alone.
+void Press(HWND window, WORD key);
+// The screen point at the middle of cell (`row`, `column`) of a report list.
+POINT CellPoint(HWND list, int row, int column);
 
 // An image file in the temporary folder, removed again at the end of the test.
 class TempFile {
@@ -93,6 +101,9 @@ class TempFile {
 void ChoosePath(HWND dialog, const std::wstring& path);
 // Dismisses it with its cancel button.
 void CancelChoice(HWND dialog);
+
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
 
 // UTF-8 of a wide text, for messages in test output.
 std::string Narrow(const std::wstring& text);

@@ -87,6 +87,8 @@ TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirect
       EXPECT_EQ(ListRowCount(directories), 16);
       EXPECT_EQ(ListRows(directories)[1],
                 (std::vector<std::wstring>{L"导入表", L"00001010", L"00000028", L".text"}));
+      if (plus)
+        ExpectSizedBy(viewer, {{IDC_OPTIONAL_HEADER_LIST, 1, 0.6f}, {IDC_DIRECTORY_LIST, 1, 0.4f}});
     });
   }
   EXPECT_TRUE(MessageBoxes().empty());
@@ -156,9 +158,10 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
         for (size_t i = 0; i < columns.size(); ++i) {
           const std::u16string_view header = table.columns.specs[i].header;
           EXPECT_EQ(columns[i].header, std::wstring(header.begin(), header.end()));
-          EXPECT_EQ(columns[i].width, table.columns.specs[i].width);
         }
         EXPECT_EQ(ListRows(list), expected);
+        EXPECT_TRUE(CellsFitTheirColumns(list)) << table.names.key;
+        if (tables == 1) ExpectSizedBy(child, {{IDC_TABLE_LIST, 1, 1}});
       });
       DoubleClickRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
       EXPECT_TRUE(seen) << table.names.key;
@@ -179,6 +182,7 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
     EXPECT_EQ(RowOf(list, L"TimeDateStamp")[1], L"5F3E2A10");
     EXPECT_EQ(RowOf(list, L"IMAGE_FILE_EXECUTABLE_IMAGE")[2], L"已设置");  // 0x0102
     EXPECT_EQ(RowOf(list, L"IMAGE_FILE_DLL")[2], L"未设置");
+    ExpectSizedBy(viewer, {{IDC_FILE_HEADER_LIST, 1, 1}});
   });
   PeBuilder other = PeBuilder::Pe32Plus();
   // One symbol, "_main", absolute, EXTERNAL, after the headers.

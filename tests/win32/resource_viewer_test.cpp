@@ -280,6 +280,10 @@ TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
     Select(tree, Next(tree, type, TVGN_CHILD));
     EXPECT_FALSE(IsWindowEnabled(save));
     EXPECT_EQ(DrawnIcon(viewer).cx, 0);
+    // Sized, the tree grows down, the rows share the height with the text, the fields keep
+    // theirs.
+    ExpectSizedBy(viewer, {{IDC_RESOURCE_TREE, 0, 1}, {IDC_RESOURCE_ROWS, 1, 0.5f}},
+                  IDC_RESOURCE_FIELDS);
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

@@ -222,7 +222,10 @@ TEST_F(TaskManagerMemoryImageTest, ViewCompareAndSaveTheLibraryOfARunningProgram
           counts = ItemText(window, IDC_COMPARISON_COUNTS);
         });
         ChooseFromModuleMenu(manager, row, L"与文件比较");
-        EXPECT_EQ(offered_entries, (std::vector<std::wstring>{L"查看", L"与文件比较", L"转储..."}));
+        // After the entries of every list, and a separator.
+        EXPECT_EQ(offered_entries, (std::vector<std::wstring>{
+                                       L"复制单元格(&C)", L"复制行(&R)", L"全选(&A)", L"",
+                                       L"另存为(&S)...", L"", L"查看", L"与文件比较", L"转储..."}));
         ExpectDialog([&](HWND dialog) { ChoosePath(dialog, saved); }, AfterAction::kLeave);
         ChooseFromModuleMenu(manager, row, L"转储...");
         ChooseFromModuleMenu(manager, row, L"查看");

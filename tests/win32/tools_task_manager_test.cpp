@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <new>
 #include <string>
@@ -119,7 +121,6 @@ TEST_F(TaskManagerTest, ListsTheRunningProcessesWithTheirMainModules) {
     const std::vector<Column> process_columns = ListColumns(processes);
     ASSERT_EQ(process_columns.size(), 4u);
     EXPECT_EQ(process_columns[0].header, L"进程路径");
-    EXPECT_EQ(process_columns[0].width, kBaseDigits == 8 ? 300 : 260);
     EXPECT_EQ(process_columns[1].header, L"PID");
     EXPECT_EQ(process_columns[2].header, L"镜像基址");
     EXPECT_EQ(process_columns[3].header, L"镜像大小");
@@ -246,32 +247,29 @@ TEST_F(TaskManagerTest, ModuleBasesShowEveryDigitAndFitTheirColumns) {
   RunChild(IDC_MAIN_TASK_MANAGER, [&](HWND manager) {
     HWND processes = GetDlgItem(manager, IDC_PROCESS_LIST);
     HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
+    // Sorted by the identifier, as numbers, both ways; a click still lists the modules of
+    // the process in the row clicked.
+    const auto identifiers = [processes] {
+      std::vector<unsigned long> ids;
+      for (int row = 0; row < ListRowCount(processes); ++row) {
+        ids.push_back(std::wcstoul(ListCell(processes, row, 1).c_str(), nullptr, 10));
+      }
+      return ids;
+    };
+    ClickColumnHeader(processes, 1);
+    std::vector<unsigned long> ids = identifiers();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    ClickColumnHeader(processes, 1);
+    ids = identifiers();
+    EXPECT_TRUE(std::is_sorted(ids.rbegin(), ids.rend()));
     const int own = RowOfProcess(processes, GetCurrentProcessId());
     ASSERT_GE(own, 0);
     ClickListRow(manager, IDC_PROCESS_LIST, own);
     EXPECT_EQ(ListCell(modules, 0, 1), Hex(own_base, kBaseDigits));
-    // The list pads a cell's text on both sides; a narrower column cuts it off with "...".
-    const auto fits = [](HWND list, int column) {
-      const int width = ListColumns(list)[column].width;
-      for (int row = 0; row < ListRowCount(list); ++row) {
-        std::wstring text = ListCell(list, row, column);
-        const auto needed =
-            SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())) + 12;
-        if (needed > width)
-          return ::testing::AssertionFailure() << Narrow(text) << " needs " << needed;
-      }
-      return ::testing::AssertionSuccess();
-    };
-    EXPECT_TRUE(fits(processes, 2));
-    EXPECT_TRUE(fits(modules, 1));
-    // And the columns fit the window, side by side.
-    for (HWND list : {processes, modules}) {
-      int total = 0;
-      for (const Column& column : ListColumns(list)) total += column.width;
-      RECT client{};
-      GetClientRect(list, &client);
-      EXPECT_LE(total, client.right) << "columns of list " << GetDlgCtrlID(list);
-    }
+    EXPECT_TRUE(CellsFitTheirColumns(processes));
+    EXPECT_TRUE(CellsFitTheirColumns(modules));
+    // The two lists share what the window gains.
+    ExpectSizedBy(manager, {{IDC_PROCESS_LIST, 1, 0.5f}, {IDC_MODULE_LIST, 1, 0.5f}});
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

@@ -15,6 +15,7 @@
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/list_view.h"
 
 namespace wintest {
 namespace {
@@ -125,8 +126,11 @@ TEST_F(ViewerTest, SectionViewerListsEachHeaderWithItsNameWidenedByteByByte) {
 TEST_F(ViewerTest, SectionViewerBuildsItsListAnewAtEachOpening) {
   OpenImage(SummaryImage());
   for (int opening = 0; opening < 2; ++opening) {
-    RunChild(IDC_MAIN_SECTIONS,
-             [](HWND viewer) { EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_SECTION_LIST)), 3); });
+    RunChild(IDC_MAIN_SECTIONS, [opening](HWND viewer) {
+      EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_SECTION_LIST)), 3);
+      // Sized, the list takes all that the window gains.
+      if (opening == 0) ExpectSizedBy(viewer, {{IDC_SECTION_LIST, 1, 1}});
+    });
   }
 }
 
@@ -233,6 +237,21 @@ TEST_F(ViewerTest, ImportViewerListsTheThunksOfTheClickedDescriptorOnly) {
     // The lower list's own clicks list nothing.
     ClickListRow(viewer, IDC_IMPORT_LOWER_LIST, 1);
     EXPECT_EQ(ListRows(lower), ThunkRows(built, 0));
+
+    // Sorted by name, descending, the first row is USER32's, and a click lists its own
+    // functions; so does the one row the filter leaves.
+    HWND upper = GetDlgItem(viewer, IDC_IMPORT_UPPER_LIST);
+    ClickColumnHeader(upper, 0);
+    ClickColumnHeader(upper, 0);
+    EXPECT_EQ(ListCell(upper, 0, 0), L"USER32.dll");
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
+    EXPECT_EQ(ListRows(lower), ThunkRows(built, 1)) << "after a sort";
+    TypeInto(GetDlgItem(viewer, FilterBoxId(IDC_IMPORT_UPPER_LIST)), L"kernel");
+    ASSERT_EQ(ListRowCount(upper), 1);
+    ClickListRow(viewer, IDC_IMPORT_UPPER_LIST, 0);
+    EXPECT_EQ(ListRows(lower), ThunkRows(built, 0)) << "after a filter";
+    // The functions take the larger share of what the window gains.
+    ExpectSizedBy(viewer, {{IDC_IMPORT_UPPER_LIST, 1, 0.3f}, {IDC_IMPORT_LOWER_LIST, 1, 0.7f}});
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }
@@ -472,6 +491,13 @@ TEST_F(ViewerTest, ExportViewerShowsTheDirectoryAndOneRowPerFunction) {
         {L"0003", L"00001030", L"00000430", L"Gamma"},
     };
     EXPECT_EQ(ListRows(GetDlgItem(viewer, IDC_EXPORT_LIST)), expected);
+    // Sized, the list grows, its filter box keeps to its right edge, and the fields keep
+    // their places.
+    ExpectSizedBy(viewer, {{IDC_EXPORT_LIST, 1, 1}}, IDC_EXPORT_NAME_STRING);
+    const RECT list = PlaceOf(GetDlgItem(viewer, IDC_EXPORT_LIST));
+    const RECT box = PlaceOf(GetDlgItem(viewer, FilterBoxId(IDC_EXPORT_LIST)));
+    EXPECT_LT(list.right - box.right, 200);
+    EXPECT_LE(box.bottom, list.top);
   });
   EXPECT_TRUE(MessageBoxes().empty()) << "RVA 0 lies in the headers and needs no notice";
 }

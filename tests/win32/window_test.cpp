@@ -1,5 +1,8 @@
 #include "tests/win32/window_test.h"
 
+#include <commctrl.h>
+
+#include <cmath>
 #include <memory>
 
 #include "app/main_window.h"
@@ -147,6 +150,61 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
   files_.push_back(std::make_unique<TempFile>(path, SummaryImage()));
   EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(path);
   return path;
+}
+
+::testing::AssertionResult CellsFitTheirColumns(HWND list) {
+  const std::vector<Column> columns = ListColumns(list);
+  for (int row = 0; row < ListRowCount(list); ++row) {
+    for (size_t column = 0; column < columns.size(); ++column) {
+      const std::wstring text = ListCell(list, row, static_cast<int>(column));
+      // The list pads a cell's text on both sides; a narrower column cuts it off with "...".
+      const auto needed =
+          SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())) + 12;
+      if (!text.empty() && needed > columns[column].width) {
+        return ::testing::AssertionFailure()
+               << Narrow(text) << " needs " << needed << " of " << columns[column].width;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+RECT PlaceOf(HWND control) {
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  return rect;
+}
+
+void ExpectSizedBy(HWND window, const std::vector<Growth>& grown, int kept) {
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  EXPECT_TRUE((style & WS_THICKFRAME) && (style & WS_MAXIMIZEBOX)) << Narrow(WindowText(window));
+  RECT frame = PlaceOf(window);
+  MINMAXINFO limits{};
+  SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMinTrackSize.x, frame.right - frame.left);
+  EXPECT_EQ(limits.ptMinTrackSize.y, frame.bottom - frame.top);
+  std::vector<RECT> before;
+  for (const Growth& g : grown) before.push_back(PlaceOf(GetDlgItem(window, g.id)));
+  const RECT kept_before = kept != 0 ? PlaceOf(GetDlgItem(window, kept)) : RECT{};
+  constexpr int dx = 150, dy = 120;
+  SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
+               SWP_NOMOVE | SWP_NOZORDER);
+  for (size_t i = 0; i < grown.size(); ++i) {
+    const RECT after = PlaceOf(GetDlgItem(window, grown[i].id));
+    const auto grew = [](LONG now, LONG then, float share, int change) {
+      return std::abs((now - then) - share * static_cast<float>(change)) <= 2;
+    };
+    EXPECT_TRUE(
+        grew(after.right - after.left, before[i].right - before[i].left, grown[i].across, dx))
+        << Narrow(WindowText(window)) << " " << grown[i].id;
+    EXPECT_TRUE(grew(after.bottom - after.top, before[i].bottom - before[i].top, grown[i].down, dy))
+        << Narrow(WindowText(window)) << " " << grown[i].id;
+  }
+  if (kept != 0) {
+    const RECT kept_after = PlaceOf(GetDlgItem(window, kept));
+    EXPECT_EQ(kept_after.left - frame.left, kept_before.left - frame.left);
+    EXPECT_EQ(kept_after.bottom - kept_after.top, kept_before.bottom - kept_before.top);
+  }
 }
 
 void ConvertInCalculator(HWND calculator, orv::AddressKind kind, const std::wstring& typed) {

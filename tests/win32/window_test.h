@@ -59,6 +59,21 @@ class WindowTest : public ::testing::Test {
 // The temporary folder, with its separator.
 std::wstring TempFolder();
 
+// Whether every cell of `list` shows whole: its text and the list's padding fit the width
+// of its column.
+::testing::AssertionResult CellsFitTheirColumns(HWND list);
+
+// A control's place on the screen.
+RECT PlaceOf(HWND control);
+// Sizes `window` a little larger and checks that each control of `grown` grew by its
+// shares of the change, and that `kept` (a number, or 0) kept its place; and that the
+// window has a sizing border and a maximise box, and its template's size as the smallest.
+struct Growth {
+  int id;
+  float across, down;  // the shares of the change in width and height
+};
+void ExpectSizedBy(HWND window, const std::vector<Growth>& grown, int kept = 0);
+
 // In the address calculator: checks the radio button of `kind`, types `typed` into the
 // field it enables and presses the convert button.
 void ConvertInCalculator(HWND calculator, orv::AddressKind kind, const std::wstring& typed);

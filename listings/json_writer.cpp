@@ -1,4 +1,4 @@
-#include "json_writer.h"
+#include "listings/json_writer.h"
 
 #include <algorithm>
 #include <array>
