@@ -1,5 +1,6 @@
-// The native reader of signed data: OpenSSL's PKCS#7, X.509 and time-stamp decoders.
+// The native reader of signed data: OpenSSL's PKCS#7, CMS, X.509 and time-stamp decoders.
 #include <openssl/asn1.h>
+#include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs7.h>
@@ -122,22 +123,21 @@ std::optional<int64_t> CounterSignatureTime(const ASN1_STRING* encoded) {
   return SigningTime(signer.get());
 }
 
-// genTime of an RFC 3161 token's TSTInfo, the token's content.
+// genTime of an RFC 3161 token's TSTInfo, the token's content. The token is read as CMS:
+// Microsoft's time-stamp authority puts among its certificates an element that is no X.509
+// certificate ([1], an attribute certificate), which the PKCS#7 decoder refuses.
 std::optional<int64_t> TimeStampTokenTime(const ASN1_STRING* encoded) {
-  const Pkcs7 token =
-      DecodePkcs7(ASN1_STRING_get0_data(encoded), static_cast<size_t>(ASN1_STRING_length(encoded)));
-  if (token == nullptr || !PKCS7_type_is_signed(token.get()) || token->d.sign == nullptr) {
+  const unsigned char* data = ASN1_STRING_get0_data(encoded);
+  const Owned<CMS_ContentInfo, CMS_ContentInfo_free> token(
+      d2i_CMS_ContentInfo(nullptr, &data, ASN1_STRING_length(encoded)));
+  if (token == nullptr || OBJ_obj2nid(CMS_get0_type(token.get())) != NID_pkcs7_signed) {
     return std::nullopt;
   }
-  const PKCS7* content = token->d.sign->contents;
-  if (content == nullptr || PKCS7_type_is_data(content) || content->d.other == nullptr ||
-      content->d.other->type != V_ASN1_OCTET_STRING) {
-    return std::nullopt;
-  }
-  const ASN1_STRING* octets = content->d.other->value.octet_string;
-  const unsigned char* at = ASN1_STRING_get0_data(octets);
+  ASN1_OCTET_STRING** content = CMS_get0_content(token.get());
+  if (content == nullptr || *content == nullptr) return std::nullopt;
+  const unsigned char* at = ASN1_STRING_get0_data(*content);
   const Owned<TS_TST_INFO, TS_TST_INFO_free> tst(
-      d2i_TS_TST_INFO(nullptr, &at, ASN1_STRING_length(octets)));
+      d2i_TS_TST_INFO(nullptr, &at, ASN1_STRING_length(*content)));
   if (tst == nullptr) return std::nullopt;
   return Seconds(TS_TST_INFO_get_time(tst.get()));
 }

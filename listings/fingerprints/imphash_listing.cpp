@@ -4,6 +4,7 @@
 
 #include "image/digest.h"
 #include "image/hex.h"
+#include "image/layout.h"
 #include "image/messages.h"
 #include "image/text.h"
 #include "listings/cell_table.h"
@@ -49,11 +50,15 @@ std::string LibraryPart(CellView dll) {
   return name;
 }
 
+// The common reader takes a function's name up to 512 bytes; the import table's cells cut
+// it at 255 characters, which the mangled names of Rust's DLLs pass.
+constexpr size_t kHashedNameBytes = 512;
+
 // Hashes the items of one descriptor's thunks as they are listed.
 class ItemSink final : public RowSink {
  public:
-  ItemSink(Digest& digest, uint64_t& items, uint64_t& budget)
-      : digest_(digest), items_(items), budget_(budget) {}
+  ItemSink(ImageContext& image, Digest& digest, uint64_t& items, uint64_t& budget)
+      : image_(image), digest_(digest), items_(items), budget_(budget) {}
   void Start(CellView dll) {
     library_ = LibraryPart(dll);
     exact_ = LowerBytes(dll);
@@ -68,9 +73,12 @@ class ItemSink final : public RowSink {
       const char* name = NameOfOrdinal(exact_, ordinal);
       function = name != nullptr ? LowerBytes(FromUtf8(name)) : "ord" + std::to_string(ordinal);
     } else {
+      const std::u16string whole =
+          cells[4].size() == kMaxNarrowString ? WholeName(cells[2]) : std::u16string();
+      const CellView name = whole.empty() ? cells[4] : CellView(whole);
       // An empty name or one with characters no function name has is left out.
-      if (cells[4].empty() || !AllOf(cells[4], "._?@$()<>")) return true;
-      function = LowerBytes(cells[4]);
+      if (name.empty() || !AllOf(name, "._?@$()<>")) return true;
+      function = LowerBytes(name);
     }
     const std::string item = (items_ == 0 ? "" : ",") + library_ + "." + function;
     digest_.Update(reinterpret_cast<const uint8_t*>(item.data()), item.size());
@@ -79,6 +87,19 @@ class ItemSink final : public RowSink {
   }
 
  private:
+  // The name that the thunk of value `value` leads to, read again past the cell's cut as
+  // the import listing reads it, from the image as the loader maps it.
+  std::u16string WholeName(CellView value) {
+    const auto rva = static_cast<uint32_t>(ParseHexLenient64(value)) & ~kOrdinalFlag32;
+    uint8_t bytes[kHashedNameBytes];
+    const size_t arrived =
+        image_.Mapped().ReadAt(static_cast<uint32_t>(rva + 2), bytes, sizeof bytes);
+    std::u16string name;
+    for (size_t i = 0; i < arrived && bytes[i] != 0; ++i) name += static_cast<char16_t>(bytes[i]);
+    return name;
+  }
+
+  ImageContext& image_;
   Digest& digest_;
   uint64_t& items_;
   uint64_t& budget_;
@@ -112,7 +133,7 @@ class DescriptorSink final : public RowSink {
 ListingResult ListImphash(ImageContext& image, RowSink& sink) {
   Digest digest(DigestKind::kMd5);
   uint64_t items = 0, budget = kMaxWindowRows, failed = 0;
-  ItemSink item_sink(digest, items, budget);
+  ItemSink item_sink(image, digest, items, budget);
   DescriptorSink descriptors(image, item_sink, budget, failed);
   const ListingResult listed = ListImportDescriptors(image, descriptors);
   const std::u16string hash = items > 0 ? LowerHex(digest.Finish()) : std::u16string();

@@ -130,9 +130,14 @@ class Saver {
   }
 
  private:
+  // Where no section's raw data holds the RVA, the file has none of the bytes: they read
+  // as the bytes past its end do, zeros saved with their notice.
   uint64_t Offset(uint32_t rva) {
     const Translated<uint32_t> offset = image_.Map().RvaToOffset(rva);
-    if (!offset.found) ++outcome_.failed_translations;
+    if (!offset.found) {
+      ++outcome_.failed_translations;
+      return image_.File().Size();
+    }
     return offset.value;
   }
 

@@ -57,7 +57,11 @@ DetailColumns Of(const std::array<ColumnSpec, N>& columns) {
 std::vector<uint8_t> ReadHeld(ImageContext& image, const ResourceEntry& entry, size_t limit,
                               ListingResult& result) {
   const Translated<uint32_t> offset = image.Map().RvaToOffset(entry.data_rva);
-  if (!offset.found) ++result.failed_translations;
+  if (!offset.found) {
+    // No section's raw data holds it: the file has none of its bytes.
+    ++result.failed_translations;
+    return {};
+  }
   const uint64_t file_size = image.File().Size();
   size_t size = std::min<size_t>(entry.size, limit);
   if (uint64_t{offset.value} + entry.size > file_size) {

@@ -26,13 +26,16 @@ ListingResult ResourceRowVisitor::Walk() {
   return walk;
 }
 
-uint64_t ResourceRowVisitor::DataOffset(const ResourceEntry& entry) {
-  return failures_.Take(image_.Map().RvaToOffset(entry.data_rva));
+Translated<uint64_t> ResourceRowVisitor::DataOffset(const ResourceEntry& entry) {
+  const Translated<uint32_t> offset = image_.Map().RvaToOffset(entry.data_rva);
+  return {failures_.Take(offset), offset.found};
 }
 
-bool ResourceRowVisitor::ReadData(const ResourceEntry& entry, uint64_t offset, size_t limit) {
-  size_t size = std::min<size_t>(entry.size, limit);
-  if (offset + entry.size > file_size_) {
+bool ResourceRowVisitor::ReadData(const ResourceEntry& entry, Translated<uint64_t> at,
+                                  size_t limit) {
+  const uint64_t offset = at.value;
+  size_t size = at.found ? std::min<size_t>(entry.size, limit) : 0;
+  if (at.found && offset + entry.size > file_size_) {
     rows_.notices |= kNoticeResourceDataPastEnd;
     // What the file does not hold is not shown: a size read from the file must not make
     // a few bytes of it into rows of zeros, once for every entry that names them.

@@ -60,24 +60,28 @@ class ResourceRowVisitor : public ResourceVisitor {
   bool ReadsNames() const override { return false; }
 
  protected:
-  // The file offset of the entry's data; a failed translation counts for its row.
-  uint64_t DataOffset(const ResourceEntry& entry);
+  // The file offset of the entry's data, not found where no section's raw data (nor the
+  // headers) holds its RVA: then the file holds none of it, as a packer leaves a section
+  // that its code fills at run time. A failed translation counts for its row.
+  Translated<uint64_t> DataOffset(const ResourceEntry& entry);
   // The first `limit` bytes of the entry's data at `offset` that the file holds into
   // bytes_ (data past the end gives kNoticeResourceDataPastEnd). False, with
   // kNoticeResourceReadsCut, when the bytes read afresh in this listing would pass its
   // budget: twice the file's size and 4 MiB, and 8 times the text of the rows taken.
-  bool ReadData(const ResourceEntry& entry, uint64_t offset, size_t limit);
+  bool ReadData(const ResourceEntry& entry, Translated<uint64_t> offset, size_t limit);
   // What `parse` (const std::vector<uint8_t>&) -> Content makes of the first `limit`
   // bytes of the entry's data, from `cache` when the entry's range was read last; its
   // notices join the listing's. Null when ReadData refused the read.
   template <typename Content, typename Parse>
   const Content* Read(RangeCache<Content>& cache, const ResourceEntry& entry, size_t limit,
                       Parse&& parse) {
-    const uint64_t offset = DataOffset(entry);
-    const Content* content = cache.Find(offset, entry.size);
+    const Translated<uint64_t> offset = DataOffset(entry);
+    // Data that the file does not hold is the same nothing, whatever its RVA.
+    const uint64_t key = offset.found ? offset.value : UINT64_MAX;
+    const Content* content = cache.Find(key, entry.size);
     if (content == nullptr) {
       if (!ReadData(entry, offset, limit)) return nullptr;
-      content = &cache.Keep(offset, entry.size, parse(bytes_));
+      content = &cache.Keep(key, entry.size, parse(bytes_));
     }
     rows_.notices |= content->notices;
     return content;

@@ -42,6 +42,13 @@ def pefile_tables(path):
     pe.parse_data_directories(directories=[
         pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_" + name]
         for name in ("DEBUG", "TLS", "BASERELOC", "EXCEPTION", "BOUND_IMPORT", "LOAD_CONFIG")])
+    relocations = pe.OPTIONAL_HEADER.DATA_DIRECTORY[5:6]
+    if len(pe.OPTIONAL_HEADER.DATA_DIRECTORY) < 7 and relocations and relocations[0].VirtualAddress:
+        # pefile walks the directories in an order of its own (the debug directory, entry 6,
+        # before the relocations, entry 5) and stops at the first past NumberOfRvaAndSizes:
+        # with 6 entries, as the EFI images of a memory tester have, its own walk is asked.
+        pe.DIRECTORY_ENTRY_BASERELOC = pe.parse_relocations_directory(
+            relocations[0].VirtualAddress, relocations[0].Size)
     debug, codeview = [], []
     for entry in getattr(pe, "DIRECTORY_ENTRY_DEBUG", []):
         s = entry.struct
@@ -151,6 +158,24 @@ def pefile_relocations(pe):
     return blocks, entries
 
 
+def pefile_block_ends(rows):
+    """The dump's relocation rows as pefile lists them: it ends a block's entries at the
+    first that repeats an offset and type of the block (the padding entries of a block that
+    ends in two ABSOLUTE ones, as the EFI images' linker writes, or GRUB's)."""
+    kept, seen, last = [], set(), None
+    for row in rows:
+        offset = int(row[1], 16)
+        if last is None or offset != last + 2:
+            seen, ended = set(), False  # a block's entries lie 2 bytes apart
+        last = offset
+        key = (row[4], row[3])
+        ended = ended or key in seen
+        seen.add(key)
+        if not ended:
+            kept.append(row)
+    return kept
+
+
 def va_cells(pe, va):
     wide = pe.OPTIONAL_HEADER.Magic == 0x20B
     value = h(va, 16 if wide else 8)
@@ -238,13 +263,22 @@ def readobj_tables(path):
         if "PDBAge" in b:
             codeview.append([h(fields[7]), "RSDS" if "PDBGUID" in b else None, None,
                              h(int(b["PDBAge"])), b.get("PDBFileName", ""), None])
+        elif fields[4] == 2 and fields[6] == 0:
+            # It reads a record at its AddressOfRawData, and says nothing of one that the
+            # image does not map (0: the record lies only in the file, as in an installer's
+            # NB10 one): only its place is compared.
+            codeview.append([h(fields[7])] + [None] * 5)
     # It lists no TLS callbacks: the dump's rows after the fields are not compared.
     partial = {"tls"} | ({"debug", "codeview"} if p.returncode != 0 else set())
     p = subprocess.run([READOBJ, "--coff-basereloc", path], capture_output=True,
                        text=True, errors="replace", timeout=120)
-    relocations = [[None, None, None, RELOCATION_NAMES_READOBJ.get(b["Type"]), None,
-                    h(number(b["Address"])), None]
-                   for b in readobj_blocks(p.stdout, "Entry")]
+    # Version 14 reads entries after a block of SizeOfBlock 8, which has none, and goes on
+    # past the directory's Size until it crashes (an ASPack-packed image's one empty
+    # block): then it says nothing of the table.
+    relocations = None if p.returncode != 0 else [
+        [None, None, None, RELOCATION_NAMES_READOBJ.get(b["Type"]), None,
+         h(number(b["Address"])), None]
+        for b in readobj_blocks(p.stdout, "Entry")]
     return {"debug": debug, "codeview": codeview, "tls": tls, "relocation_blocks": None,
             "relocations": relocations, "exceptions": None, "bound_imports": None,
             "partial": partial, "certificates": None, "clr": None, **readobj_load_config(path)}
@@ -330,7 +364,12 @@ def osslsigncode_tables(path):
     if pe.__data__[at:at + len(blob)] != blob:
         tables["certificates"] = [["signature not at the entry"] * 7]
         return tables
-    tables["certificates"] = [[h(entry.VirtualAddress), h((8 + len(blob) + 7) & ~7), "0200",
+    # dwLength is the entry's 8 bytes and the blob, padded to 8 bytes by osslsigncode and
+    # Microsoft's signers, unpadded by others (sbsign, as Debian signs its EFI images).
+    length = int.from_bytes(pe.__data__[entry.VirtualAddress:entry.VirtualAddress + 4], "little")
+    if length != 8 + len(blob):
+        length = (8 + len(blob) + 7) & ~7
+    tables["certificates"] = [[h(entry.VirtualAddress), h(length), "0200",
                                "WIN_CERT_REVISION_2_0", "0002", "PKCS_SIGNED_DATA", ""]]
     return tables
 
@@ -379,6 +418,8 @@ def compare(name):
             if want[key] is None:
                 continue  # the peer does not show the table
             mine = got[key][:len(want[key])] if key in want.get("partial", ()) else got[key]
+            if key == "relocations" and peer == "pefile":
+                mine = pefile_block_ends(mine)
             if key == "load_config":
                 # The fields that the peer shows, each peer fewer, by name: llvm-readobj
                 # prints two of them out of the format's order.

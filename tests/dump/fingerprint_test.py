@@ -7,6 +7,7 @@ MSVC linked, every key must check."""
 import concurrent.futures
 import json
 import os
+import struct
 import subprocess
 import sys
 
@@ -54,6 +55,34 @@ def entropy_row(name, start, data, flags):
             pefile.md5(data).hexdigest(), flags]
 
 
+def loader_checksum(data, field):
+    """Every 16-bit word, an odd last byte padded, the 4 bytes at `field` counted as zero,
+    the carry folded back, plus the length."""
+    words = bytearray(data)
+    words[field:field + 4] = bytes(len(words[field:field + 4]))
+    if len(words) % 2:
+        words.append(0)
+    total = 0
+    for (word,) in struct.iter_unpack("<H", words):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    return (total + len(data)) & 0xFFFFFFFF
+
+
+def overlay_start_of(pe):
+    """pefile's overlay start, the headers counted to their end: it counts them only up to
+    the end of the optional header, where the section table and SizeOfHeaders reach further
+    (a 474-byte test file of a Linux kernel's EFI stub, whose section table ends the file)."""
+    start = pe.get_overlay_data_start_offset()
+    size = len(pe.__data__)
+    table = pe.OPTIONAL_HEADER.get_file_offset() + pe.FILE_HEADER.SizeOfOptionalHeader
+    headers = max(min(table + 40 * pe.FILE_HEADER.NumberOfSections, size),
+                  pe.OPTIONAL_HEADER.SizeOfHeaders)
+    if start is None or start >= headers:
+        return start
+    return headers if headers < size else None
+
+
 def pefile_rows(path):
     """{key: rows} of the figures pefile computes, or None for a file it does not read."""
     try:
@@ -67,6 +96,11 @@ def pefile_rows(path):
                 if i.name or i.ordinal)
     stored = pe.OPTIONAL_HEADER.CheckSum
     computed = pe.generate_checksum() & 0xFFFFFFFF
+    field = pe.OPTIONAL_HEADER.get_file_offset() + 64
+    if field % 4:
+        # pefile skips the aligned double word around the field, which is not the field
+        # where e_lfanew is no multiple of 4 (0x82 in the EFI stub of a Linux kernel).
+        computed = loader_checksum(data, field)
     verdict = "未设置" if stored == 0 else "一致" if stored == computed else "不一致"
     sections = []
     for s in pe.sections:
@@ -82,7 +116,7 @@ def pefile_rows(path):
     return {
         "imphash": [["imphash", imphash], ["项数", str(items)]],
         "checksum": [["存储值", f"{stored:08X}"], ["计算值", f"{computed:08X}"], ["结果", verdict]],
-        "overlay": pe.get_overlay_data_start_offset(),
+        "overlay": overlay_start_of(pe),
         "entropy": sections + [whole],
         "rich_header": None if rich is None else {
             "密钥": f"{rich['checksum']:08X}",

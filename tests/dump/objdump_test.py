@@ -68,9 +68,13 @@ def objdump_tables(path):
     lists each name with its index into the export address table), {ordinal: (rva,
     forwarder target or None)} and the headers. objdump gives dates in local time, and
     texts in the language of the locale."""
-    text = subprocess.run([OBJDUMP, "-p", path], capture_output=True, text=True,
-                          check=True, timeout=120,
-                          env={**os.environ, "TZ": "UTC", "LC_ALL": "C"}).stdout
+    p = subprocess.run([OBJDUMP, "-p", path], capture_output=True, timeout=120,
+                       env={**os.environ, "TZ": "UTC", "LC_ALL": "C"})
+    if p.returncode != 0 and b"file format not recognized" in p.stderr:
+        return None  # the x86 build reads no ARM64 image, nor one without a PE header
+    p.check_returncode()
+    # Names are the file's bytes, which the dump widens one by one.
+    text = p.stdout.decode("latin-1")
     imports, exports, addresses = [], {}, {}
     section = None
     base = 0
@@ -99,16 +103,16 @@ def objdump_tables(path):
                 if value & (1 << 63 if wide else 0x80000000):
                     imports[-1][1].append(("ordinal", int(number, 16 if wide else 10)))
                 else:
-                    imports[-1][1].append((int(number), name))
+                    imports[-1][1].append((int(number), peers.shown(name)))
         elif section == "exports":
             m = EXPORT_NAME.match(line)
             if m:
-                exports.setdefault(base + int(m.group(1)), []).append(m.group(2))
+                exports.setdefault(base + int(m.group(1)), []).append(peers.shown(m.group(2)))
     return imports, exports, addresses, objdump_headers(text)
 
 
 def dump_tables(path):
-    p = peers.dump(DUMP, "--json", "--imports", "--exports", "--file-header",
+    p = peers.dump(DUMP, "--json", "--sections", "--imports", "--exports", "--file-header",
                    "--optional-header", "--directories", path)
     if p.returncode != 0:
         raise RuntimeError(f"status {p.returncode}: {p.stderr!r}")
@@ -149,15 +153,29 @@ def header_problems(name, doc, headers):
     if named != flags:
         problems.append(f"{name}: DllCharacteristics {dll!r} against {flags}")
     rows = [(int(rva, 16), int(size, 16)) for _, rva, size, _ in doc["directories"]]
-    if rows != directories:
+    # It prints 16 entries whatever NumberOfRvaAndSizes says, those past it as zeros.
+    if rows != directories[:len(rows)]:
         problems.append(f"{name}: directories {rows} against {directories}")
     file_header = {row[0]: row for row in doc["file_header"]}
-    if int(file_header["Characteristics"][1], 16) != characteristics:
+    flags = int(file_header["Characteristics"][1], 16)
+    if int(file_header["PointerToSymbolTable"][1], 16) == 0 and \
+            int(file_header["NumberOfSymbols"][1], 16) != 0:
+        # It reads no symbols there, and prints its own flag for that: LOCAL_SYMS_STRIPPED
+        # (the EFI stubs of Linux kernels and of a boot loader count one symbol).
+        flags |= 0x0008
+    if flags != characteristics:
         problems.append(f"{name}: Characteristics against {characteristics:X}")
     stamp = datetime.datetime.strptime(file_header["TimeDateStamp"][2], "%Y-%m-%d %H:%M:%S UTC")
     if f"{stamp:%a %b} {stamp.day:2d} {stamp:%H:%M:%S %Y}" != date:
         problems.append(f"{name}: date {stamp} against {date!r}")
     return problems
+
+
+def rounded_raw_pointer(doc):
+    """Whether the loader rounds a section's PointerToRawData down (FileAlignment from
+    0x200 on, as the dump and pefile read it)."""
+    alignment = next(int(row[1], 16) for row in doc["optional_header"] if row[0] == "FileAlignment")
+    return alignment >= 0x200 and any(int(row[3], 16) % 0x200 for row in doc["sections"])
 
 
 def counted(imports, exports, addresses, headers):
@@ -172,9 +190,16 @@ def compare(name):
     path = os.path.join(FOLDER, name)
     if not os.path.isfile(path):
         return [f"{name}: missing"], 0
-    want_imports, want_exports, want_addresses, headers = objdump_tables(path)
+    tables = objdump_tables(path)
+    if tables is None:
+        return [], 0
+    want_imports, want_exports, want_addresses, headers = tables
     got_imports, got_exports, got_addresses, doc = dump_tables(path)
     problems = header_problems(name, doc, headers)
+    if rounded_raw_pointer(doc):
+        # It reads a section's raw data from PointerToRawData as written, where the loader
+        # rounds it down to 0x200: the tables in such a section are not its to compare.
+        return problems, counted([], {}, {}, headers)
     if got_addresses != want_addresses:
         missing = sorted(set(want_addresses.items()) - set(got_addresses.items()))[:3]
         extra = sorted(set(got_addresses.items()) - set(want_addresses.items()))[:3]

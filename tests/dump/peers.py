@@ -60,6 +60,15 @@ def run(compare, names, emulated):
     return problems, [count for _, count in results]
 
 
+# The windows and the dump show a name's first 255 characters (their cells' buffers), where
+# the peers read on: the mangled names of Rust's DLLs run past 255.
+NAME_LENGTH = 255
+
+
+def shown(name):
+    return name[:NAME_LENGTH]
+
+
 def latin1(raw):
     """Names are widened byte by byte, as the windows show them."""
     return raw.split(b"\0", 1)[0].decode("latin-1")

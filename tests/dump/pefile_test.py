@@ -118,7 +118,7 @@ def thunk_rows(pe, descriptors, wide, first):
             if imp.import_by_ordinal:
                 thunks.append(cells + [ORDINAL_HINT, h(imp.ordinal, 4)])
             else:
-                thunks.append(cells + [h(imp.hint, 4), imp.name.decode("latin-1")])
+                thunks.append(cells + [h(imp.hint, 4), peers.shown(imp.name.decode("latin-1"))])
         out.append(thunks)
     return out
 
@@ -131,6 +131,23 @@ def delay_rows(pe, wide):
     thunks = thunk_rows(pe, descriptors, wide, lambda d: d.struct.pINT)
     return [{"row": [d.dll.decode("latin-1")] + [h(v) for v in raw], "thunks": t}
             for d, raw, t in zip(descriptors, raws, thunks)]
+
+
+def clr_version(pe):
+    """The runtime's version that a .NET image's metadata root names (its CLR header,
+    entry 14, leads to one signed BSJB), else None."""
+    entries = pe.OPTIONAL_HEADER.DATA_DIRECTORY
+    if len(entries) < 15 or entries[14].VirtualAddress == 0:
+        return None
+    try:
+        metadata = struct.unpack_from("<I", pe.get_data(entries[14].VirtualAddress + 8, 4))[0]
+        root = pe.get_data(metadata, 16)
+        if root[:4] != b"BSJB":
+            return None
+        length = struct.unpack_from("<I", root, 12)[0]
+        return pe.get_data(metadata + 16, length).split(b"\0", 1)[0].decode("latin-1")
+    except (pefile.PEFormatError, struct.error):
+        return None
 
 
 def expected(path):
@@ -161,6 +178,9 @@ def expected(path):
         "SizeOfOptionalHeader": h(f.SizeOfOptionalHeader, 4),
         "NumberOfRvaAndSizes": h(o.NumberOfRvaAndSizes),
     }
+    runtime = clr_version(pe)
+    if runtime is not None:
+        headers["Runtime"] = ".NET " + runtime
     sections = [[peers.latin1(s.Name), h(s.VirtualAddress), h(s.Misc_VirtualSize),
                  h(s.PointerToRawData), h(s.SizeOfRawData), h(s.Characteristics)]
                 for s in pe.sections]
@@ -179,7 +199,7 @@ def expected(path):
         # One row per function, named by the first of its names in name table order.
         rows = {}
         for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols:
-            name = symbol.name.decode("latin-1") if symbol.name is not None else BY_ORDINAL
+            name = peers.shown(symbol.name.decode("latin-1")) if symbol.name is not None else BY_ORDINAL
             if symbol.ordinal not in rows or rows[symbol.ordinal][3].startswith(BY_ORDINAL):
                 offset = peers.file_offset(pe, symbol.address) if symbol.address else 0
                 target = None

@@ -141,15 +141,16 @@ def header_problems(got, want):
 
 
 def directory_problems(got, want):
-    # readpe lists the entries with an address, each as {"IMAGE_DIRECTORY_ENTRY_X":
+    # readpe lists the entries with a Size, each as {"IMAGE_DIRECTORY_ENTRY_X":
     # "0x3410 (68 bytes)"}.
     theirs = {}
     for entry in want.get("Data directories", []):
         for name, text in entry.items():
-            index = DIRECTORIES.index(name[len("IMAGE_DIRECTORY_ENTRY_"):])
+            # Entry 15 it calls IMAGE_DIRECTORY_RESERVED.
+            index = DIRECTORIES.index(name.replace("ENTRY_", "")[len("IMAGE_DIRECTORY_"):])
             theirs[index] = (number(text), int(text.split("(")[1].split()[0]))
     ours = {i: (int(rva, 16), int(size, 16)) for i, (_, rva, size, _) in
-            enumerate(got["directories"]) if int(rva, 16) != 0}
+            enumerate(got["directories"]) if int(size, 16) != 0}
     if ours != theirs:
         return [f"directories {ours} against {theirs}"], len(theirs)
     return [], len(theirs)
@@ -161,7 +162,9 @@ def export_problems(got, want):
     theirs = {}
     for table in want.get("Exported functions", []):
         for f in table["Functions"]:
-            theirs[int(f["Ordinal"])] = (number(f["Address"]), f["Name"])
+            name, arrow, target = f["Name"].partition(" -> ")
+            theirs[int(f["Ordinal"])] = (number(f["Address"]),
+                                         peers.shown(name) + arrow + peers.shown(target))
     ours = {}
     if got["exports"] is not None:
         for ordinal, rva, _, name, _ in got["exports"]["rows"]:

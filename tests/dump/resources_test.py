@@ -65,7 +65,10 @@ READOBJ_KEY = re.compile(r"^\s*(Type|Name|Language): (?:.*?\(?ID (\d+)\)?|(.*)) 
 
 
 def readobj_rows(path):
-    """Type, name, language, RVA, size and code page of each entry, from the text."""
+    """Type, name, language, RVA, size and code page of each entry, from the text; None
+    where it reads no tree."""
+    if not any(s.Name.startswith(b".rsrc") for s in pefile.PE(path, fast_load=True).sections):
+        return None  # it reads the tree of a section named .rsrc, which packers rename
     p = subprocess.run([READOBJ, "--coff-resources", path], capture_output=True, text=True,
                        timeout=120, errors="replace")
     rows, keys = [], {}
@@ -120,6 +123,7 @@ def version_rows(pe):
                  ("VS_FIXEDFILEINFO", "FileSubtype", f"{f.FileSubtype:08X}"),
                  ("VS_FIXEDFILEINFO", "FileDate", f"{f.FileDateMS:08X}{f.FileDateLS:08X}")]
     infos = getattr(pe, "FileInfo", None)
+    translations = []
     for info in infos[0] if infos else []:
         for table in getattr(info, "StringTable", []):
             block = "StringFileInfo " + table.LangID.decode("utf-8", "replace")
@@ -128,8 +132,9 @@ def version_rows(pe):
         for var in getattr(info, "Var", []):
             for k, v in var.entry.items():
                 language, code_page = (int(x, 16) for x in v.split())
-                rows.append(("VarFileInfo", k.decode(), f"{language:04X} {code_page:04X}"))
-    return rows
+                translations.append(("VarFileInfo", k.decode(), f"{language:04X} {code_page:04X}"))
+    # Last, as dumped_version_rows has them: Mono's compiler writes VarFileInfo first.
+    return rows + translations[-1:]
 
 
 def dumped_version_rows(doc):
@@ -179,16 +184,36 @@ def manifest_rows(pe, rows):
 
 
 def string_rows(pe, rows):
-    """(language, id, text) of every string, as pefile reads each STRING resource."""
-    out = []
+    """(language, id, text) of every string, as pefile reads each STRING resource, and the
+    (language, block) that it does not read whole."""
+    out, unread = [], set()
     for row in rows:
         if row[0] != "STRING" or not row[1].isdigit():
             continue
         strings = {}
         data = pe.get_data(int(row[3], 16), int(row[5], 16))
+        if not decodable(data):
+            unread.add((row[2], int(row[1])))
+            continue
         pefile.parse_strings(data, (int(row[1]) - 1) * 16, strings)
         out += [(row[2], str(i & 0xFFFF), text) for i, text in strings.items()]
-    return out
+    return out, unread
+
+
+def decodable(data):
+    """Whether pefile reads every string of a block: it leaves out one that is not valid
+    UTF-16 (an unpaired surrogate) and gives up after three, as a packer's compressed
+    bytes under a STRING entry give them."""
+    at = 0
+    while at + 2 <= len(data):
+        length = int.from_bytes(data[at:at + 2], "little")
+        at += 2
+        try:
+            data[at:at + 2 * length].decode("utf-16-le")
+        except UnicodeDecodeError:
+            return False
+        at += 2 * length
+    return True
 
 
 def compare(name):
@@ -221,7 +246,7 @@ def compare(name):
         problems.append(f"{name}: pefile differs {first_difference(plain, want)}")
     theirs = readobj_rows(path)
     ours = [r[:4] + r[5:7] for r in plain]
-    if ours != theirs:
+    if theirs is not None and ours != theirs:
         problems.append(f"{name}: llvm-readobj differs {first_difference(ours, theirs)}")
     versions, want_versions = dumped_version_rows(doc["version_info"]), version_rows(pe)
     if versions != want_versions:
@@ -231,11 +256,12 @@ def compare(name):
     want_manifests = manifest_rows(pe, plain)
     if manifests != want_manifests:
         problems.append(f"{name}: manifest differs {first_difference(manifests, want_manifests)}")
-    strings = [(language_id(lang), i, text) for lang, i, text in doc["string_table"]]
-    want_strings = string_rows(pe, plain)
+    want_strings, unread = string_rows(pe, plain)
+    strings = [(language_id(lang), i, text) for lang, i, text in doc["string_table"]
+               if (language_id(lang), int(i) // 16 + 1) not in unread]
     if strings != want_strings:
         problems.append(f"{name}: string table differs {first_difference(strings, want_strings)}")
-    return problems, (len(want), len(want) * 8 + len(theirs) * 6 + len(want_versions) * 3
+    return problems, (len(want), len(want) * 8 + len(theirs or []) * 6 + len(want_versions) * 3
                       + len(want_manifests) * 2 + len(want_strings) * 3, len(want_versions),
                       len(want_manifests), len(want_strings))
 

@@ -104,6 +104,11 @@ class Places:
         self.longest = max((r[1] - r[0] for r in self.ranges), default=0)
         lowest = [pe.adjust_SectionAlignment(s.VirtualAddress, pe.OPTIONAL_HEADER.SectionAlignment,
                                              pe.OPTIONAL_HEADER.FileAlignment) for s in pe.sections]
+        # pefile rounds a VirtualAddress that is no multiple of the alignment down to one,
+        # which no loader does (Windows' refuses such an image, EFI firmware maps it where
+        # it says: a boot loader's .text at 0x200, systemd-boot's .sdmagic at 0x19100):
+        # the RVAs of its raw data are not pefile's to give.
+        self.moved = {id(s) for s, low in zip(pe.sections, lowest) if low != s.VirtualAddress}
         raw = [start for start, s in self.sections if s.SizeOfRawData]
         # Below both, pefile and the loader agree that the headers hold an offset.
         self.headers = min(lowest + raw) if lowest else 0
@@ -122,7 +127,8 @@ class Places:
                             if start <= offset < start + s.SizeOfRawData), None)
             want_rva = want_place = None
             if section is not None:
-                want_rva = f"{section.get_rva_from_offset(offset):08X}"
+                if id(section) not in self.moved:
+                    want_rva = f"{section.get_rva_from_offset(offset):08X}"
                 want_place = peers.latin1(section.Name)
             elif offset < self.headers:
                 want_rva, want_place = f"{offset:08X}", HEADER

@@ -135,9 +135,12 @@ def gnu_strings(path, wide):
     found = []
     for line in subprocess.run(args, capture_output=True, check=True).stdout.split(b"\n")[:-1]:
         offset, text = line.lstrip(b" ").split(b" ", 1)
-        start = int(offset, 16)
-        found.append((start, start + len(text) * (2 if wide else 1),
-                      "UTF-16LE" if wide else "ASCII", len(text), text.decode("latin-1")))
+        start, unit = int(offset, 16), 2 if wide else 1
+        # A string longer than a row's PIECE goes on in rows of its own.
+        for at in range(0, len(text), PIECE):
+            piece = text[at:at + PIECE]
+            found.append((start + unit * at, start + unit * (at + len(piece)),
+                          "UTF-16LE" if wide else "ASCII", len(piece), piece.decode("latin-1")))
     return found
 
 

@@ -182,6 +182,10 @@ def compare(name):
                         file_names = objdump_file_names(path)
                     file_name = file_names.get(at - 1, "(objdump has no name)")
                     long_file_names += 1
+                else:
+                    # It drops only the zeros at the end of the records: a name ends at its
+                    # first zero, as objdump reads it too (Rust's DLLs hold bytes past it).
+                    file_name = file_name.split("\0", 1)[0]
                 texts = ["FileName=" + file_name] + ["FileName（续）"] * (count - 1)
                 for i, text in enumerate(texts):
                     row = rows[at + i] if at + i < len(rows) else None

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs7.h>
+#include <openssl/ts.h>
 #include <openssl/x509.h>
 
 #include <memory>
@@ -113,6 +114,62 @@ void AddSigningTime(PKCS7_SIGNER_INFO* signer, const std::string& when) {
   PKCS7_add_signed_attribute(signer, NID_pkcs9_signingTime, time->type, time);
 }
 
+// A DER element of `tag` around `content`.
+std::vector<uint8_t> Element(uint8_t tag, const std::vector<uint8_t>& content) {
+  std::vector<uint8_t> der = {tag};
+  const size_t size = content.size();
+  if (size < 0x80) {
+    der.push_back(static_cast<uint8_t>(size));
+  } else {
+    der.push_back(0x82);  // the tokens here are below 64 KiB
+    der.push_back(static_cast<uint8_t>(size >> 8));
+    der.push_back(static_cast<uint8_t>(size));
+  }
+  der.insert(der.end(), content.begin(), content.end());
+  return der;
+}
+
+std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> joined;
+  for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
+}
+
+std::vector<uint8_t> OidDer(const char* text) {
+  const Owned<ASN1_OBJECT, ASN1_OBJECT_free> oid(Oid(text));
+  return Der<ASN1_OBJECT, i2d_ASN1_OBJECT>(oid.get());
+}
+
+// ContentInfo { signedData, [0] SignedData { 3, {}, { TSTInfo, [0] TSTInfo's octets },
+// [0] { [1] attribute certificate }, {} } }.
+std::vector<uint8_t> TimeStampToken(const std::string& when) {
+  const Owned<TS_TST_INFO, TS_TST_INFO_free> info(TS_TST_INFO_new());
+  TS_TST_INFO_set_version(info.get(), 1);
+  const Owned<ASN1_OBJECT, ASN1_OBJECT_free> policy(Oid("1.2.3.4"));
+  TS_TST_INFO_set_policy_id(info.get(), policy.get());
+  const Owned<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free> imprint(TS_MSG_IMPRINT_new());
+  const Owned<X509_ALGOR, X509_ALGOR_free> algorithm(X509_ALGOR_new());
+  X509_ALGOR_set0(algorithm.get(), Oid("2.16.840.1.101.3.4.2.1"), V_ASN1_NULL, nullptr);
+  TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get());
+  unsigned char digest[32] = {};
+  TS_MSG_IMPRINT_set_msg(imprint.get(), digest, sizeof digest);
+  TS_TST_INFO_set_msg_imprint(info.get(), imprint.get());
+  const Owned<ASN1_INTEGER, ASN1_INTEGER_free> serial(ASN1_INTEGER_new());
+  ASN1_INTEGER_set(serial.get(), 7);
+  TS_TST_INFO_set_serial(info.get(), serial.get());
+  const Owned<ASN1_GENERALIZEDTIME, ASN1_GENERALIZEDTIME_free> time(ASN1_GENERALIZEDTIME_new());
+  Check(ASN1_GENERALIZEDTIME_set_string(time.get(), when.c_str()) == 1, "time stamp");
+  TS_TST_INFO_set_time(info.get(), time.get());
+  const std::vector<uint8_t> tst = Der<TS_TST_INFO, i2d_TS_TST_INFO>(info.get());
+  const std::vector<uint8_t> content = Element(
+      0x30, Joined({OidDer("1.2.840.113549.1.9.16.1.4"), Element(0xA0, Element(0x04, tst))}));
+  const std::vector<uint8_t> certificates = Element(0xA0, Element(0xA1, {0x02, 0x01, 0x00}));
+  const std::vector<uint8_t> signed_data = Element(
+      0x30,
+      Joined({{0x02, 0x01, 0x03}, Element(0x31, {}), content, certificates, Element(0x31, {})}));
+  return Element(0x30, Joined({OidDer("1.2.840.113549.1.7.2"), Element(0xA0, signed_data)}));
+}
+
 int NestedSignatureNid() {
   int nid = OBJ_txt2nid(kOidNestedSignature);
   if (nid == NID_undef)
@@ -146,6 +203,12 @@ std::vector<uint8_t> BuildSignedData(const SignedDataSpec& spec) {
     std::vector<std::vector<uint8_t>> values(spec.empty_counter_values, {0x30, 0x00});
     values.push_back(Der<PKCS7_SIGNER_INFO, i2d_PKCS7_SIGNER_INFO>(counter.get()));
     sk_X509_ATTRIBUTE_push(attributes.get(), Attribute(NID_pkcs9_countersignature, values));
+  }
+  if (!spec.time_stamp_time.empty()) {
+    int nid = OBJ_txt2nid(kOidTimeStampToken);
+    if (nid == NID_undef) nid = OBJ_create(kOidTimeStampToken, "orvTimeStamp", "time stamp");
+    sk_X509_ATTRIBUTE_push(attributes.get(),
+                           Attribute(nid, {TimeStampToken(spec.time_stamp_time)}));
   }
   if (!spec.nested.empty()) {
     sk_X509_ATTRIBUTE_push(attributes.get(), Attribute(NestedSignatureNid(), spec.nested));

@@ -28,6 +28,10 @@ struct SignedDataSpec {
   std::string counter_signing_time;
   // Empty SEQUENCEs before it among the attribute's values.
   size_t empty_counter_values = 0;
+  // An RFC 3161 time-stamp token whose TSTInfo's genTime is this, when not empty: CMS
+  // signed data whose certificates hold an attribute certificate ([1]), as Microsoft's
+  // authority's do, and no signer (nothing here is verified).
+  std::string time_stamp_time;
   // Whole SignedData blobs, each a value of the nested-signature attribute.
   std::vector<std::vector<uint8_t>> nested;
 };

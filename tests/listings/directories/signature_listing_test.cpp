@@ -85,8 +85,9 @@ TEST(SignatureListingTest, SignedImageCells) {
              "2025-06-01 12:00:00", "签名者的 signingTime", ""}}));
 }
 
-// The signer's own signingTime fills the cell only without a counter-signature's, and
-// the counter-signature is looked for among the first kMaxTimeValuesTried values only.
+// The signer's own signingTime fills the cell only without a counter-signature's or a time
+// stamp's, and the counter-signature is looked for among the first kMaxTimeValuesTried
+// values only.
 TEST(SignatureListingTest, SigningTimeAndWhereItComesFrom) {
   const struct {
     const char* name;
@@ -95,6 +96,7 @@ TEST(SignatureListingTest, SigningTimeAndWhereItComesFrom) {
     size_t empty_values;
     const char* shown;
     const char* source;
+    const char* time_stamp = "";
   } cases[] = {
       {"neither", "", "", 0, "", ""},
       {"the signer's", "20240229235959Z", "", 0, "2024-02-29 23:59:59", "签名者的 signingTime"},
@@ -102,12 +104,15 @@ TEST(SignatureListingTest, SigningTimeAndWhereItComesFrom) {
        "2026-01-01 08:30:00", "PKCS#9 副署名"},
       {"past the values tried", "20240229235959Z", "20260101083000Z", kMaxTimeValuesTried,
        "2024-02-29 23:59:59", "签名者的 signingTime"},
+      {"a time stamp whose certificates are of another kind too", "20240229235959Z", "", 0,
+       "2026-05-13 10:06:13", "RFC 3161 时间戳", "20260513100613Z"},
   };
   for (const auto& c : cases) {
     SignedDataSpec spec;
     spec.signing_time = c.signing_time;
     spec.counter_signing_time = c.counter_time;
     spec.empty_counter_values = c.empty_values;
+    spec.time_stamp_time = c.time_stamp;
     const Rows rows = SignedRows(test::LoaderImage(false), test::BuildSignedData(spec));
     ASSERT_EQ(rows.size(), 1u) << c.name;
     EXPECT_EQ(rows[0][kSigningTime], c.shown) << c.name;

@@ -35,6 +35,20 @@ TEST(ImphashListingTest, LibraryAndFunctionPartsAsTheCommonReaderMakesThem) {
             (std::map<std::string, std::string>{{"imphash", Md5Of(items)}, {"项数", "8"}}));
 }
 
+TEST(ImphashListingTest, HashesANameThatTheCellsCutWhole) {
+  // Rust's mangled names run past the 255 characters of a cell; the common reader reads
+  // up to 512 bytes.
+  const std::string long_name = "_ZN3std" + std::string(300, 'A') + "E";
+  const std::string longest = std::string(600, 'b');
+  PeBuilder b;
+  b.AddSection(".idata", 0x1000, 0x1000, 0x800, 0x800);
+  b.LayoutImports(
+      0, 0, {{"std.dll", {ImportThunk::ByName(0, long_name), ImportThunk::ByName(0, longest)}}});
+  const std::string items =
+      "std._zn3std" + std::string(300, 'a') + "e,std." + std::string(512, 'b');
+  EXPECT_EQ(Figures(b.Bytes(), ListImphash)["imphash"], Md5Of(items));
+}
+
 TEST(ImphashListingTest, EmptyWithoutImportsOrWithOnlyEmptyLibraries) {
   PeBuilder b;
   b.AddSection(".idata", 0x1000, 0x1000, 0x800, 0x400);

@@ -83,6 +83,26 @@ TEST(ManifestListingTest, EncodingLevelAndLines) {
   }
 }
 
+// A manifest whose data entry points into a section without raw data, as a packer's
+// does: the file holds none of it, and what lies at offset 0 (the DOS header) is no text.
+TEST(ManifestListingTest, DataThatNoRawDataHoldsIsNotRead) {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x1000, 0x2000, 0x1000, 0x400);
+  pe.AddSection(".packed", 0x1000, 0x5000, 0, 0);
+  pe.Resize(0x1400);
+  const test::ResourceLayout layout =
+      test::LayoutResources(pe, 0, 0, {{24, 1, 0x0409, Bytes("<assembly/>")}});
+  pe.PutU32(layout.data_entries[0], 0x5000);
+  MemoryReader reader(pe.Bytes());
+  ImageContext image(reader);
+  RecordingSink sink;
+  const ListingResult result = ListManifests(image, sink);
+  EXPECT_EQ(sink.Utf8(), (Rows{{"1/0409", "encoding", "UTF-8"},
+                               {"1/0409", "requestedExecutionLevel", ""},
+                               {"1/0409", "uiAccess", ""}}));
+  EXPECT_EQ(result.failed_translations, 1u);
+}
+
 TEST(ManifestListingTest, TheLevelIsThatOfTheElementsOwnAttribute) {
   const struct {
     std::u16string text;

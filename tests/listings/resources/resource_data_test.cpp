@@ -99,6 +99,25 @@ TEST(ResourceDataTest, PlainDataAndChoices) {
   EXPECT_EQ(Save(resources, "mine/x/0000").outcome.result, SaveOutcome::kNotFound);
 }
 
+// Data that no section's raw data holds (a packer's section, filled at run time) is not in
+// the file: zeros, as past its end, not the bytes at offset 0.
+TEST(ResourceDataTest, DataThatNoRawDataHoldsIsSavedAsZeros) {
+  PeBuilder pe;
+  pe.AddSection(".rsrc", 0x1000, 0x2000, 0x1000, 0x400);
+  pe.AddSection(".packed", 0x1000, 0x5000, 0, 0);
+  pe.Resize(0x1400);
+  const test::ResourceLayout layout = test::LayoutResources(pe, 0, 0, {{10, 5, 0, {1, 2, 3}}});
+  pe.PutU32(layout.data_entries[0], 0x5000);
+  MemoryReader reader(pe.Bytes());
+  ImageContext image(reader);
+  Collect sink;
+  const SaveOutcome outcome = SaveResource(image, *ParseResourceChoice("RCDATA/5/0000"), sink);
+  EXPECT_EQ(outcome.result, SaveOutcome::kSaved);
+  EXPECT_EQ(sink.bytes, (Bytes{0, 0, 0}));
+  EXPECT_EQ(outcome.failed_translations, 1u);
+  EXPECT_EQ(outcome.notices, kNoticeResourceZeroFilled);
+}
+
 // An .ico: the header, each entry's first 8 bytes from the group with the image's size and
 // offset, then the images; the group's language first, a missing image left out.
 TEST(ResourceDataTest, AnIconGroupIsAnIcoFile) {
