@@ -102,41 +102,49 @@ void SymbolTableCommands(HWND window, const orv::CellTable& rows, uint64_t row,
     AddHexViewCommand(add, window, kHexViewCommandText, orv::SymbolTableBytes);
 }
 
-// A section's row: its raw data in the hex view, or its strings.
-void OpenSectionBytes(HWND window, const orv::CellTable&, uint64_t row) {
-  OpenHexViewerAt(window,
-                  [row](orv::ImageContext& image) { return orv::SectionBytes(image, row); });
+// The bytes that row `row` of a table names, found by `Find`.
+using FindRowBytes = std::optional<orv::ByteTarget> (*)(orv::ImageContext& image, uint64_t row);
+
+template <FindRowBytes Find>
+FindBytes RowBytes(uint64_t row) {
+  return [row](orv::ImageContext& image) { return Find(image, row); };
 }
 
-void SectionCommands(HWND window, const orv::CellTable&, uint64_t row,
+// A double-click or Enter opens the row's bytes in the hex view; its menu offers them.
+template <FindRowBytes Find>
+void OpenRowBytes(HWND window, const orv::CellTable&, uint64_t row) {
+  OpenHexViewerAt(window, RowBytes<Find>(row));
+}
+
+template <FindRowBytes Find>
+void RowBytesCommands(HWND window, const orv::CellTable&, uint64_t row,
+                      std::vector<VirtualList::RowCommand>& add) {
+  AddHexViewCommand(add, window, kHexViewCommandText, RowBytes<Find>(row));
+}
+
+template <FindRowBytes Find>
+constexpr RowActions kRowBytes = {OpenRowBytes<Find>, RowBytesCommands<Find>};
+
+// A section's row: its raw data in the hex view, or its strings.
+void SectionCommands(HWND window, const orv::CellTable& rows, uint64_t row,
                      std::vector<VirtualList::RowCommand>& add) {
-  AddHexViewCommand(add, window, kHexViewCommandText,
-                    [row](orv::ImageContext& image) { return orv::SectionBytes(image, row); });
+  RowBytesCommands<orv::SectionBytes>(window, rows, row, add);
   if (row <= UINT32_MAX) {
     add.push_back({L"查看字符串(&T)",
                    [window, row] { ShowSectionStrings(window, static_cast<uint32_t>(row)); }});
   }
 }
 
-// A debug entry's row: the data it points at.
-void OpenDebugData(HWND window, const orv::CellTable&, uint64_t row) {
-  OpenHexViewerAt(window,
-                  [row](orv::ImageContext& image) { return orv::DebugDataBytes(image, row); });
-}
-
-void DebugCommands(HWND window, const orv::CellTable&, uint64_t row,
-                   std::vector<VirtualList::RowCommand>& add) {
-  AddHexViewCommand(add, window, kHexViewCommandText,
-                    [row](orv::ImageContext& image) { return orv::DebugDataBytes(image, row); });
-}
-
-// The generic window's tables whose rows name bytes of the file, by their JSON key.
+// The generic window's tables whose rows name bytes of the file, by their JSON key: a
+// debug entry's data, an exception entry's function, a relocation's slot.
 struct TableRowActions {
   std::string_view key;
   RowActions actions;
 };
 constexpr TableRowActions kTableRowActions[] = {
-    {"debug", {OpenDebugData, DebugCommands}},
+    {"debug", kRowBytes<orv::DebugDataBytes>},
+    {"exceptions", kRowBytes<orv::ExceptionFunctionBytes>},
+    {"relocations", kRowBytes<orv::RelocationTargetBytes>},
 };
 
 void ShowTableOfKey(HWND owner, int dialog, int list, const char* key, RowActions actions) {
@@ -163,7 +171,7 @@ void ShowTableViewer(HWND owner, const orv::TableEntry& table) {
 
 void ShowSectionTable(HWND owner) {
   ShowTableOfKey(owner, IDD_SECTION_VIEWER, IDC_SECTION_LIST, "sections",
-                 {OpenSectionBytes, SectionCommands});
+                 {OpenRowBytes<orv::SectionBytes>, SectionCommands});
 }
 
 void ShowFileHeader(HWND owner) {

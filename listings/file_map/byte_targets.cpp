@@ -7,6 +7,8 @@
 #include "listings/cell_table.h"
 #include "listings/directories/debug_listing.h"
 #include "listings/directories/directory_span.h"
+#include "listings/directories/exception_listing.h"
+#include "listings/directories/relocation_listing.h"
 #include "listings/fingerprints/entropy_listing.h"
 #include "listings/header_listing.h"
 #include "listings/symbol_listing.h"
@@ -200,6 +202,32 @@ std::optional<ByteTarget> DebugDataBytes(ImageContext& image, uint64_t row) {
   const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), pointer = LoadU32(b + 24);
   if (pointer == 0) return std::nullopt;
   return InFile(image, pointer, size, u"调试数据 " + DebugTypeName(type));
+}
+
+std::optional<ByteTarget> ExceptionFunctionBytes(ImageContext& image, uint64_t row) {
+  const std::optional<ExceptionFunction> function = ExceptionFunctionAt(image, row);
+  if (!function) return std::nullopt;
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(function->begin);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, function->length, u"函数 " + Hex8(function->begin));
+}
+
+std::optional<ByteTarget> RelocationTargetBytes(ImageContext& image, uint64_t row) {
+  uint64_t at = 0;
+  uint32_t type = 0, rva = 0;
+  bool found = false;
+  ForEachRelocation(image, [&](uint32_t entry_type, uint32_t entry_rva) {
+    if (at++ < row) return true;
+    type = entry_type;
+    rva = entry_rva;
+    found = true;
+    return false;
+  });
+  const uint32_t width = RelocationSlotWidth(type);
+  if (!found || width == 0) return std::nullopt;
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(rva);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, width, u"重定位目标 " + Hex8(rva));
 }
 
 std::optional<ByteTarget> SymbolTableBytes(ImageContext& image) {

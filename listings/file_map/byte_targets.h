@@ -42,6 +42,12 @@ std::optional<ByteTarget> DelayImportNameTableBytes(ImageContext& image, uint64_
 std::optional<ByteTarget> ThunkBytes(ImageContext& image, uint32_t rva, std::u16string name);
 // Row `row` of the debug directory: its entry's data at PointerToRawData, SizeOfData long.
 std::optional<ByteTarget> DebugDataBytes(ImageContext& image, uint64_t row);
+// Row `row` of the exception directory: the function it describes, from BeginAddress for
+// its length.
+std::optional<ByteTarget> ExceptionFunctionBytes(ImageContext& image, uint64_t row);
+// Row `row` of the relocations: the slot it patches, as wide as its type patches; nothing
+// for ABSOLUTE padding and the types of no fixed width.
+std::optional<ByteTarget> RelocationTargetBytes(ImageContext& image, uint64_t row);
 // The COFF symbol table at PointerToSymbolTable, NumberOfSymbols records of 18 bytes.
 std::optional<ByteTarget> SymbolTableBytes(ImageContext& image);
 // A resource entry's data, named as the file map names it ("资源 ICON/1/0409").

@@ -320,6 +320,46 @@ POINT CellPoint(HWND list, int row, int column) {
   return point;
 }
 
+namespace {
+
+// A window of this thread with a tool on the list.
+struct TipSearch {
+  HWND list;
+  HWND tip;
+};
+
+BOOL CALLBACK MatchTip(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TipSearch*>(data);
+  if (ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)) &&
+      tool.hwnd == search.list) {
+    search.tip = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND TipOf(HWND list) {
+  TipSearch search = {list, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchTip, reinterpret_cast<LPARAM>(&search));
+  return search.tip;
+}
+
+std::wstring TipAt(HWND list, int row, int column) {
+  POINT point = CellPoint(list, row, column);
+  ScreenToClient(list, &point);
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = TipOf(list);
+  info.hdr.code = TTN_GETDISPINFOW;
+  SendMessageW(list, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  return info.lpszText != nullptr ? info.lpszText : L"(none)";
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
   std::string bytes;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -84,6 +84,11 @@ void TypeInto(HWND edit, const std::wstring& text);
 void Press(HWND window, WORD key);
 // The screen point at the middle of cell (`row`, `column`) of a report list.
 POINT CellPoint(HWND list, int row, int column);
+// The tooltip of the cells of `list`: a window of this thread with a tool on the list.
+HWND TipOf(HWND list);
+// What the tooltip shows with the mouse over cell (`row`, `column`); empty for a cell that
+// shows whole.
+std::wstring TipAt(HWND list, int row, int column);
 
 // An image file in the temporary folder, removed again at the end of the test.
 class TempFile {

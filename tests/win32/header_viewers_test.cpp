@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,11 +60,13 @@ TEST_F(HeaderViewerTest, BothOpenEmptyWithoutAFile) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// The optional header's fields in both layouts, and one directory row per entry.
+// The optional header's fields in both layouts, every meaning whole (every
+// DllCharacteristics flag set, the longest), and one directory row per entry.
 TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirectories) {
   for (bool plus : {false, true}) {
     PeBuilder image = plus ? PeBuilder::Pe32Plus() : PeBuilder();
     image.SetNtU16(orv::test::kNtSubsystem, 2);
+    image.SetNtU16(orv::test::kNtSubsystem + 2, 0xFFE0);  // DllCharacteristics
     image.AddSection(".text", 0x100, 0x1000, 0x200, 0x400);
     image.SetDirectory(1, 0x1010, 0x28);
     OpenImage(image.Bytes());
@@ -75,6 +78,8 @@ TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirect
       EXPECT_EQ(RowOf(fields, L"Subsystem")[2], L"WINDOWS_GUI");
       EXPECT_EQ(RowOf(fields, L"ImageBase")[1], plus ? L"0000000140000000" : L"00400000");
       EXPECT_EQ(RowOf(fields, L"BaseOfData").empty(), plus) << "PE32+ has no BaseOfData";
+      EXPECT_NE(RowOf(fields, L"DllCharacteristics")[2].find(L"GUARD_CF"), std::wstring::npos);
+      EXPECT_TRUE(CellsReadableWhole(fields));
       HWND directories = GetDlgItem(viewer, IDC_DIRECTORY_LIST);
       EXPECT_EQ(ListRowCount(directories), 16);
       EXPECT_EQ(ListRows(directories)[1],
@@ -191,9 +196,16 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
         EXPECT_EQ(ListRows(list), expected);
         EXPECT_TRUE(CellsFitTheirColumns(list)) << table.names.key;
         if (tables == 1) ExpectSizedBy(child, {{IDC_TABLE_LIST, 1, 1}});
-        // A debug entry's row opens its data in the hex view, on Enter as on a double-click.
-        if (std::string_view(table.names.key) == "debug") {
-          ExpectHexViewAt(orv::DebugDataBytes(context, 0));
+        // A row that names bytes opens them in the hex view, on Enter as on a double-click:
+        // a debug entry's data, an exception entry's function, a relocation's slot.
+        const std::string_view key = table.names.key;
+        const std::optional<orv::ByteTarget> bytes =
+            key == "debug"         ? orv::DebugDataBytes(context, 0)
+            : key == "exceptions"  ? orv::ExceptionFunctionBytes(context, 0)
+            : key == "relocations" ? orv::RelocationTargetBytes(context, 0)
+                                   : std::nullopt;
+        if (bytes) {
+          ExpectHexViewAt(bytes);
           FocusListRow(list, 0);
           PressInDialog(child, list, VK_RETURN);
         }

@@ -75,6 +75,18 @@ Bytes Text(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
+// The tests' version record with a copyright wider than a column grows.
+const std::u16string kLongCopyright =
+    u"Copyright © 2001-2027 The Orvaldin developers and many others; all rights reserved, "
+    u"whatever the text of the licence that ships beside this program says of it";
+
+orv::test::Block LongVersion() {
+  orv::test::Block root = orv::test::VersionInformation();
+  root.children[1].children[1].children.push_back(
+      orv::test::String(u"LegalCopyright", kLongCopyright));
+  return root;
+}
+
 const std::vector<orv::test::ResourceSpec> kResources = {
     {3, 5, 0, IconImage()},
     {3, 7, 0, IconImage(200, 100)},
@@ -83,7 +95,7 @@ const std::vector<orv::test::ResourceSpec> kResources = {
     {10, 300, 0x0409, {0xDE, 0xAD, 0xBE, 0xEF}},
     {14, 1, 0x0804, IconGroup({{7, IconImage(200, 100)}, {5, IconImage()}})},
     {14, 2, 0x0804, IconGroup({{9, IconImage()}})},
-    {16, 1, 0x0409, orv::test::Encode(orv::test::VersionInformation())},
+    {16, 1, 0x0409, orv::test::Encode(LongVersion())},
     {24, 1, 0, Text("<assembly>\n<requestedExecutionLevel level=\"asInvoker\"/>\n</assembly>")},
 };
 
@@ -240,6 +252,8 @@ TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
         EXPECT_EQ(ListRows(rows), c.rows);
       }
       const auto shown = ListRows(fields);
+      EXPECT_TRUE(CellsReadableWhole(fields));
+      EXPECT_TRUE(CellsReadableWhole(rows));
       ASSERT_EQ(shown.size(), 8u);
       const std::wstring leaf = c.path;
       EXPECT_EQ(shown[2], (Texts{L"语言", leaf.substr(leaf.rfind(L'/') + 1)}));
@@ -282,8 +296,11 @@ TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
       SelectLeaf(tree, L"VERSION/1/0409 en-US");
       return ListRows(rows);
     }();
-    ASSERT_EQ(version.size(), 13u);
+    ASSERT_EQ(version.size(), 14u);
     EXPECT_EQ(version[0], (Texts{L"VS_FIXEDFILEINFO", L"FileVersion", L"2.1.4.3"}));
+    const std::wstring copyright(kLongCopyright.begin(), kLongCopyright.end());
+    EXPECT_EQ(version.back(), (Texts{L"StringFileInfo 040904E4", L"LegalCopyright", copyright}));
+    EXPECT_TRUE(CellsReadableWhole(rows));
     // A type or a name has nothing to save, and shows no entry.
     const HTREEITEM type = Next(tree, nullptr, TVGN_ROOT);
     Select(tree, type);

@@ -152,7 +152,12 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
   return path;
 }
 
-::testing::AssertionResult CellsFitTheirColumns(HWND list) {
+namespace {
+
+// Calls `cut(row, column, text, needed, width)` for each cell of `list` that its column
+// cuts, and gives its first failure.
+template <typename Cut>
+::testing::AssertionResult CheckCutCells(HWND list, Cut cut) {
   const std::vector<Column> columns = ListColumns(list);
   for (int row = 0; row < ListRowCount(list); ++row) {
     for (size_t column = 0; column < columns.size(); ++column) {
@@ -160,13 +165,32 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
       // The list pads a cell's text on both sides; a narrower column cuts it off with "...".
       const auto needed =
           SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())) + 12;
-      if (!text.empty() && needed > columns[column].width) {
-        return ::testing::AssertionFailure()
-               << Narrow(text) << " needs " << needed << " of " << columns[column].width;
-      }
+      if (text.empty() || needed <= columns[column].width) continue;
+      ::testing::AssertionResult result =
+          cut(row, static_cast<int>(column), text, needed, columns[column].width);
+      if (!result) return result;
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult CellsFitTheirColumns(HWND list) {
+  return CheckCutCells(list, [](int, int, const std::wstring& text, LRESULT needed, int width) {
+    return ::testing::AssertionFailure() << Narrow(text) << " needs " << needed << " of " << width;
+  });
+}
+
+::testing::AssertionResult CellsReadableWhole(HWND list) {
+  return CheckCutCells(
+      list, [list](int row, int column, const std::wstring& text, LRESULT, int width) {
+        SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        const std::wstring tip = TipAt(list, row, column);
+        if (tip == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << Narrow(text) << " is cut at " << width
+                                             << " and its tooltip shows " << Narrow(tip);
+      });
 }
 
 std::wstring TitleOf(const std::wstring& table, const std::wstring& path) {

@@ -73,6 +73,9 @@ void ExpectHexViewAt(const std::optional<orv::ByteTarget>& target);
 // Whether every cell of `list` shows whole: its text and the list's padding fit the width
 // of its column.
 ::testing::AssertionResult CellsFitTheirColumns(HWND list);
+// Whether every cell of `list` is readable whole: it fits its column, or, scrolled into
+// view, its tooltip shows it.
+::testing::AssertionResult CellsReadableWhole(HWND list);
 
 // A control's place on the screen.
 RECT PlaceOf(HWND control);

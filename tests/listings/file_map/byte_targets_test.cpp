@@ -1,6 +1,7 @@
 // The bytes behind the rows that the hex view opens from, beyond the sections, the
 // imports and the exports: the data directories, the delay-load descriptors of either
-// addressing and their name tables, one thunk, and the debug entries' data.
+// addressing and their name tables, one thunk, the debug entries' data, the exception
+// entries' functions and the relocations' slots.
 #include "listings/file_map/byte_targets.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,41 @@ TEST(ByteTargets, DirectoriesAndDebugDataAsTheFileMapNamesThem) {
     EXPECT_FALSE(DebugDataBytes(image, 5));
     EXPECT_FALSE(DebugDataBytes(image, test::kDebugEntries));
   }
+}
+
+// An exception entry's function runs from BeginAddress for EndAddress less it, or for an
+// ARM64 entry's FunctionLength; a relocation's slot is as wide as its type patches.
+TEST(ByteTargets, ExceptionFunctionsAndRelocationSlots) {
+  const PeBuilder x64 = test::LoaderImage(true);
+  MemoryReader x64_reader(x64.Bytes());
+  ImageContext x64_image(x64_reader);
+  PeBuilder arm64 = test::LoaderImage(true);
+  arm64.SetNtU16(test::kNtMachine, 0xAA64);
+  const uint32_t table = test::kLoaderRdataOffset + test::kExceptionsOffset;
+  // An .xdata record of FunctionLength 0x10 words, and a packed entry of 0x20 words.
+  arm64.PutU32(table, 0x1000);
+  arm64.PutU32(table + 4, test::kLoaderRdataRva + test::kUnwindOffset);
+  arm64.PutU32(test::kLoaderRdataOffset + test::kUnwindOffset, 0x18500010);
+  arm64.PutU32(table + 8, 0x1040);
+  arm64.PutU32(table + 12, 0x02722081);
+  arm64.PutU32(table + 16, 0x1080);
+  arm64.PutU32(table + 20, 0x00000003);
+  MemoryReader arm64_reader(arm64.Bytes());
+  ImageContext arm64_image(arm64_reader);
+  const uint64_t text = 0x400;  // RVA 0x1000
+  const Case cases[] = {
+      {"x64 function 1", ExceptionFunctionBytes(x64_image, 1), text + 0x40, 0x40, "函数 00001040"},
+      {"arm64 xdata", ExceptionFunctionBytes(arm64_image, 0), text, 0x40, "函数 00001000"},
+      {"arm64 packed", ExceptionFunctionBytes(arm64_image, 1), text + 0x40, 0x80, "函数 00001040"},
+      {"HIGHLOW", RelocationTargetBytes(x64_image, 0), text + 0x10, 4, "重定位目标 00001010"},
+      {"DIR64", RelocationTargetBytes(x64_image, 1), text + 0x20, 8, "重定位目标 00001020"},
+  };
+  ExpectTargets(cases, std::size(cases));
+  // Past the rows; an ARM64 entry of the reserved form has no length; HIGHADJ, padding and
+  // type 5 have no width of their own.
+  EXPECT_FALSE(ExceptionFunctionBytes(x64_image, 3));
+  EXPECT_FALSE(ExceptionFunctionBytes(arm64_image, 2));
+  for (uint64_t row : {2, 3, 4, 6}) EXPECT_FALSE(RelocationTargetBytes(x64_image, row)) << row;
 }
 
 TEST(ByteTargets, DelayLoadDescriptorsOfEitherAddressingAndOneThunk) {
