@@ -12,6 +12,7 @@
 #include "tools/task_manager.h"
 #include "tools/time_stamp_converter.h"
 #include "ui/fill_guard.h"
+#include "ui/modal_window.h"
 #include "ui/shared_state.h"
 #include "viewers/export_viewer.h"
 #include "viewers/fingerprint_viewer.h"
@@ -103,8 +104,7 @@ INT_PTR OnCommand(HWND window, int command) {
   for (const ChildWindow& child : kChildWindows) {
     if (child.command != command) continue;
     // Its result means nothing, but the task manager's 查看, which shows a module here.
-    const INT_PTR result = DialogBoxParamW(Instance, MAKEINTRESOURCEW(child.template_number),
-                                           window, child.procedure, 0);
+    const INT_PTR result = RunModalWindow(window, child.template_number, child.procedure);
     if (command == IDC_MAIN_TASK_MANAGER && result == kTaskManagerViewsModule) {
       RunFill(window, [] { OpenModuleImage(ViewedModule().process_id, ViewedModule().module); });
     }

@@ -15,6 +15,7 @@
 #include "image/module_memory.h"
 #include "image/win32_file_reader.h"
 #include "image/win32_process.h"
+#include "image/window_titles.h"
 #include "listings/summary_notes.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
@@ -152,9 +153,8 @@ void ShowSummaryOf(orv::FileReader& file, orv::ImageLayout layout) {
 void ShowHeaderSummary() {
   // The path goes into the title before any check, so a rejected file is named too.
   if (ModuleIsOpen()) {
-    const std::wstring title = ToWide(orv::kTitle) + L" - 进程 " +
-                               std::to_wstring(CurrentProcessId) + L" 的内存映像 - " +
-                               ToWide(CurrentModule.path);
+    const std::wstring title = ToWide(orv::kTitle) + L" - " +
+                               ToWide(orv::ModuleImageName(CurrentProcessId, CurrentModule.path));
     SetWindowTextW(MainWindow, title.c_str());
     Win32ProcessMemory memory(CurrentProcess.Get());
     orv::ModuleMemoryReader module(memory, CurrentModule.base, CurrentModule.size);

@@ -117,6 +117,8 @@
 #define IDC_OPTIONAL_HEADER_LIST 1054
 #define IDC_DIRECTORY_LIST 1055
 #define IDC_DIRECTORY_HEADING 1085
+// What a double-click or Enter on the focused directory's row opens
+#define IDC_DIRECTORY_STATUS 1086
 // File header viewer (111), the Detail beside 特征值
 #define IDC_FILE_HEADER_LIST 1056
 // The generic table window (112), for a table of the registry without a window of its own
@@ -137,7 +139,8 @@
 #define IDC_FINGERPRINT_HEADING_FIRST 1077
 #define IDC_FINGERPRINT_HEADING_LAST 1084
 // The resource viewer (114): the tree, the selected entry's fields, its rows, its text or
-// bytes, its icon with the image's size, and the save button
+// bytes, its icon with the image's size, and the buttons that save its bytes and show them
+// in the hex view
 #define IDC_RESOURCE_TREE 1070
 #define IDC_RESOURCE_FIELDS 1071
 #define IDC_RESOURCE_ROWS 1072
@@ -145,6 +148,7 @@
 #define IDC_RESOURCE_ICON 1074
 #define IDC_RESOURCE_SAVE 1075
 #define IDC_RESOURCE_IMAGE_SIZE 1076
+#define IDC_RESOURCE_HEX_VIEW 1087
 // The hex view window (116): 转到's kind of address, field and button, 另存为..., the
 // bytes, and the two status lines (the caret's byte, the selection)
 #define IDC_HEX_OFFSET_RADIO 1091

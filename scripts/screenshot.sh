@@ -90,7 +90,8 @@ lld-link-14 /dll /noentry /nodefaultlib /brepro /out:"$shots/repro.dll" "$shots/
 #   drive findrow TITLE ID COLUMN TEXT
 #                                    prints the first row of a list view whose cell in
 #                                    COLUMN is TEXT (or a path whose file name is), or -1
-# A TITLE that ends in "*" matches every title that starts with the rest.
+# A TITLE matches itself, and the title of a window that names its image after it
+# ("区段表 — sample.dll"); one that ends in "*" matches every title that starts with the rest.
 cat >"$shots/drive.c" <<'C'
 #include <windows.h>
 #include <commctrl.h>
@@ -105,8 +106,10 @@ static BOOL CALLBACK Match(HWND window, LPARAM unused) {
   size_t n = wcslen(wanted);
   (void)unused;
   if (!IsWindowVisible(window) || !GetWindowTextW(window, title, 512)) return TRUE;
-  if (n > 0 && wanted[n - 1] == L'*' ? wcsncmp(title, wanted, n - 1) == 0
-                                     : wcscmp(title, wanted) == 0) {
+  if (n > 0 && wanted[n - 1] == L'*'
+          ? wcsncmp(title, wanted, n - 1) == 0
+          : wcscmp(title, wanted) == 0 ||
+                (wcsncmp(title, wanted, n) == 0 && wcsncmp(title + n, L" \x2014 ", 3) == 0)) {
     found = window;
     return FALSE;
   }
@@ -323,14 +326,15 @@ click_header() {
 }
 # The number of a control or template of the program, by its name in res/resource.h.
 id() { awk -v name="$1" '$1 == "#define" && $2 == name { print $3 }' res/resource.h; }
-# Opens the window of the main window's button $1 (its name), titled $2.
+# Opens the window of the main window's button $1 (its name), titled $2 (and the image's
+# name after it).
 open_child() {
   drive command 'Orvaldin*' "$(id "$1")"
-  wait_for_window "^$2\$"
+  wait_for_window "^$2( — .*)?\$"
 }
 close_child() {
   drive close "$1"
-  wait_for_window "^$1\$" gone
+  wait_for_window "^$1( — .*)?\$" gone
 }
 # "eXe" and the open-file dialog answered with the path $1.
 open_image() {
@@ -428,8 +432,10 @@ shoot import-viewer-64 输入表查看器
 close_child 输入表查看器
 
 # The two Detail windows, through their buttons beside 子系统 and 特征值; from the data
-# directories, a double-click on the debug directory's row opens its table.
+# directories, a double-click on the debug directory's row opens its table, and the line
+# under them says so of the row clicked.
 open_child IDC_MAIN_DETAIL_SUBSYSTEM 可选头详细信息
+click_row 可选头详细信息 "$(id IDC_DIRECTORY_LIST)" 6
 shoot optional-header-viewer 可选头详细信息
 # Every list sorts, filters and grows with its window: the fields in a larger window,
 # those named Size (the filter box is numbered from its list, 0x4000 on), the largest value
@@ -442,7 +448,7 @@ click_header 可选头详细信息 "$fields" 1
 click_header 可选头详细信息 "$fields" 1
 shoot list-behaviour 可选头详细信息
 click_row 可选头详细信息 "$(id IDC_DIRECTORY_LIST)" 6 double
-wait_for_window '^调试目录$'
+wait_for_window '^调试目录( — .*)?$'
 shoot table-viewer 调试目录
 close_child 调试目录
 close_child 可选头详细信息

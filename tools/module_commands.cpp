@@ -10,11 +10,13 @@
 #include "image/module_memory.h"
 #include "image/text.h"
 #include "image/win32_process.h"
+#include "image/window_titles.h"
 #include "listings/memory/file_comparison_listing.h"
 #include "listings/memory/saved_image.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/list_view.h"
+#include "ui/modal_window.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
 #include "ui/window_layout.h"
@@ -29,9 +31,10 @@ std::wstring ProcessText(const ModuleTarget& target) {
 }
 
 INT_PTR OnInitComparison(HWND window, const ModuleTarget& target) {
-  const std::wstring title =
-      L"与文件比较 - " + ProcessText(target) + L" - " + ToWide(target.module.path);
-  SetWindowTextW(window, title.c_str());
+  // Named as the main window names a module's memory image.
+  const std::u16string title = orv::TableWindowTitle(
+      u"与文件比较", orv::ModuleImageName(target.process_id, target.module.path));
+  SetWindowTextW(window, ToWide(title).c_str());
   if (!comparison_list.SetUp(GetDlgItem(window, IDC_TABLE_LIST), orv::kFileComparisonColumns))
     return FALSE;
   // The list takes what the window gains; the counts stay under it.
@@ -80,8 +83,8 @@ INT_PTR CALLBACK ModuleComparisonProc(HWND window, UINT message, WPARAM, LPARAM 
 }
 
 void CompareModuleWithFile(HWND owner, const ModuleTarget& target) {
-  DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_MODULE_COMPARISON), owner, ModuleComparisonProc,
-                  reinterpret_cast<LPARAM>(&target));
+  RunModalWindow(owner, IDD_MODULE_COMPARISON, ModuleComparisonProc,
+                 reinterpret_cast<LPARAM>(&target));
 }
 
 void SaveModuleImage(HWND owner, const ModuleTarget& target) {

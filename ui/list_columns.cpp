@@ -106,9 +106,17 @@ void VirtualList::FitColumns(int only) const {
 bool VirtualList::CellIsCut(int index, int column) const {
   const std::wstring text = CellText(index, column);
   if (text.empty()) return false;
-  const auto width =
-      static_cast<int>(SendMessageW(list_, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
-  return TextWidth(text) + CellPadding(column) > width;
+  // What of the column the list shows: a column that fits its cells still cuts them where
+  // the list's edge, or a scroll to the side, hides part of it.
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list_, LVM_GETHEADER, 0, 0));
+  RECT cell{}, client{};
+  if (!SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                    reinterpret_cast<LPARAM>(&cell)))
+    return false;
+  MapWindowPoints(header, list_, reinterpret_cast<POINT*>(&cell), 2);
+  GetClientRect(list_, &client);
+  const LONG shown = std::min(cell.right, client.right) - std::max(cell.left, client.left);
+  return TextWidth(text) + CellPadding(column) > shown;
 }
 
 void VirtualList::MakeTip() {

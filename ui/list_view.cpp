@@ -114,6 +114,7 @@ bool VirtualList::SetUp(HWND list, const orv::ColumnSpec* columns, size_t count)
   window_ = GetParent(list);
   kept_cells_ = 0;
   row_commands_ = nullptr;
+  row_opener_ = nullptr;
   TakeColumns(columns, count);
   if (!SetUpReportList(list, columns, count)) return false;
 
@@ -202,6 +203,10 @@ bool VirtualList::OnNotify(const NMHDR& header) {
     const size_t length = std::min<size_t>(cell.size(), static_cast<size_t>(item.cchTextMax) - 1);
     std::copy(cell.begin(), cell.begin() + static_cast<std::ptrdiff_t>(length), item.pszText);
     item.pszText[length] = L'\0';
+    return true;
+  }
+  if (header.code == static_cast<UINT>(NM_DBLCLK) && row_opener_) {
+    Open(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
     return true;
   }
   if (header.code == LVN_COLUMNCLICK) {
@@ -295,9 +300,22 @@ void VirtualList::PlaceFilterBar() const {
                list.right - count_left - across(kGap), down(8), flags);
 }
 
+void VirtualList::Open(int index) {
+  const uint64_t row = RowAt(index);
+  if (row == UINT64_MAX || !row_opener_) return;
+  // The opener may run a window whose list is this one's no more once it returns.
+  const RowOpener open = row_opener_;
+  RunFill(window_, [&open, row] { open(row); });
+}
+
 bool VirtualList::OnKey(WPARAM key) {
   if (key == VK_ESCAPE && !ControlHeld() && GetWindowTextLengthW(box_) > 0) {
     SetWindowTextW(box_, L"");
+    return true;
+  }
+  if (key == VK_RETURN && !ControlHeld() && row_opener_) {
+    Open(static_cast<int>(
+        SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
     return true;
   }
   if (!ControlHeld()) return false;
@@ -328,10 +346,16 @@ LRESULT CALLBACK VirtualList::ListProc(HWND window, UINT message, WPARAM wparam,
       if (self.OnKey(wparam)) return 0;
       break;
     case WM_GETDLGCODE:
-      // Esc clears the filter rather than reaching the window.
-      if (IsKeyMessage(lparam, VK_ESCAPE) && GetWindowTextLengthW(self.box_) > 0) {
+      // Esc clears the filter rather than reaching the window, and Enter opens the focused
+      // row where the window opens rows; else both reach the window, which Esc closes.
+      if ((IsKeyMessage(lparam, VK_ESCAPE) && GetWindowTextLengthW(self.box_) > 0) ||
+          (IsKeyMessage(lparam, VK_RETURN) && self.row_opener_)) {
         return DefSubclassProc(window, message, wparam, lparam) | DLGC_WANTMESSAGE;
       }
+      break;
+    case WM_CHAR:
+      // Enter as a character: the list would look for a row that starts with it.
+      if (wparam == VK_RETURN && self.row_opener_) return 0;
       break;
     case WM_NOTIFY: {
       const auto& header = *reinterpret_cast<const NMHDR*>(lparam);
@@ -408,8 +432,9 @@ LRESULT CALLBACK VirtualList::BoxProc(HWND window, UINT message, WPARAM wparam, 
   switch (message) {
     case WM_GETDLGCODE:
       // Esc clears the box and Enter goes to the rows, rather than either reaching the
-      // window.
-      if (IsKeyMessage(lparam, VK_ESCAPE) || IsKeyMessage(lparam, VK_RETURN)) {
+      // window; Esc in an empty box closes the window, as it does anywhere else in it.
+      if ((IsKeyMessage(lparam, VK_ESCAPE) && GetWindowTextLengthW(window) > 0) ||
+          IsKeyMessage(lparam, VK_RETURN)) {
         return DefSubclassProc(window, message, wparam, lparam) | DLGC_WANTMESSAGE;
       }
       break;

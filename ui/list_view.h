@@ -56,6 +56,7 @@ int RowCountId(int list_id);
 //   Ctrl+S saves the rows shown as TSV, CSV or JSON through the save dialog;
 // - the context menu copies the cell under the click or the selected rows, selects all,
 //   saves, and offers the window's own commands for the row (SetRowCommands);
+// - a double-click on a row, or Enter on the focused one, opens it (SetRowOpener);
 // - the columns fit their header and the widest of their first rows at each fill, up to
 //   a bound, and a double-click on a divider fits that column; a cell cut at its
 //   column's width shows whole in a tooltip.
@@ -72,6 +73,9 @@ class VirtualList {
   // the sort); none by default. The hook by which a list that knows where a row lies in
   // the file can open the hex view there.
   using RowCommands = std::function<std::vector<RowCommand>(uint64_t row)>;
+  // What a double-click on row `row` of Table() does, and Enter on the focused row; with
+  // none, Enter goes to the window as in any dialog.
+  using RowOpener = std::function<void(uint64_t row)>;
 
   // Sets up `list` as SetUpReportList does, puts the filter box above it (the list gives
   // up that strip of its place) and shows no row; false as SetUpReportList.
@@ -85,6 +89,7 @@ class VirtualList {
   // is a forwarder's target or null. Call after SetUp.
   void KeepCells(size_t cells) { kept_cells_ = cells; }
   void SetRowCommands(RowCommands commands) { row_commands_ = std::move(commands); }
+  void SetRowOpener(RowOpener open) { row_opener_ = std::move(open); }
   // Puts `columns` in place of the list's columns, with no row and no sort (the filter
   // box keeps its text): a list that shows one table or another.
   bool SetColumns(const orv::ColumnSpec* columns, size_t count);
@@ -105,8 +110,8 @@ class VirtualList {
   orv::CellTable& Rows() { return *table_; }
   void Grown();
 
-  // Answers `header` when it comes from this list: the text of a cell it asks for and
-  // a header click. False for any other notification.
+  // Answers `header` when it comes from this list: the text of a cell it asks for, a
+  // header click and, with an opener, a double-click. False for any other notification.
   bool OnNotify(const NMHDR& header);
 
   // What the header, the keys and the menu do.
@@ -126,6 +131,8 @@ class VirtualList {
   // The headers of `columns`, no sort and an empty table.
   void TakeColumns(const orv::ColumnSpec* columns, size_t count);
   bool OnKey(WPARAM key);
+  // Opens the row shown at `index`, when there is one and an opener.
+  void Open(int index);
   void ApplyFilter();
   // The order or the filter changed: the list's count, its selection, the row count.
   void Reshow(uint64_t focused_row);
@@ -159,6 +166,7 @@ class VirtualList {
   int sort_column_ = -1;
   bool ascending_ = true;
   RowCommands row_commands_;
+  RowOpener row_opener_;
   // The cell under the mouse, which the tooltip shows when it is cut.
   int tip_row_ = -1;
   int tip_column_ = -1;

@@ -55,9 +55,10 @@ LRESULT CALLBACK LayoutProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       if (wparam != SIZE_MINIMIZED) Follow(window, *layout);
       break;
     case WM_GETMINMAXINFO: {
+      // The window's own procedure sees it after, and may ask for more.
       auto& limits = *reinterpret_cast<MINMAXINFO*>(lparam);
       limits.ptMinTrackSize = {layout->smallest.cx, layout->smallest.cy};
-      return 0;
+      break;
     }
     case WM_NCDESTROY:
       RemoveWindowSubclass(window, LayoutProc, id);

@@ -18,9 +18,9 @@ struct Anchor {
 };
 
 // Takes the places of the anchored controls of `window` as they are now, at its opening
-// size, which is also the smallest it can be sized to; from then on they follow it. The
-// template gives the window its sizing border and maximise box. Call at the end of
-// WM_INITDIALOG, once its lists are set up.
+// size, which is also the smallest it can be sized to (its own WM_GETMINMAXINFO, after,
+// may ask for more); from then on they follow it. The template gives the window its sizing
+// border and maximise box. Call at the end of WM_INITDIALOG, once its lists are set up.
 void AnchorControls(HWND window, const Anchor* anchors, size_t count);
 
 template <size_t N>

@@ -3,12 +3,15 @@
 #include <array>
 
 #include "listings/export_listing.h"
+#include "listings/file_map/byte_targets.h"
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
+#include "ui/image_title.h"
 #include "ui/list_view.h"
 #include "ui/wide.h"
 #include "ui/window_layout.h"
+#include "viewers/hex_viewer.h"
 
 namespace {
 
@@ -54,8 +57,21 @@ void ListExports(HWND window) {
   });
 }
 
+// Row n is entry n of the export address table, wherever the sort shows it.
+FindBytes AddressEntryOf(uint64_t row) {
+  return [row](orv::ImageContext& image) { return orv::ExportAddressBytes(image, row); };
+}
+
 INT_PTR OnInitDialog(HWND window) {
+  TitleWithOpenImage(window);
   if (!export_list.SetUp(GetDlgItem(window, IDC_EXPORT_LIST), orv::kExportColumns)) return FALSE;
+  export_list.SetRowOpener(
+      [window](uint64_t row) { OpenHexViewerAt(window, AddressEntryOf(row)); });
+  export_list.SetRowCommands([window](uint64_t row) {
+    std::vector<VirtualList::RowCommand> commands;
+    AddHexViewCommand(commands, window, kHexViewCommandText, AddressEntryOf(row));
+    return commands;
+  });
   // A forwarder's target, past the columns, goes into the rows' JSON as the dump's does.
   export_list.KeepCells(orv::kExportRowCells);
   // The fields keep their places; the list takes what the window gains.

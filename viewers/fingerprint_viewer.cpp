@@ -8,6 +8,7 @@
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
+#include "ui/image_title.h"
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
 #include "ui/window_layout.h"
@@ -58,6 +59,7 @@ void ListFingerprints() {
 }
 
 INT_PTR OnInitDialog(HWND window) {
+  TitleWithOpenImage(window);
   size_t next = 0;
   fingerprint_tables.fill(nullptr);
   for (const orv::TableEntry& table : orv::Tables()) {

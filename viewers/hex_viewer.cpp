@@ -20,8 +20,11 @@
 #include "ui/current_image.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
+#include "ui/image_title.h"
+#include "ui/modal_window.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
+#include "ui/window_layout.h"
 #include "viewers/hex_view_control.h"
 
 namespace {
@@ -180,52 +183,25 @@ void SaveSelection(HWND window) {
   ShowWhere(window);
 }
 
-// The controls keep their places against the window's edges as it is resized: the address
-// row at the top, the status lines at the bottom, the bytes between them.
-void Layout(HWND window) {
-  RECT client{};
-  GetClientRect(window, &client);
-  RECT units{0, 0, 4, 12};
-  MapDialogRect(window, &units);
-  const int margin = units.right, line = units.bottom;
-  HWND save = GetDlgItem(window, IDC_HEX_SAVE);
-  RECT button{};
-  GetWindowRect(save, &button);
-  const int width = button.right - button.left;
-  SetWindowPos(save, nullptr, client.right - margin - width, margin / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER);
-  const int view_top = margin / 2 + line + margin;
-  const int status_top = client.bottom - 2 * line;
-  SetWindowPos(View(window), nullptr, 0, view_top, client.right,
-               std::max(status_top - view_top - margin / 2, line), SWP_NOZORDER);
-  for (int control : {IDC_HEX_STATUS, IDC_HEX_SELECTION}) {
-    SetWindowPos(GetDlgItem(window, control), nullptr, margin,
-                 control == IDC_HEX_STATUS ? status_top : status_top + line,
-                 std::max<LONG>(client.right - 2 * margin, 1), line - 2, SWP_NOZORDER);
-  }
-  InvalidateRect(window, nullptr, TRUE);
-}
-
-// Narrower, the address row would overlap or the lines be cut.
-void OnGetMinMaxInfo(HWND window, MINMAXINFO& limits) {
-  RECT smallest{0, 0, 330, 120};
-  MapDialogRect(window, &smallest);
-  if (HWND view = View(window)) smallest.right = std::max<LONG>(smallest.right, HexViewWidth(view));
-  AdjustWindowRectEx(&smallest, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
-  limits.ptMinTrackSize = {smallest.right - smallest.left, smallest.bottom - smallest.top};
+// The window's width at which its lines show whole: a file past 4 GiB has offsets of
+// sixteen digits, wider than the template's size shows.
+LONG WidthForLines(HWND window) {
+  HWND view = View(window);
+  if (view == nullptr) return 0;
+  RECT frame{}, place{};
+  GetWindowRect(window, &frame);
+  GetWindowRect(view, &place);
+  return (frame.right - frame.left) - (place.right - place.left) + HexViewWidth(view);
 }
 
 void Open(HWND window, const Opening* opening) {
   shown = std::make_unique<HexWindow>();
   SetHexViewContent(View(window), &shown->content);
   // The offsets of a file past 4 GiB have sixteen digits: the window widens to show them.
-  MINMAXINFO limits{};
-  OnGetMinMaxInfo(window, limits);
   RECT place{};
   GetWindowRect(window, &place);
-  if (place.right - place.left < limits.ptMinTrackSize.x) {
-    SetWindowPos(window, nullptr, 0, 0, limits.ptMinTrackSize.x, place.bottom - place.top,
+  if (place.right - place.left < WidthForLines(window)) {
+    SetWindowPos(window, nullptr, 0, 0, WidthForLines(window), place.bottom - place.top,
                  SWP_NOMOVE | SWP_NOZORDER);
   }
   if (opening != nullptr) {
@@ -246,9 +222,18 @@ void Open(HWND window, const Opening* opening) {
 }
 
 INT_PTR OnInitDialog(HWND window, LPARAM lparam) {
+  TitleWithOpenImage(window);
   CheckRadioButton(window, IDC_HEX_OFFSET_RADIO, IDC_HEX_VA_RADIO, IDC_HEX_OFFSET_RADIO);
   SendDlgItemMessageW(window, IDC_HEX_ADDRESS, EM_LIMITTEXT, kTextBuffer - 1, 0);
-  Layout(window);
+  // The address row keeps to the top, 另存为... to the right edge, the status lines to the
+  // bottom, and the bytes take what the window gains.
+  const Anchor anchors[] = {
+      {IDC_HEX_SAVE, 1, 0, 1, 0},
+      {IDC_HEX_VIEW, 0, 0, 1, 1},
+      {IDC_HEX_STATUS, 0, 1, 1, 1},
+      {IDC_HEX_SELECTION, 0, 1, 1, 1},
+  };
+  AnchorControls(window, anchors);
   if (FileIsOpen()) {
     RunFill(window, [window, lparam] { Open(window, reinterpret_cast<const Opening*>(lparam)); });
   }
@@ -301,12 +286,12 @@ INT_PTR CALLBACK HexViewerProc(HWND window, UINT message, WPARAM wparam, LPARAM 
       return OnInitDialog(window, lparam);
     case WM_COMMAND:
       return OnCommand(window, wparam);
-    case WM_SIZE:
-      Layout(window);
+    case WM_GETMINMAXINFO: {
+      // No narrower than the template, nor than its lines.
+      auto& limits = *reinterpret_cast<MINMAXINFO*>(lparam);
+      limits.ptMinTrackSize.x = std::max(limits.ptMinTrackSize.x, WidthForLines(window));
       return TRUE;
-    case WM_GETMINMAXINFO:
-      OnGetMinMaxInfo(window, *reinterpret_cast<MINMAXINFO*>(lparam));
-      return TRUE;
+    }
     case WM_CLOSE:
       // The file's reader and map go with the window.
       SetHexViewContent(View(window), nullptr);
@@ -320,6 +305,31 @@ INT_PTR CALLBACK HexViewerProc(HWND window, UINT message, WPARAM wparam, LPARAM 
 
 void OpenHexViewer(HWND owner, uint64_t offset, uint64_t length, std::u16string_view name) {
   const Opening opening{offset, length, name};
-  DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_HEX_VIEWER), owner, HexViewerProc,
-                  reinterpret_cast<LPARAM>(&opening));
+  RunModalWindow(owner, IDD_HEX_VIEWER, HexViewerProc, reinterpret_cast<LPARAM>(&opening));
+}
+
+namespace {
+
+std::optional<orv::ByteTarget> FindInOpenImage(const FindBytes& find) {
+  if (!FileIsOpen()) return std::nullopt;
+  ImageSession session;
+  return find(session.Image());
+}
+
+}  // namespace
+
+bool OpenHexViewerAt(HWND owner, const FindBytes& find) {
+  const std::optional<orv::ByteTarget> target = FindInOpenImage(find);
+  if (!target) return false;
+  OpenHexViewer(owner, target->offset, target->length, target->name);
+  return true;
+}
+
+void AddHexViewCommand(std::vector<VirtualList::RowCommand>& commands, HWND owner,
+                       std::wstring text, const FindBytes& find) {
+  std::optional<orv::ByteTarget> target = FindInOpenImage(find);
+  if (!target) return;
+  commands.push_back({std::move(text), [owner, bytes = std::move(*target)] {
+                        OpenHexViewer(owner, bytes.offset, bytes.length, bytes.name);
+                      }});
 }

@@ -4,12 +4,14 @@
 #include <commdlg.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/win32_handle.h"
 #include "image/messages.h"
 #include "listings/cell_table.h"
+#include "listings/file_map/byte_targets.h"
 #include "listings/resources/resource_data.h"
 #include "listings/resources/resource_detail.h"
 #include "listings/resources/resource_tree.h"
@@ -17,10 +19,12 @@
 #include "ui/current_image.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
+#include "ui/image_title.h"
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
 #include "ui/window_layout.h"
+#include "viewers/hex_viewer.h"
 
 namespace {
 
@@ -243,10 +247,23 @@ void ShowEntry(HWND window, const orv::ResourceLeaf& leaf) {
   session.ReportListing(report);
 }
 
+// The selected entry's data, as the hex view opens at it.
+FindBytes SelectedData(HWND window) {
+  const orv::ResourceLeaf* selected = Selected(window);
+  return [leaf = selected != nullptr ? std::optional<orv::ResourceLeaf>(*selected) : std::nullopt](
+             orv::ImageContext& image) -> std::optional<orv::ByteTarget> {
+    if (!leaf) return std::nullopt;
+    orv::ResourceNames names(image.File(), tree_place);
+    const orv::LeafEntry entry(*leaf, names);
+    return orv::ResourceDataBytes(image, entry.Entry());
+  };
+}
+
 void OnSelectionChanged(HWND window) {
   const orv::ResourceLeaf* leaf = Selected(window);
-  // Only an entry has bytes to save.
+  // Only an entry has bytes to save and to show.
   EnableWindow(GetDlgItem(window, IDC_RESOURCE_SAVE), leaf != nullptr);
+  EnableWindow(GetDlgItem(window, IDC_RESOURCE_HEX_VIEW), leaf != nullptr);
   if (leaf == nullptr) {
     ClearEntry(window);
     return;
@@ -351,18 +368,26 @@ void Save(HWND window) {
 }
 
 INT_PTR OnInitDialog(HWND window) {
+  TitleWithOpenImage(window);
   const orv::DetailColumns none = orv::ResourceDetailColumns(orv::ResourceKind::kOther);
   row_kind = orv::ResourceKind::kOther;
   if (!field_list.SetUp(GetDlgItem(window, IDC_RESOURCE_FIELDS), orv::kResourceFieldColumns) ||
       !row_list.SetUp(GetDlgItem(window, IDC_RESOURCE_ROWS), none.specs, none.count))
     return FALSE;
+  // Each of the entry's fields, its data's RVA, offset and size among them, leads to its data.
+  field_list.SetRowOpener([window](uint64_t) { OpenHexViewerAt(window, SelectedData(window)); });
+  field_list.SetRowCommands([window](uint64_t) {
+    std::vector<VirtualList::RowCommand> commands;
+    AddHexViewCommand(commands, window, kHexViewCommandText, SelectedData(window));
+    return commands;
+  });
   // The tree grows down, the entry's side across; the icon, its size and the button keep
   // to the right edge, the rows and the text share the height.
   const Anchor anchors[] = {
       {IDC_RESOURCE_TREE, 0, 0, 0, 1},    {IDC_RESOURCE_FIELDS, 0, 0, 1, 0},
       {IDC_RESOURCE_ICON, 1, 0, 1, 0},    {IDC_RESOURCE_IMAGE_SIZE, 1, 0, 1, 0},
-      {IDC_RESOURCE_SAVE, 1, 0, 1, 0},    {IDC_RESOURCE_ROWS, 0, 0, 1, 0.5f},
-      {IDC_RESOURCE_TEXT, 0, 0.5f, 1, 1},
+      {IDC_RESOURCE_SAVE, 1, 0, 1, 0},    {IDC_RESOURCE_HEX_VIEW, 1, 0, 1, 0},
+      {IDC_RESOURCE_ROWS, 0, 0, 1, 0.5f}, {IDC_RESOURCE_TEXT, 0, 0.5f, 1, 1},
   };
   AnchorControls(window, anchors);
   if (FileIsOpen()) RunFill(window, [window] { FillTree(window); });
@@ -408,6 +433,10 @@ INT_PTR CALLBACK ResourceViewerProc(HWND window, UINT message, WPARAM wparam, LP
     case WM_COMMAND:
       if (LOWORD(wparam) == IDC_RESOURCE_SAVE) {
         RunFill(window, [window] { Save(window); });
+        return TRUE;
+      }
+      if (LOWORD(wparam) == IDC_RESOURCE_HEX_VIEW) {
+        RunFill(window, [window] { OpenHexViewerAt(window, SelectedData(window)); });
         return TRUE;
       }
       return FALSE;

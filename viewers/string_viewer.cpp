@@ -21,9 +21,12 @@
 #include "res/resource.h"
 #include "ui/fill_guard.h"
 #include "ui/image_session.h"
+#include "ui/image_title.h"
 #include "ui/list_view.h"
+#include "ui/modal_window.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
+#include "ui/window_layout.h"
 #include "viewers/hex_viewer.h"
 
 namespace {
@@ -160,8 +163,6 @@ struct StringWindow {
   UniqueHandle file;  // the scans' own handle on the open file, or on the module's process
   std::unique_ptr<BackgroundScan> scan;
   std::deque<Batch> waiting;  // taken from the scan, not yet in the list
-  RECT controls{};            // the list's place at the opening size, in the client area
-  POINT smallest{};
 };
 StringWindow strings;
 
@@ -301,18 +302,7 @@ void ApplyRule() {
   RunFill(strings.window, StartScan);
 }
 
-// The list takes what the window grows by; the status line, the width.
-void Layout(int width, int height) {
-  if (strings.window == nullptr || strings.list.Window() == nullptr) return;
-  const RECT& at = strings.controls;
-  MoveWindow(strings.list.Window(), at.left, at.top, width - at.left, height - at.top, TRUE);
-  HWND status = GetDlgItem(strings.window, IDC_STRING_STATUS);
-  RECT place{};
-  GetWindowRect(status, &place);
-  MapWindowPoints(nullptr, strings.window, reinterpret_cast<POINT*>(&place), 2);
-  MoveWindow(status, place.left, place.top, std::max(0, width - static_cast<int>(place.left) - 4),
-             place.bottom - place.top, TRUE);
-}
+void SetUpRowLinks();
 
 INT_PTR OnInitDialog(HWND window, const Stretch* stretch) {
   strings.window = window;
@@ -320,15 +310,14 @@ INT_PTR OnInitDialog(HWND window, const Stretch* stretch) {
   if (stretch != nullptr) {
     strings.options.begin = stretch->begin;
     strings.options.end = stretch->end;
-    SetWindowTextW(window, (L"字符串 - " + ToWide(stretch->name)).c_str());
+    SetWindowTextW(window, (L"字符串 " + ToWide(stretch->name)).c_str());
   }
-  HWND list = GetDlgItem(window, IDC_STRING_LIST);
-  if (!strings.list.SetUp(list, orv::kStringColumns)) return FALSE;
-  GetWindowRect(list, &strings.controls);
-  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&strings.controls), 2);
-  RECT frame{};
-  GetWindowRect(window, &frame);
-  strings.smallest = {frame.right - frame.left, frame.bottom - frame.top};
+  TitleWithOpenImage(window);
+  if (!strings.list.SetUp(GetDlgItem(window, IDC_STRING_LIST), orv::kStringColumns)) return FALSE;
+  SetUpRowLinks();
+  // The list takes what the window gains; the status line, the width.
+  const Anchor anchors[] = {{IDC_STRING_LIST, 0, 0, 1, 1}, {IDC_STRING_STATUS, 0, 0, 1, 0}};
+  AnchorControls(window, anchors);
   HWND spin = GetDlgItem(window, IDC_STRING_MIN_LENGTH_SPIN);
   SendMessageW(spin, UDM_SETRANGE32, 1, orv::kLongestMinLength);
   SendMessageW(spin, UDM_SETPOS32, 0, orv::kDefaultMinLength);
@@ -357,18 +346,18 @@ RowBytes BytesOfRow(uint64_t row) {
   return bytes;
 }
 
-// A double-click on a row opens the hex view at its string's bytes.
-INT_PTR OnNotify(const NMHDR& header) {
-  if (header.hwndFrom == strings.list.Window() && header.code == NM_DBLCLK) {
-    // The row's own, wherever the sort and the filter show it.
-    const uint64_t row = strings.list.RowAt(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
-    if (row != UINT64_MAX) {
-      const RowBytes bytes = BytesOfRow(row);
-      OpenHexViewer(strings.window, bytes.offset, bytes.size, u"字符串");
-      return TRUE;
-    }
-  }
-  return strings.list.OnNotify(header);
+// A double-click on a row, Enter, or its menu opens the hex view at its string's bytes: the
+// row's own, wherever the sort and the filter show it.
+void OpenRow(uint64_t row) {
+  const RowBytes bytes = BytesOfRow(row);
+  OpenHexViewer(strings.window, bytes.offset, bytes.size, u"字符串");
+}
+
+void SetUpRowLinks() {
+  strings.list.SetRowOpener(OpenRow);
+  strings.list.SetRowCommands([](uint64_t row) {
+    return std::vector<VirtualList::RowCommand>{{kHexViewCommandText, [row] { OpenRow(row); }}};
+  });
 }
 
 INT_PTR OnCommand(WPARAM wparam) {
@@ -417,14 +406,6 @@ INT_PTR CALLBACK StringViewerProc(HWND window, UINT message, WPARAM wparam, LPAR
       return OnCommand(wparam);
     case WM_TIMER:
       return OnTimer(wparam);
-    case WM_NOTIFY:
-      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
-    case WM_SIZE:
-      Layout(LOWORD(lparam), HIWORD(lparam));
-      return TRUE;
-    case WM_GETMINMAXINFO:
-      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = strings.smallest;
-      return TRUE;
     case WM_CLOSE:
       OnClose(window);
       strings.window = nullptr;
@@ -441,6 +422,5 @@ void ShowSectionStrings(HWND owner, uint32_t index) {
     const orv::AddressMap::RawData raw = session.Map().SectionRawData(index);
     stretch = {raw.start, uint64_t{raw.start} + raw.size, session.Map().SectionName(index)};
   }
-  DialogBoxParamW(Instance, MAKEINTRESOURCEW(IDD_STRING_VIEWER), owner, StringViewerProc,
-                  reinterpret_cast<LPARAM>(&stretch));
+  RunModalWindow(owner, IDD_STRING_VIEWER, StringViewerProc, reinterpret_cast<LPARAM>(&stretch));
 }

@@ -92,6 +92,17 @@ struct ArmLayout {
 constexpr ArmLayout kArm64Layout{4, 2, 27, Arm64PackedFields};
 constexpr ArmLayout kArmNtLayout{2, 3, 28, ArmNtPackedFields};
 
+const ArmLayout& ArmLayoutOf(uint16_t machine) {
+  return machine == kMachineArm64 ? kArm64Layout : kArmNtLayout;
+}
+
+// The function's length in bytes, from its .xdata record's head or its packed word.
+uint32_t ArmFunctionLength(uint32_t unwind, uint32_t head, const ArmLayout& layout) {
+  if ((unwind & 3) == 3) return 0;  // reserved: no length
+  return (unwind & 3) == 0 ? (head & 0x3FFFF) * layout.length_unit
+                           : ((unwind >> 2) & 0x7FF) * layout.length_unit;
+}
+
 Cells ArmCells(ImageContext& image, uint32_t unwind, const ArmLayout& layout,
                FailureCount& failures) {
   Cells cells;
@@ -104,7 +115,7 @@ Cells ArmCells(ImageContext& image, uint32_t unwind, const ArmLayout& layout,
     const uint32_t flag_mask = (1u << layout.xdata_flag_count) - 1;
     cells.flags = JoinFlags((head >> 20) & flag_mask, kFlags, layout.xdata_flag_count);
     cells.codes = Decimal(head >> layout.code_words_shift);
-    cells.length = Hex8((head & 0x3FFFF) * layout.length_unit);
+    cells.length = Hex8(ArmFunctionLength(unwind, head, layout));
     return cells;
   }
   if (flag == 3) {
@@ -112,9 +123,13 @@ Cells ArmCells(ImageContext& image, uint32_t unwind, const ArmLayout& layout,
     return cells;
   }
   cells.form = flag == 1 ? u"packed" : u"packed fragment";
-  cells.length = Hex8(((unwind >> 2) & 0x7FF) * layout.length_unit);
+  cells.length = Hex8(ArmFunctionLength(unwind, 0, layout));
   cells.flags = layout.packed_fields(unwind);
   return cells;
+}
+
+bool IsArmMachine(uint16_t machine) {
+  return machine == kMachineArm64 || machine == kMachineArmNt;
 }
 
 }  // namespace
@@ -125,7 +140,7 @@ ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryException, failures);
   result.present = span.present;
   const uint16_t machine = image.Nt().FileHeader().Machine;
-  const bool arm = machine == kMachineArm64 || machine == kMachineArmNt;
+  const bool arm = IsArmMachine(machine);
   const uint32_t entry_size = arm ? 8 : 12;
   const uint64_t count = span.Records(entry_size, image.Mapped());
   for (uint64_t i = 0; i < count; ++i) {
@@ -133,10 +148,8 @@ ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
     image.Mapped().ReadAt(span.RecordRva(entry_size, i), b, entry_size);
     const uint32_t begin = LoadU32(b);
     const uint32_t unwind = arm ? LoadU32(b + 4) : LoadU32(b + 8);
-    const Cells cells =
-        arm ? ArmCells(image, unwind, machine == kMachineArm64 ? kArm64Layout : kArmNtLayout,
-                       failures)
-            : X64Cells(image, begin, LoadU32(b + 4), unwind, failures);
+    const Cells cells = arm ? ArmCells(image, unwind, ArmLayoutOf(machine), failures)
+                            : X64Cells(image, begin, LoadU32(b + 4), unwind, failures);
     const std::u16string where = image.Map().DescribeLocation(begin);
     const HexText begin_text = Hex8Text(begin), unwind_text = Hex8Text(unwind);
     if (!failures.Emit(
@@ -149,6 +162,25 @@ ListingResult ListExceptions(ImageContext& image, RowSink& sink) {
   }
   result.failed_translations = failures.Total();
   return result;
+}
+
+std::optional<ExceptionFunction> ExceptionFunctionAt(ImageContext& image, uint64_t row) {
+  FailureCount failures;
+  const DirectorySpan span = FindDirectorySpan(image, kDirectoryException, failures);
+  const uint16_t machine = image.Nt().FileHeader().Machine;
+  const bool arm = IsArmMachine(machine);
+  const uint32_t entry_size = arm ? 8 : 12;
+  if (!span.present || row >= span.Records(entry_size, image.Mapped())) return std::nullopt;
+  uint8_t b[12] = {};
+  image.Mapped().ReadAt(span.RecordRva(entry_size, row), b, entry_size);
+  const uint32_t begin = LoadU32(b);
+  if (!arm) {
+    const uint32_t end = LoadU32(b + 4);
+    return ExceptionFunction{begin, end > begin ? end - begin : 0};
+  }
+  const uint32_t unwind = LoadU32(b + 4);
+  const uint32_t head = (unwind & 3) == 0 ? ReadU32At(image, unwind, failures) : 0;
+  return ExceptionFunction{begin, ArmFunctionLength(unwind, head, ArmLayoutOf(machine))};
 }
 
 }  // namespace orv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "image/image_context.h"
 #include "listings/row_sink.h"
@@ -26,5 +28,13 @@ extern const std::array<ColumnSpec, 9> kExceptionColumns;
 ListingResult ListExceptions(ImageContext& image, RowSink& sink);
 inline constexpr TableFacts kExceptionTable =
     RowsTable("exceptions", kExceptionColumns, ListExceptions, kDirectoryException);
+
+// The function that row `row` describes: BeginAddress and its length in bytes (EndAddress
+// less BeginAddress, or an ARM entry's FunctionLength); nothing past the rows.
+struct ExceptionFunction {
+  uint32_t begin;
+  uint32_t length;
+};
+std::optional<ExceptionFunction> ExceptionFunctionAt(ImageContext& image, uint64_t row);
 
 }  // namespace orv

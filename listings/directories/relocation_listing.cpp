@@ -123,6 +123,20 @@ std::u16string RelocationTypeName(uint32_t type, uint16_t machine) {
   return Decimal(type);
 }
 
+uint32_t RelocationSlotWidth(uint32_t type) {
+  switch (type) {
+    case 1:
+    case 2:
+      return 2;
+    case 3:
+      return 4;
+    case 10:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 ListingResult ListRelocationBlocks(ImageContext& image, RowSink& sink) {
   return WalkBlocks(image, [&](const Block& block, FailureCount& failures, ListingResult& result) {
     const std::u16string where = image.Map().DescribeLocation(block.page),

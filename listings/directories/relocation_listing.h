@@ -42,4 +42,9 @@ void ForEachRelocation(ImageContext& image,
 // them a meaning; otherwise the number in decimal.
 std::u16string RelocationTypeName(uint32_t type, uint16_t machine);
 
+// How many bytes a relocation of type `type` patches at its RVA: 2 for HIGH and LOW, 4 for
+// HIGHLOW, 8 for DIR64; 0 for ABSOLUTE (padding) and the types that patch instruction
+// pairs or lean on the next entry.
+uint32_t RelocationSlotWidth(uint32_t type);
+
 }  // namespace orv

@@ -5,7 +5,14 @@
 #include "image/layout.h"
 #include "image/text.h"
 #include "listings/cell_table.h"
+#include "listings/directories/debug_listing.h"
+#include "listings/directories/directory_span.h"
+#include "listings/directories/exception_listing.h"
+#include "listings/directories/relocation_listing.h"
 #include "listings/fingerprints/entropy_listing.h"
+#include "listings/header_listing.h"
+#include "listings/symbol_listing.h"
+#include "listings/thunk_listing.h"
 
 namespace orv {
 
@@ -55,7 +62,60 @@ std::optional<Descriptor> ReadImportDescriptor(ImageContext& image, uint64_t row
   return d;
 }
 
+size_t ThunkWidth(ImageContext& image) {
+  return image.Format() == ImageFormat::kPe32Plus ? 8 : 4;
+}
+
+// The thunk array at `start`: up to the zero thunk, which ends the array, or the end of the
+// file; as long as a window lists, at most.
+std::optional<ByteTarget> ThunkArrayAt(ImageContext& image, uint64_t start, std::u16string name) {
+  const size_t width = ThunkWidth(image);
+  uint64_t count = 0;
+  uint8_t thunk[8];
+  while (count < kMaxWindowRows) {
+    const size_t got = image.File().ReadAt(start + count * width, thunk, width);
+    ++count;
+    if (got < width || std::all_of(thunk, thunk + width, [](uint8_t b) { return b == 0; })) break;
+  }
+  return InFile(image, start, count * width, std::move(name));
+}
+
+struct DelayDescriptor {
+  IMAGE_DELAY_IMPORT_DESCRIPTOR fields;
+  uint32_t rva;
+  Addressing addressing;
+  std::u16string dll;
+};
+
+// As the delay-load listing reads them: each by its own RVA where the loader maps it, the
+// rows ending at the first all-zero descriptor.
+std::optional<DelayDescriptor> ReadDelayDescriptor(ImageContext& image, uint64_t row) {
+  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryDelayImport);
+  if (!entry) return std::nullopt;
+  uint8_t bytes[kDelayImportDescriptorSize] = {};
+  DelayDescriptor d{};
+  for (uint64_t i = 0; i <= row; ++i) {
+    const uint64_t rva = entry->VirtualAddress + uint64_t{kDelayImportDescriptorSize} * i;
+    if (rva > UINT32_MAX) return std::nullopt;
+    d.rva = static_cast<uint32_t>(rva);
+    if (!ReadDescriptorBytes(image, d.rva, bytes, sizeof bytes)) return std::nullopt;
+  }
+  d.fields = ParseDelayImportDescriptor(bytes);
+  d.addressing =
+      (d.fields.Attributes & kDelayAttributeRva) != 0 ? Addressing::kRva : Addressing::kVa;
+  const Translated<uint32_t> name = AddressToRva(image.Map(), d.addressing, d.fields.DllNameRVA);
+  char16_t buffer[kMaxNarrowString];
+  if (name.found) d.dll = std::u16string(ReadNarrowStringAt(image.Mapped(), name.value, buffer));
+  return d;
+}
+
 }  // namespace
+
+std::u16string ResourceDataName(const ResourceEntry& entry) {
+  std::u16string name = u"资源 " + ResourceKeyText(*entry.keys[0], 0);
+  if (entry.keys[1] != nullptr) name += u'/' + ResourcePathText(entry);
+  return name;
+}
 
 std::optional<ByteTarget> SectionBytes(ImageContext& image, uint64_t row) {
   const SectionTablePlace place = SectionTableOf(image.Dos(), image.Nt());
@@ -82,18 +142,7 @@ std::optional<ByteTarget> ImportThunkArrayBytes(ImageContext& image, uint64_t ro
       d->fields.OriginalFirstThunk != 0 ? d->fields.OriginalFirstThunk : d->fields.FirstThunk;
   const Translated<uint32_t> start = image.Map().RvaToOffset(names);
   if (names == 0 || !start.found) return std::nullopt;
-  const size_t width = image.Format() == ImageFormat::kPe32Plus ? 8 : 4;
-  // Up to the zero thunk, which ends the array, or the end of the file; as long as a window
-  // lists, at most.
-  uint64_t count = 0;
-  uint8_t thunk[8];
-  while (count < kMaxWindowRows) {
-    const uint64_t at = start.value + count * width;
-    const size_t got = image.File().ReadAt(at, thunk, width);
-    ++count;
-    if (got < width || std::all_of(thunk, thunk + width, [](uint8_t b) { return b == 0; })) break;
-  }
-  return InFile(image, start.value, count * width, u"thunk 数组 " + d->dll);
+  return ThunkArrayAt(image, start.value, u"thunk 数组 " + d->dll);
 }
 
 std::optional<ByteTarget> ExportAddressBytes(ImageContext& image, uint64_t row) {
@@ -107,6 +156,91 @@ std::optional<ByteTarget> ExportAddressBytes(ImageContext& image, uint64_t row) 
   if (!functions.found) return std::nullopt;
   return InFile(image, functions.value + 4 * row, 4,
                 u"导出地址表项 序号 " + Hex4(static_cast<uint32_t>(e.Base + row)));
+}
+
+std::optional<ByteTarget> DirectoryBytes(ImageContext& image, int index) {
+  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(index);
+  if (!entry || index < 0 || index >= kDataDirectoryCount) return std::nullopt;
+  // The certificate table's address is a file offset.
+  if (index == kDirectorySecurity)
+    return InFile(image, entry->VirtualAddress, entry->Size, u"证书表");
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(entry->VirtualAddress);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, entry->Size, kDirectoryNames[static_cast<size_t>(index)]);
+}
+
+std::optional<ByteTarget> DelayImportDescriptorBytes(ImageContext& image, uint64_t row) {
+  const std::optional<DelayDescriptor> d = ReadDelayDescriptor(image, row);
+  if (!d) return std::nullopt;
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(d->rva);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, kDelayImportDescriptorSize, u"延迟导入描述符 " + d->dll);
+}
+
+std::optional<ByteTarget> DelayImportNameTableBytes(ImageContext& image, uint64_t row) {
+  const std::optional<DelayDescriptor> d = ReadDelayDescriptor(image, row);
+  if (!d || d->fields.ImportNameTableRVA == 0) return std::nullopt;
+  const Translated<uint32_t> start =
+      AddressToOffset(image.Map(), d->addressing, d->fields.ImportNameTableRVA);
+  if (!start.found) return std::nullopt;
+  return ThunkArrayAt(image, start.value, u"thunk 数组 " + d->dll);
+}
+
+std::optional<ByteTarget> ThunkBytes(ImageContext& image, uint32_t rva, std::u16string name) {
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(rva);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, ThunkWidth(image), std::move(name));
+}
+
+std::optional<ByteTarget> DebugDataBytes(ImageContext& image, uint64_t row) {
+  FailureCount failures;
+  const DirectorySpan span = FindDirectorySpan(image, kDirectoryDebug, failures);
+  if (!span.present || row >= span.Records(kDebugDirectoryEntrySize, image.Mapped()))
+    return std::nullopt;
+  uint8_t b[kDebugDirectoryEntrySize] = {};
+  image.Mapped().ReadAt(span.RecordRva(kDebugDirectoryEntrySize, row), b, sizeof b);
+  const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), pointer = LoadU32(b + 24);
+  if (pointer == 0) return std::nullopt;
+  return InFile(image, pointer, size, u"调试数据 " + DebugTypeName(type));
+}
+
+std::optional<ByteTarget> ExceptionFunctionBytes(ImageContext& image, uint64_t row) {
+  const std::optional<ExceptionFunction> function = ExceptionFunctionAt(image, row);
+  if (!function) return std::nullopt;
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(function->begin);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, function->length, u"函数 " + Hex8(function->begin));
+}
+
+std::optional<ByteTarget> RelocationTargetBytes(ImageContext& image, uint64_t row) {
+  uint64_t at = 0;
+  uint32_t type = 0, rva = 0;
+  bool found = false;
+  ForEachRelocation(image, [&](uint32_t entry_type, uint32_t entry_rva) {
+    if (at++ < row) return true;
+    type = entry_type;
+    rva = entry_rva;
+    found = true;
+    return false;
+  });
+  const uint32_t width = RelocationSlotWidth(type);
+  if (!found || width == 0) return std::nullopt;
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(rva);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, width, u"重定位目标 " + Hex8(rva));
+}
+
+std::optional<ByteTarget> SymbolTableBytes(ImageContext& image) {
+  const IMAGE_FILE_HEADER& header = image.Nt().FileHeader();
+  if (header.PointerToSymbolTable == 0) return std::nullopt;
+  return InFile(image, header.PointerToSymbolTable,
+                uint64_t{kSymbolRecordSize} * header.NumberOfSymbols, u"COFF 符号表");
+}
+
+std::optional<ByteTarget> ResourceDataBytes(ImageContext& image, const ResourceEntry& entry) {
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(entry.data_rva);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, entry.size, ResourceDataName(entry));
 }
 
 }  // namespace orv

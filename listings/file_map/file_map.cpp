@@ -9,6 +9,7 @@
 #include "image/messages.h"
 #include "listings/directories/debug_listing.h"
 #include "listings/directories/directory_span.h"
+#include "listings/file_map/byte_targets.h"
 #include "listings/fingerprints/entropy_listing.h"
 #include "listings/fingerprints/overlay_listing.h"
 #include "listings/fingerprints/rich_header_listing.h"
@@ -134,9 +135,7 @@ class ResourceRanges final : public ResourceVisitor {
     if (!ranges_.TakeEntry(notices_)) return false;
     const Translated<uint32_t> offset = image_.Map().RvaToOffset(entry.data_rva);
     if (!offset.found) return true;
-    std::u16string what = u"资源 " + ResourceKeyText(*entry.keys[0], 0);
-    if (entry.keys[1] != nullptr) what += u'/' + ResourcePathText(entry);
-    ranges_.Add(offset.value, entry.size, std::move(what), entry.data_rva);
+    ranges_.Add(offset.value, entry.size, ResourceDataName(entry), entry.data_rva);
     return true;
   }
 

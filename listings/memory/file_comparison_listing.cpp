@@ -47,19 +47,7 @@ struct Slot {
 };
 
 uint8_t WidthOf(uint8_t type, uint32_t pointer) {
-  switch (type) {
-    case kHigh:
-    case kLow:
-      return 2;
-    case kHighLow:
-      return 4;
-    case kDir64:
-      return 8;
-    case kImageBaseField:
-      return static_cast<uint8_t>(pointer);
-    default:
-      return 0;
-  }
+  return static_cast<uint8_t>(type == kImageBaseField ? pointer : RelocationSlotWidth(type));
 }
 
 uint64_t LoadBytes(const uint8_t* bytes, size_t width) {

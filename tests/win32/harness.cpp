@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "ui/list_view.h"
+
 namespace wintest {
 namespace {
 
@@ -259,14 +261,33 @@ void Command(HWND window, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
 }
 
-void ClickListRow(HWND dialog, int list_id, int row) {
+namespace {
+
+void NotifyListClick(HWND dialog, int list_id, int row, UINT code) {
   NMITEMACTIVATE click{};
   click.hdr.hwndFrom = GetDlgItem(dialog, list_id);
   click.hdr.idFrom = static_cast<UINT_PTR>(list_id);
-  click.hdr.code = NM_CLICK;
+  click.hdr.code = code;
   click.iItem = row;
   click.iSubItem = 0;
   SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(list_id), reinterpret_cast<LPARAM>(&click));
+}
+
+}  // namespace
+
+void ClickListRow(HWND dialog, int list_id, int row) {
+  NotifyListClick(dialog, list_id, row, static_cast<UINT>(NM_CLICK));
+}
+
+void DoubleClickListRow(HWND dialog, int list_id, int row) {
+  NotifyListClick(dialog, list_id, row, static_cast<UINT>(NM_DBLCLK));
+}
+
+void FocusListRow(HWND list, int row) {
+  LVITEMW state{};
+  state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+  state.state = LVIS_FOCUSED | LVIS_SELECTED;
+  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
 }
 
 void ClickColumnHeader(HWND list, int column) {
@@ -297,6 +318,46 @@ POINT CellPoint(HWND list, int row, int column) {
   POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
   ClientToScreen(list, &point);
   return point;
+}
+
+namespace {
+
+// A window of this thread with a tool on the list.
+struct TipSearch {
+  HWND list;
+  HWND tip;
+};
+
+BOOL CALLBACK MatchTip(HWND window, LPARAM data) {
+  auto& search = *reinterpret_cast<TipSearch*>(data);
+  if (ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)) &&
+      tool.hwnd == search.list) {
+    search.tip = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND TipOf(HWND list) {
+  TipSearch search = {list, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchTip, reinterpret_cast<LPARAM>(&search));
+  return search.tip;
+}
+
+std::wstring TipAt(HWND list, int row, int column) {
+  POINT point = CellPoint(list, row, column);
+  ScreenToClient(list, &point);
+  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+  NMTTDISPINFOW info{};
+  info.hdr.hwndFrom = TipOf(list);
+  info.hdr.code = TTN_GETDISPINFOW;
+  SendMessageW(list, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+  return info.lpszText != nullptr ? info.lpszText : L"(none)";
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
@@ -386,6 +447,68 @@ void PressWithControl(HWND window, WORD key) {
   SendMessageW(window, WM_KEYUP, key, 0xC0000001);
   keys[VK_CONTROL] = control;
   SetKeyboardState(keys);
+}
+
+void PressInDialog(HWND dialog, HWND control, WORD key) {
+  SetFocus(control);
+  MSG message{};
+  message.hwnd = control;
+  message.message = WM_KEYDOWN;
+  message.wParam = key;
+  message.lParam = 1;
+  message.time = GetMessageTime();
+  if (!IsDialogMessageW(dialog, &message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  // The character that a key that reached the control makes, as the loop would take it.
+  MSG character;
+  while (PeekMessageW(&character, control, WM_CHAR, WM_CHAR, PM_REMOVE)) {
+    DispatchMessageW(&character);
+  }
+}
+
+bool IsOpen(HWND dialog) {
+  // EndDialog enables the owner again at once; the window itself goes only once its loop
+  // has ended, and it shows only once its loop has run dry.
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  return IsWindow(dialog) && owner != nullptr && !IsWindowEnabled(owner);
+}
+
+namespace {
+
+std::wstring menu_choice;
+std::vector<std::wstring> menu_offered;
+
+int ChooseByText(HMENU menu, HWND, POINT) {
+  menu_offered.clear();
+  int chosen = 0;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+    menu_offered.push_back(text);
+    if (!menu_choice.empty() && menu_choice == text)
+      chosen = static_cast<int>(GetMenuItemID(menu, i));
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::vector<std::wstring> ChooseFromRowMenu(HWND list, int row, const std::wstring& entry) {
+  SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  RECT item{LVIR_BOUNDS, 0, 0, 0};
+  SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  POINT at{item.left + 20, (item.top + item.bottom) / 2};
+  ClientToScreen(list, &at);
+  menu_choice = entry;
+  menu_offered.clear();
+  const auto shown = ChooseFromMenu;
+  ChooseFromMenu = ChooseByText;
+  SendMessageW(GetParent(list), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list),
+               MAKELPARAM(at.x, at.y));
+  ChooseFromMenu = shown;
+  return menu_offered;
 }
 
 }  // namespace wintest

@@ -73,6 +73,9 @@ DWORD ListExtendedStyle(HWND list);
 // What a user's actions send.
 void Command(HWND window, int id);
 void ClickListRow(HWND dialog, int list_id, int row);
+void DoubleClickListRow(HWND dialog, int list_id, int row);
+// Gives row `row` of `list` the focus and the selection, as the arrow keys do.
+void FocusListRow(HWND list, int row);
 // A click of the mouse on the header of column `column` of `list`, as a user sorts.
 void ClickColumnHeader(HWND list, int column);
 // Each character of `text` typed into `edit` after what it holds.
@@ -81,6 +84,11 @@ void TypeInto(HWND edit, const std::wstring& text);
 void Press(HWND window, WORD key);
 // The screen point at the middle of cell (`row`, `column`) of a report list.
 POINT CellPoint(HWND list, int row, int column);
+// The tooltip of the cells of `list`: a window of this thread with a tool on the list.
+HWND TipOf(HWND list);
+// What the tooltip shows with the mouse over cell (`row`, `column`); empty for a cell that
+// shows whole.
+std::wstring TipAt(HWND list, int row, int column);
 
 // An image file in the temporary folder, removed again at the end of the test.
 class TempFile {
@@ -112,5 +120,17 @@ std::string Narrow(const std::wstring& text);
 std::wstring ClipboardText();
 // A key pressed on `window` (a list, say) with Ctrl held down, as a user's Ctrl+key.
 void PressWithControl(HWND window, WORD key);
+// A key pressed with the focus on `control` of `dialog`, through the dialog manager as its
+// modal loop hands it on: Escape and Enter become the dialog's IDCANCEL and IDOK unless the
+// control asks for them.
+void PressInDialog(HWND dialog, HWND control, WORD key);
+// Whether the modal window `dialog` is still open, its owner disabled: EndDialog enables the
+// owner at once, and the window goes only when its loop has ended.
+bool IsOpen(HWND dialog);
+
+// A right click on row `row` of the report list `list`, choosing the entry whose text is
+// `entry` from its context menu (none when no entry has it, or for an empty `entry`);
+// returns the entries it offered, a separator as an empty text.
+std::vector<std::wstring> ChooseFromRowMenu(HWND list, int row, const std::wstring& entry);
 
 }  // namespace wintest

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "image/file_reader.h"
 #include "image/image_context.h"
 #include "image/pe_format.h"
+#include "listings/file_map/byte_targets.h"
 #include "listings/table_registry.h"
 #include "res/resource.h"
 #include "tests/support/hostile_images.h"
@@ -44,15 +46,6 @@ std::vector<std::wstring> RowOf(HWND list, const std::wstring& field) {
   return {};
 }
 
-void DoubleClickRow(HWND dialog, int list_id, int row) {
-  NMITEMACTIVATE click{};
-  click.hdr.hwndFrom = GetDlgItem(dialog, list_id);
-  click.hdr.idFrom = static_cast<UINT_PTR>(list_id);
-  click.hdr.code = NM_DBLCLK;
-  click.iItem = row;
-  SendMessageW(dialog, WM_NOTIFY, static_cast<WPARAM>(list_id), reinterpret_cast<LPARAM>(&click));
-}
-
 TEST_F(HeaderViewerTest, BothOpenEmptyWithoutAFile) {
   RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [](HWND viewer) {
     EXPECT_EQ(ListColumns(GetDlgItem(viewer, IDC_OPTIONAL_HEADER_LIST)).size(), 3u);
@@ -67,11 +60,13 @@ TEST_F(HeaderViewerTest, BothOpenEmptyWithoutAFile) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// The optional header's fields in both layouts, and one directory row per entry.
+// The optional header's fields in both layouts, every meaning whole (every
+// DllCharacteristics flag set, the longest), and one directory row per entry.
 TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirectories) {
   for (bool plus : {false, true}) {
     PeBuilder image = plus ? PeBuilder::Pe32Plus() : PeBuilder();
     image.SetNtU16(orv::test::kNtSubsystem, 2);
+    image.SetNtU16(orv::test::kNtSubsystem + 2, 0xFFE0);  // DllCharacteristics
     image.AddSection(".text", 0x100, 0x1000, 0x200, 0x400);
     image.SetDirectory(1, 0x1010, 0x28);
     OpenImage(image.Bytes());
@@ -83,6 +78,8 @@ TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirect
       EXPECT_EQ(RowOf(fields, L"Subsystem")[2], L"WINDOWS_GUI");
       EXPECT_EQ(RowOf(fields, L"ImageBase")[1], plus ? L"0000000140000000" : L"00400000");
       EXPECT_EQ(RowOf(fields, L"BaseOfData").empty(), plus) << "PE32+ has no BaseOfData";
+      EXPECT_NE(RowOf(fields, L"DllCharacteristics")[2].find(L"GUARD_CF"), std::wstring::npos);
+      EXPECT_TRUE(CellsReadableWhole(fields));
       HWND directories = GetDlgItem(viewer, IDC_DIRECTORY_LIST);
       EXPECT_EQ(ListRowCount(directories), 16);
       EXPECT_EQ(ListRows(directories)[1],
@@ -94,29 +91,66 @@ TEST_F(HeaderViewerTest, OptionalHeaderShowsEveryFieldOfEitherLayoutAndTheDirect
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
-// Row 0 opens the export viewer and row 1 the import viewer, over this window; any
-// other row nothing.
-TEST_F(HeaderViewerTest, DoubleClickOnTheExportImportOrResourceRowOpensItsViewer) {
-  OpenImage(SummaryImage());
+// A directory's row opens the window of its table over this window, on a double-click or
+// on Enter: rows 0 to 2 the export, import and resource viewers. A row without a table
+// opens its bytes in the hex view, and where the file holds none, nothing; the status line
+// says which for the focused row, and no message box ever does.
+TEST_F(HeaderViewerTest, ADirectoryRowOpensItsViewerOrItsBytesAndSaysWhich) {
+  PeBuilder image;
+  image.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  image.SetDirectory(orv::kDirectoryIat, 0x1010, 0x20);
+  image.Resize(0x600);
+  const std::wstring path = OpenImage(image.Bytes());
+  orv::MemoryReader reader(image.Bytes());
+  orv::ImageContext context(reader);
   RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
+    HWND directories = GetDlgItem(viewer, IDC_DIRECTORY_LIST);
     const struct {
       int row;
       const wchar_t* caption;
     } cases[] = {{0, L"输出表查看器"}, {1, L"输入表查看器"}, {2, L"资源查看器"}};
     for (const auto& c : cases) {
-      bool seen = false;
-      ExpectDialog([&](HWND child) {
-        seen = true;
-        EXPECT_EQ(WindowText(child), c.caption);
-        EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
-      });
-      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, c.row);
-      EXPECT_TRUE(seen) << c.row;
+      for (bool enter : {false, true}) {
+        bool seen = false;
+        ExpectDialog([&](HWND child) {
+          seen = true;
+          EXPECT_EQ(WindowText(child), TitleOf(c.caption, path));
+          EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
+        });
+        if (enter) {
+          FocusListRow(directories, c.row);
+          PressInDialog(viewer, directories, VK_RETURN);
+        } else {
+          DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, c.row);
+        }
+        EXPECT_TRUE(seen) << c.row << (enter ? " Enter" : " double-click");
+      }
     }
-    // The architecture entry (版权), which no table lists, opens nothing.
-    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, 7);
-    DoubleClickRow(viewer, IDC_DIRECTORY_LIST, -1);
+    const struct {
+      int row;
+      const wchar_t* status;
+    } rows[] = {
+        {0, L"导出表：双击或按 Enter 打开输出表查看器"},
+        {6, L"调试：双击或按 Enter 打开调试目录"},
+        {7, L"版权：没有表，文件中也没有它的字节"},
+        {orv::kDirectoryIat, L"IAT：没有表；双击或按 Enter 在十六进制中查看它的字节"},
+    };
+    for (const auto& r : rows) {
+      FocusListRow(directories, r.row);
+      EXPECT_EQ(ItemText(viewer, IDC_DIRECTORY_STATUS), r.status) << r.row;
+    }
+    // The import address table, which no table lists, opens in the hex view, from its row
+    // and from its menu; the architecture entry (版权) opens nothing and offers nothing.
+    const std::optional<orv::ByteTarget> iat = orv::DirectoryBytes(context, orv::kDirectoryIat);
+    ExpectHexViewAt(iat);
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, orv::kDirectoryIat);
+    ExpectHexViewAt(iat);
+    ChooseFromRowMenu(directories, orv::kDirectoryIat, L"在十六进制中查看(&H)");
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, 7);
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, -1);
+    EXPECT_EQ(ChooseFromRowMenu(directories, 7, L"").size(), 5u) << "the list's own entries";
   });
+  EXPECT_TRUE(MessageBoxes().empty());
 }
 
 // Every table of the registry without a window of its own opens, from its directory's
@@ -130,7 +164,7 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
       idata, 0, {{"USER32.dll", {ImportThunk::ByName(2, "MessageBoxW")}}, {"OLE32.dll", {}}},
       orv::test::DelayAddressing::kRva);
   image.Resize(0x1200);
-  OpenImage(image.Bytes());
+  const std::wstring path = OpenImage(image.Bytes());
   int tables = 0;
   for (const orv::TableEntry& table : orv::Tables()) {
     if (table.window.title == nullptr || table.window.directory == orv::kNoDirectory) continue;
@@ -150,7 +184,7 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
       ExpectDialog([&](HWND child) {
         seen = true;
         const std::u16string_view title = table.window.title;
-        EXPECT_EQ(WindowText(child), std::wstring(title.begin(), title.end()));
+        EXPECT_EQ(WindowText(child), TitleOf(std::wstring(title.begin(), title.end()), path));
         EXPECT_EQ(GetWindow(child, GW_OWNER), viewer);
         HWND list = GetDlgItem(child, IDC_TABLE_LIST);
         const std::vector<Column> columns = ListColumns(list);
@@ -162,8 +196,21 @@ TEST_F(HeaderViewerTest, ADirectoryRowOpensTheGenericWindowOfItsTable) {
         EXPECT_EQ(ListRows(list), expected);
         EXPECT_TRUE(CellsFitTheirColumns(list)) << table.names.key;
         if (tables == 1) ExpectSizedBy(child, {{IDC_TABLE_LIST, 1, 1}});
+        // A row that names bytes opens them in the hex view, on Enter as on a double-click:
+        // a debug entry's data, an exception entry's function, a relocation's slot.
+        const std::string_view key = table.names.key;
+        const std::optional<orv::ByteTarget> bytes =
+            key == "debug"         ? orv::DebugDataBytes(context, 0)
+            : key == "exceptions"  ? orv::ExceptionFunctionBytes(context, 0)
+            : key == "relocations" ? orv::RelocationTargetBytes(context, 0)
+                                   : std::nullopt;
+        if (bytes) {
+          ExpectHexViewAt(bytes);
+          FocusListRow(list, 0);
+          PressInDialog(child, list, VK_RETURN);
+        }
       });
-      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
+      DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, table.window.directory);
       EXPECT_TRUE(seen) << table.names.key;
     });
   }
@@ -193,8 +240,8 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
   other.PutU16(0x40C, 0xFFFF);
   other.PutU8(0x410, 2);
   other.PutU8(0x411, 0);
-  OpenImage(other.Bytes());
-  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [](HWND viewer) {
+  const std::wstring path = OpenImage(other.Bytes());
+  RunChild(IDC_MAIN_DETAIL_CHARACTERISTICS, [&](HWND viewer) {
     HWND list = GetDlgItem(viewer, IDC_FILE_HEADER_LIST);
     EXPECT_EQ(RowOf(list, L"Machine"), (std::vector<std::wstring>{L"Machine", L"8664", L"AMD64"}));
     EXPECT_EQ(RowOf(list, L"NumberOfSections")[1], L"0000");
@@ -202,7 +249,7 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
       bool seen = false;
       ExpectDialog([&](HWND table) {
         seen = true;
-        EXPECT_EQ(WindowText(table), L"COFF 符号表");
+        EXPECT_EQ(WindowText(table), TitleOf(L"COFF 符号表", path));
         EXPECT_EQ(GetWindow(table, GW_OWNER), viewer);
         HWND symbols = GetDlgItem(table, IDC_TABLE_LIST);
         EXPECT_EQ(ListColumns(symbols).size(), 12u);
@@ -210,12 +257,12 @@ TEST_F(HeaderViewerTest, FileHeaderShowsTheFieldsAndFlagsOfTheFileOpenNow) {
                   (Rows{{L"0", L"符号", L"_main", L"00001234", L"-1", L"IMAGE_SYM_ABSOLUTE",
                          L"0000", L"NULL", L"02", L"EXTERNAL", L"0", L""}}));
       });
-      DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, row);
+      DoubleClickListRow(viewer, IDC_FILE_HEADER_LIST, row);
       EXPECT_TRUE(seen) << row;
     }
     // Another field's row opens nothing.
-    DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, 0);
-    DoubleClickRow(viewer, IDC_FILE_HEADER_LIST, -1);
+    DoubleClickListRow(viewer, IDC_FILE_HEADER_LIST, 0);
+    DoubleClickListRow(viewer, IDC_FILE_HEADER_LIST, -1);
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }
@@ -272,7 +319,7 @@ TEST_F(HeaderViewerTest, HostileDebugDirectoryAndCertificateFillTheirWindows) {
         seen = true;
         check(GetDlgItem(table, IDC_TABLE_LIST));
       });
-      DoubleClickRow(viewer, IDC_DIRECTORY_LIST, directory);
+      DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, directory);
       EXPECT_TRUE(seen) << directory;
     });
   };

@@ -19,9 +19,9 @@
 #include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/list_view.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
-#include "viewers/hex_viewer.h"
 
 namespace wintest {
 namespace {
@@ -87,11 +87,11 @@ TEST_F(HexViewerTest, GoesToEveryKindOfAddressAndNamesTheStructureThatHoldsTheCa
   });
   EXPECT_TRUE(MessageBoxes().empty());
   const PeBuilder image = Image();
-  OpenImage(image.Bytes());
+  const std::wstring path = OpenImage(image.Bytes());
   const std::wstring saved = OwnFolder() + L"选中.bin";
   RunChild(IDC_MAIN_HEX_VIEW, [&](HWND viewer) {
     HWND view = GetDlgItem(viewer, IDC_HEX_VIEW);
-    EXPECT_EQ(WindowText(viewer), L"十六进制");
+    EXPECT_EQ(WindowText(viewer), TitleOf(L"十六进制", path));
     EXPECT_EQ(GetFocus(), view);
     EXPECT_EQ(ItemText(viewer, IDC_HEX_STATUS),
               L"偏移 00000000  RVA 00000000  VA 10000000  IMAGE_DOS_HEADER  起始 00000000  大小 "
@@ -151,43 +151,65 @@ TEST_F(HexViewerTest, GoesToEveryKindOfAddressAndNamesTheStructureThatHoldsTheCa
   EXPECT_EQ(MessageBoxes().size(), 3u);
 }
 
-// Opened from a row, the window selects that row's structure and names it; a file of 4 GiB
-// opens at its end, scrolls and jumps through it as any other.
-TEST_F(HexViewerTest, OpensAtTheRowsOfOtherTablesAndGoesThroughAFileOf4GiB) {
+// Opened from a row of another window, by a double-click, Enter or the row's menu, the
+// window selects that row's structure and names it: a section's raw data (whose menu also
+// offers its strings), a library's descriptor and thunk array and a function's thunk, an
+// export's entry of the address table. A file of 4 GiB opens at its end, scrolls and jumps
+// through it as any other.
+TEST_F(HexViewerTest, OpensAtTheRowsOfOtherWindowsAndGoesThroughAFileOf4GiB) {
   const PeBuilder image = Image();
-  OpenImage(image.Bytes());
+  const std::wstring path = OpenImage(image.Bytes());
   orv::MemoryReader reader(image.Bytes());
   orv::ImageContext context(reader);
-  const struct {
-    const char* row;
-    std::optional<orv::ByteTarget> target;
-    const wchar_t* selection;
-    int top;
-  } rows[] = {
-      {"section 1", orv::SectionBytes(context, 1),
-       L"区段 .idata  起始 00000600  大小 00000400 (1024 字节)", 0x60},
-      {"import 0", orv::ImportDescriptorBytes(context, 0),
-       L"导入描述符 KERNEL32.dll  起始 00000600  大小 00000014 (20 字节)", 0x60},
-      {"export 1", orv::ExportAddressBytes(context, 1),
-       L"导出地址表项 序号 0002  起始 00000834  大小 00000004 (4 字节)", 0x83},
-  };
-  for (const auto& r : rows) {
-    ASSERT_TRUE(r.target) << r.row;
-    ExpectDialog([&](HWND viewer) {
-      EXPECT_EQ(ItemText(viewer, IDC_HEX_SELECTION), r.selection) << r.row;
-      EXPECT_EQ(TopLine(viewer), r.top) << r.row;
-      // Once the selection moves, it is no longer the row's structure.
-      Press(GetDlgItem(viewer, IDC_HEX_VIEW), VK_RIGHT);
-      EXPECT_EQ(ItemText(viewer, IDC_HEX_SELECTION).substr(0, 2), L"选中") << r.row;
-    });
-    OpenHexViewer(main_, r.target->offset, r.target->length, r.target->name);
-  }
+  RunChild(IDC_MAIN_SECTIONS, [&](HWND sections) {
+    HWND list = GetDlgItem(sections, IDC_SECTION_LIST);
+    const std::optional<orv::ByteTarget> data = orv::SectionBytes(context, 1);
+    ExpectHexViewAt(data);
+    DoubleClickListRow(sections, IDC_SECTION_LIST, 1);
+    ExpectHexViewAt(data);
+    FocusListRow(list, 1);
+    PressInDialog(sections, list, VK_RETURN);
+    EXPECT_TRUE(IsOpen(sections)) << "Enter opens the row, not closes the window";
+    ExpectHexViewAt(data);
+    EXPECT_EQ(ChooseFromRowMenu(list, 1, L"在十六进制中查看(&H)"),
+              (std::vector<std::wstring>{L"复制单元格(&C)", L"复制行(&R)", L"全选(&A)", L"",
+                                         L"另存为(&S)...", L"", L"在十六进制中查看(&H)",
+                                         L"查看字符串(&T)"}));
+    ExpectDialog(
+        [&](HWND strings) { EXPECT_EQ(WindowText(strings), TitleOf(L"字符串 .idata", path)); });
+    ChooseFromRowMenu(list, 1, L"查看字符串(&T)");
+  });
+  RunChild(IDC_MAIN_IMPORTS, [&](HWND imports) {
+    HWND upper = GetDlgItem(imports, IDC_IMPORT_UPPER_LIST);
+    HWND lower = GetDlgItem(imports, IDC_IMPORT_LOWER_LIST);
+    ExpectHexViewAt(orv::ImportDescriptorBytes(context, 0));
+    DoubleClickListRow(imports, IDC_IMPORT_UPPER_LIST, 0);
+    const std::optional<orv::ByteTarget> thunks = orv::ImportThunkArrayBytes(context, 0);
+    ExpectHexViewAt(thunks);
+    ChooseFromRowMenu(upper, 0, L"在十六进制中查看 thunk 数组(&T)");
+    // A function's row, after the click that lists them: its thunk.
+    ClickListRow(imports, IDC_IMPORT_UPPER_LIST, 0);
+    ASSERT_EQ(ListCell(lower, 0, 4), L"ExitProcess");
+    ASSERT_TRUE(thunks);
+    ExpectHexViewAt(orv::ByteTarget{thunks->offset, 4, u"thunk ExitProcess"});
+    FocusListRow(lower, 0);
+    PressInDialog(imports, lower, VK_RETURN);
+  });
+  RunChild(IDC_MAIN_EXPORTS, [&](HWND exports) {
+    // Sorted the other way, the first row shown is the second entry.
+    HWND list = GetDlgItem(exports, IDC_EXPORT_LIST);
+    ClickColumnHeader(list, 0);
+    ClickColumnHeader(list, 0);
+    ExpectHexViewAt(orv::ExportAddressBytes(context, 1));
+    DoubleClickListRow(exports, IDC_EXPORT_LIST, 0);
+  });
+  EXPECT_TRUE(MessageBoxes().empty());
 
   // The image followed by zeros up to 4 GiB, which the file system keeps sparse.
-  const std::wstring path = OwnFolder() + L"large.bin";
-  files_.push_back(std::make_unique<TempFile>(path, image.Bytes()));
+  const std::wstring large = OwnFolder() + L"large.bin";
+  files_.push_back(std::make_unique<TempFile>(large, image.Bytes()));
   {
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    UniqueHandle file(CreateFileW(large.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file.Valid());
     LARGE_INTEGER end;
@@ -195,7 +217,7 @@ TEST_F(HexViewerTest, OpensAtTheRowsOfOtherTablesAndGoesThroughAFileOf4GiB) {
     ASSERT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(file.Get()));
   }
-  OpenThroughDialog(path);
+  OpenThroughDialog(large);
   RunChild(IDC_MAIN_HEX_VIEW, [&](HWND viewer) {
     HWND view = GetDlgItem(viewer, IDC_HEX_VIEW);
     Press(view, VK_END, false, true);

@@ -59,44 +59,6 @@ Cells ColumnOf(HWND list, int column) {
   return cells;
 }
 
-// The tooltip of the cells of `list`: a window of this thread with a tool on the list.
-struct TipSearch {
-  HWND list;
-  HWND tip;
-};
-
-BOOL CALLBACK MatchTip(HWND window, LPARAM data) {
-  auto& search = *reinterpret_cast<TipSearch*>(data);
-  if (ClassName(window) != TOOLTIPS_CLASSW) return TRUE;
-  TOOLINFOW tool{};
-  tool.cbSize = TTTOOLINFOW_V2_SIZE;
-  if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool)) &&
-      tool.hwnd == search.list) {
-    search.tip = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND TipOf(HWND list) {
-  TipSearch search = {list, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), MatchTip, reinterpret_cast<LPARAM>(&search));
-  return search.tip;
-}
-
-// What the tooltip shows with the mouse over cell (`row`, `column`); empty for a cell that
-// shows whole.
-std::wstring TipAt(HWND list, int row, int column) {
-  POINT point = CellPoint(list, row, column);
-  ScreenToClient(list, &point);
-  SendMessageW(list, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
-  NMTTDISPINFOW info{};
-  info.hdr.hwndFrom = TipOf(list);
-  info.hdr.code = TTN_GETDISPINFOW;
-  SendMessageW(list, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
-  return info.lpszText != nullptr ? info.lpszText : L"(none)";
-}
-
 // Chooses the context menu's entry `key` (its underlined letter) for the cell.
 void ChooseFromCellMenu(HWND list, int row, int column, wchar_t key) {
   // The menu's own loop takes the key from the queue once the menu is open.

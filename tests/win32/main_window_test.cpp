@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/support/pe_builder.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/program_run.h"
 #include "tests/win32/window_test.h"
+#include "ui/list_view.h"
 #include "ui/shared_state.h"
 
 namespace wintest {
@@ -74,6 +76,63 @@ TEST_F(MainWindowTest, EscapeAndEnterDoNothing) {
   ASSERT_TRUE(IsWindow(main_));
   EXPECT_EQ(WindowText(main_), title);
   EXPECT_TRUE(FileIsOpen());
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+// Every window that a button opens names the open image after its table, as
+// "TABLE — FILE", and closes on Escape as on its close box, wherever the focus is but in a
+// filter box that holds text, which Escape empties first.
+TEST_F(MainWindowTest, EveryWindowItOpensNamesTheImageAndClosesOnEscape) {
+  orv::test::PeBuilder image;
+  image.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  image.LayoutExports(0, 0x100, {"keys.dll", 0, 1, {0x1000}, {}});
+  image.Resize(0x600);
+  const std::wstring path = OpenImage(image.Bytes());
+  const struct {
+    int button;
+    const wchar_t* table;  // null: the window shows no table of the image
+    int focus;             // 0: the window itself
+  } windows[] = {
+      {IDC_MAIN_SECTIONS, L"区段表", IDC_SECTION_LIST},
+      {IDC_MAIN_IMPORTS, L"输入表查看器", IDC_IMPORT_UPPER_LIST},
+      {IDC_MAIN_EXPORTS, L"输出表查看器", IDC_EXPORT_OFFSET},
+      {IDC_MAIN_DETAIL_SUBSYSTEM, L"可选头详细信息", IDC_DIRECTORY_LIST},
+      {IDC_MAIN_DETAIL_CHARACTERISTICS, L"文件头详细信息", IDC_FILE_HEADER_LIST},
+      {IDC_MAIN_FINGERPRINTS, L"文件指纹", IDC_FINGERPRINT_ENTROPY},
+      {IDC_MAIN_RESOURCES, L"资源查看器", IDC_RESOURCE_TREE},
+      {IDC_MAIN_STRINGS, L"字符串", IDC_STRING_MIN_LENGTH},
+      {IDC_MAIN_HEX_VIEW, L"十六进制", IDC_HEX_VIEW},
+      {IDC_MAIN_ADDRESS_CALCULATOR, nullptr, IDC_CALC_VA},
+      {IDC_MAIN_TIME_STAMP, nullptr, IDC_STAMP_FIELD},
+      {IDC_MAIN_ABOUT, nullptr, 0},
+  };
+  for (const auto& w : windows) {
+    bool seen = false;
+    RunChild(w.button, [&](HWND child) {
+      seen = true;
+      if (w.table != nullptr) {
+        EXPECT_EQ(WindowText(child), TitleOf(w.table, path)) << w.button;
+      }
+      PressInDialog(child, w.focus != 0 ? GetDlgItem(child, w.focus) : child, VK_ESCAPE);
+      EXPECT_FALSE(IsOpen(child)) << w.button;
+    });
+    EXPECT_TRUE(seen) << w.button;
+  }
+  // Escape in a filter box that holds text empties it and leaves the window open; once it
+  // is empty, the next one closes the window.
+  RunChild(IDC_MAIN_SECTIONS, [&](HWND viewer) {
+    HWND box = GetDlgItem(viewer, FilterBoxId(IDC_SECTION_LIST));
+    TypeInto(box, L"xyz");
+    EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_SECTION_LIST)), 0);
+    PressInDialog(viewer, box, VK_ESCAPE);
+    EXPECT_TRUE(IsOpen(viewer));
+    EXPECT_EQ(WindowText(box), L"");
+    EXPECT_EQ(ListRowCount(GetDlgItem(viewer, IDC_SECTION_LIST)), 1);
+    PressInDialog(viewer, box, VK_ESCAPE);
+    EXPECT_FALSE(IsOpen(viewer));
+  });
+  // The main window keeps its own title, with the file's path.
+  EXPECT_EQ(WindowText(main_), L"Orvaldin - " + path);
   EXPECT_TRUE(MessageBoxes().empty());
 }
 

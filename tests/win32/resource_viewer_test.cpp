@@ -75,6 +75,18 @@ Bytes Text(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
+// The tests' version record with a copyright wider than a column grows.
+const std::u16string kLongCopyright =
+    u"Copyright © 2001-2027 The Orvaldin developers and many others; all rights reserved, "
+    u"whatever the text of the licence that ships beside this program says of it";
+
+orv::test::Block LongVersion() {
+  orv::test::Block root = orv::test::VersionInformation();
+  root.children[1].children[1].children.push_back(
+      orv::test::String(u"LegalCopyright", kLongCopyright));
+  return root;
+}
+
 const std::vector<orv::test::ResourceSpec> kResources = {
     {3, 5, 0, IconImage()},
     {3, 7, 0, IconImage(200, 100)},
@@ -83,7 +95,7 @@ const std::vector<orv::test::ResourceSpec> kResources = {
     {10, 300, 0x0409, {0xDE, 0xAD, 0xBE, 0xEF}},
     {14, 1, 0x0804, IconGroup({{7, IconImage(200, 100)}, {5, IconImage()}})},
     {14, 2, 0x0804, IconGroup({{9, IconImage()}})},
-    {16, 1, 0x0409, orv::test::Encode(orv::test::VersionInformation())},
+    {16, 1, 0x0409, orv::test::Encode(LongVersion())},
     {24, 1, 0, Text("<assembly>\n<requestedExecutionLevel level=\"asInvoker\"/>\n</assembly>")},
 };
 
@@ -184,7 +196,7 @@ std::wstring Wide(const std::u16string& text) {
 // the box with its size beside it. 保存... is enabled only while an entry is selected.
 TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
   const PeBuilder image = Image();
-  OpenImage(image.Bytes());
+  const std::wstring path = OpenImage(image.Bytes());
   orv::MemoryReader reader(image.Bytes());
   orv::ImageContext context(reader);
   orv::test::RecordingSink table;
@@ -192,7 +204,7 @@ TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
   std::vector<std::wstring> names;
   for (const auto& row : table.rows) names.push_back(Wide(row[0] + u"/" + row[1] + u"/" + row[2]));
   RunChild(IDC_MAIN_RESOURCES, [&](HWND viewer) {
-    EXPECT_EQ(WindowText(viewer), L"资源查看器");
+    EXPECT_EQ(WindowText(viewer), TitleOf(L"资源查看器", path));
     HWND tree = GetDlgItem(viewer, IDC_RESOURCE_TREE);
     HWND save = GetDlgItem(viewer, IDC_RESOURCE_SAVE);
     HWND fields = GetDlgItem(viewer, IDC_RESOURCE_FIELDS);
@@ -240,9 +252,11 @@ TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
         EXPECT_EQ(ListRows(rows), c.rows);
       }
       const auto shown = ListRows(fields);
+      EXPECT_TRUE(CellsReadableWhole(fields));
+      EXPECT_TRUE(CellsReadableWhole(rows));
       ASSERT_EQ(shown.size(), 8u);
-      const std::wstring path = c.path;
-      EXPECT_EQ(shown[2], (Texts{L"语言", path.substr(path.rfind(L'/') + 1)}));
+      const std::wstring leaf = c.path;
+      EXPECT_EQ(shown[2], (Texts{L"语言", leaf.substr(leaf.rfind(L'/') + 1)}));
       EXPECT_EQ(ItemText(viewer, IDC_RESOURCE_IMAGE_SIZE), c.size ? c.size : L"");
       const SIZE drawn = DrawnIcon(viewer);
       if (c.size == nullptr) {
@@ -265,16 +279,33 @@ TEST_F(ResourceViewerTest, TreeFieldsRowsHeadingsAndIcon) {
     SelectLeaf(tree, L"RCDATA/300/0409 en-US");
     EXPECT_EQ(ItemText(viewer, IDC_RESOURCE_TEXT), L"DE AD BE EF ");
     EXPECT_EQ(ListRows(GetDlgItem(viewer, IDC_RESOURCE_ROWS)).size(), 0u);
+    // Its data in the hex view, at the offset and size of its fields: from 十六进制, from a
+    // double-click on a field and from Enter on one.
+    const std::wstring offset = ListCell(fields, 4, 1);
+    const orv::ByteTarget data{std::stoull(offset, nullptr, 16), 4, u"资源 RCDATA/300/0409"};
+    for (int way = 0; way < 3; ++way) {
+      ExpectHexViewAt(data);
+      if (way == 0) Command(viewer, IDC_RESOURCE_HEX_VIEW);
+      if (way == 1) DoubleClickListRow(viewer, IDC_RESOURCE_FIELDS, 5);
+      if (way == 2) {
+        FocusListRow(fields, 4);
+        PressInDialog(viewer, fields, VK_RETURN);
+      }
+    }
     const auto version = [&] {
       SelectLeaf(tree, L"VERSION/1/0409 en-US");
       return ListRows(rows);
     }();
-    ASSERT_EQ(version.size(), 13u);
+    ASSERT_EQ(version.size(), 14u);
     EXPECT_EQ(version[0], (Texts{L"VS_FIXEDFILEINFO", L"FileVersion", L"2.1.4.3"}));
+    const std::wstring copyright(kLongCopyright.begin(), kLongCopyright.end());
+    EXPECT_EQ(version.back(), (Texts{L"StringFileInfo 040904E4", L"LegalCopyright", copyright}));
+    EXPECT_TRUE(CellsReadableWhole(rows));
     // A type or a name has nothing to save, and shows no entry.
     const HTREEITEM type = Next(tree, nullptr, TVGN_ROOT);
     Select(tree, type);
     EXPECT_FALSE(IsWindowEnabled(save));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(viewer, IDC_RESOURCE_HEX_VIEW)));
     EXPECT_EQ(ListRowCount(fields), 0);
     SelectLeaf(tree, L"ICON/5/0000 neutral");
     Select(tree, Next(tree, type, TVGN_CHILD));
@@ -444,20 +475,15 @@ TEST_F(ResourceViewerTest, HostileTreesOpenAndShowAnEntry) {
 
 // The 资源 row of the data directories opens the same window.
 TEST_F(ResourceViewerTest, OpensFromTheResourceDirectoryRow) {
-  OpenImage(Image().Bytes());
-  RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [](HWND viewer) {
+  const std::wstring path = OpenImage(Image().Bytes());
+  RunChild(IDC_MAIN_DETAIL_SUBSYSTEM, [&](HWND viewer) {
     bool seen = false;
     ExpectDialog([&](HWND child) {
       seen = true;
-      EXPECT_EQ(WindowText(child), L"资源查看器");
+      EXPECT_EQ(WindowText(child), TitleOf(L"资源查看器", path));
       EXPECT_EQ(Leaves(GetDlgItem(child, IDC_RESOURCE_TREE)).size(), kResources.size());
     });
-    NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = GetDlgItem(viewer, IDC_DIRECTORY_LIST);
-    click.hdr.idFrom = IDC_DIRECTORY_LIST;
-    click.hdr.code = NM_DBLCLK;
-    click.iItem = 2;
-    SendMessageW(viewer, WM_NOTIFY, IDC_DIRECTORY_LIST, reinterpret_cast<LPARAM>(&click));
+    DoubleClickListRow(viewer, IDC_DIRECTORY_LIST, 2);
     EXPECT_TRUE(seen);
   });
 }

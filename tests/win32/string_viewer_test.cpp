@@ -19,6 +19,7 @@
 #include "tests/support/recording_list.h"
 #include "tests/win32/harness.h"
 #include "tests/win32/window_test.h"
+#include "ui/list_view.h"
 #include "viewers/string_viewer.h"
 
 namespace wintest {
@@ -103,10 +104,10 @@ TEST_F(StringViewerTest, FillsInTheBackgroundScansAgainAndStopsWhenClosed) {
   EXPECT_LT(corner.x, client.right);
 
   const orv::test::PeBuilder image = StringsImage();
-  OpenImage(image.Bytes());
+  const std::wstring path = OpenImage(image.Bytes());
   orv::StringOptions options;
   RunChild(IDC_MAIN_STRINGS, [&](HWND viewer) {
-    EXPECT_EQ(WindowText(viewer), L"字符串");
+    EXPECT_EQ(WindowText(viewer), TitleOf(L"字符串", path));
     EXPECT_EQ(ItemText(viewer, IDC_STRING_MIN_LENGTH), L"4");
     WaitForScan(viewer);
     HWND list = GetDlgItem(viewer, IDC_STRING_LIST);
@@ -156,22 +157,39 @@ TEST_F(StringViewerTest, FillsInTheBackgroundScansAgainAndStopsWhenClosed) {
     ASSERT_GE(chinese, 0);
 
     // A double-click on a row opens the hex view at its bytes: six characters of two.
-    ExpectDialog([](HWND hex) {
-      EXPECT_EQ(WindowText(hex), L"十六进制");
-      EXPECT_EQ(ItemText(hex, IDC_HEX_SELECTION),
-                L"字符串  起始 00000940  大小 0000000C (12 字节)");
+    const orv::ByteTarget bytes{0x940, 12, u"字符串"};
+    ExpectDialog([&](HWND hex) {
+      EXPECT_EQ(WindowText(hex), TitleOf(L"十六进制", path));
+      EXPECT_EQ(ItemText(hex, IDC_HEX_SELECTION), SelectionOf(bytes));
     });
-    NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = list;
-    click.hdr.idFrom = IDC_STRING_LIST;
-    click.hdr.code = NM_DBLCLK;
-    click.iItem = chinese;
-    SendMessageW(viewer, WM_NOTIFY, IDC_STRING_LIST, reinterpret_cast<LPARAM>(&click));
+    DoubleClickListRow(viewer, IDC_STRING_LIST, chinese);
+
+    // The list sorts, filters and saves as every list does; Enter on the row the filter
+    // leaves, and its menu, open it as the double-click does.
+    ClickColumnHeader(list, 4);
+    ClickColumnHeader(list, 4);
+    EXPECT_EQ(ListCell(list, 0, 5), L"data strings in the second section") << "the longest";
+    TypeInto(GetDlgItem(viewer, FilterBoxId(IDC_STRING_LIST)), L"打开");
+    ASSERT_EQ(ListRowCount(list), 1);
+    ExpectHexViewAt(bytes);
+    FocusListRow(list, 0);
+    PressInDialog(viewer, list, VK_RETURN);
+    ExpectHexViewAt(bytes);
+    ChooseFromRowMenu(list, 0, L"在十六进制中查看(&H)");
+    const std::wstring saved = OwnFolder() + L"strings.csv";
+    ExpectDialog([&](HWND dialog) { ChoosePath(dialog, saved); }, AfterAction::kLeave);
+    PressWithControl(list, 'S');
+    // The headers without the sort's arrow, then the row shown.
+    std::wstring csv = L"文件偏移,RVA,位置,编码,长度,字符串\r\n";
+    const std::vector<std::wstring> row = ListRows(list)[0];
+    for (size_t i = 0; i < row.size(); ++i) csv += (i == 0 ? L"" : L",") + row[i];
+    EXPECT_EQ(ReadFileBytes(saved), "\xEF\xBB\xBF" + Narrow(csv + L"\r\n"));
+    DeleteFileW(saved.c_str());
   });
 
   // A section's strings, as its row opens them: its raw data alone.
   ExpectDialog([&](HWND viewer) {
-    EXPECT_EQ(WindowText(viewer), L"字符串 - .data");
+    EXPECT_EQ(WindowText(viewer), TitleOf(L"字符串 .data", path));
     WaitForScan(viewer);
     orv::StringOptions data;
     data.begin = 0x800;

@@ -112,32 +112,12 @@ class TargetProgram {
   HANDLE input_ = nullptr;
 };
 
-// The module menu's entry that the next menu chooses, and the entries it offered.
-std::wstring chosen_entry;
+// The entries that the module menu offered last.
 std::vector<std::wstring> offered_entries;
-
-int ChooseEntry(HMENU menu, HWND, POINT) {
-  offered_entries.clear();
-  int chosen = 0;
-  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
-    wchar_t text[64] = {};
-    GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-    offered_entries.push_back(text);
-    if (chosen_entry == text) chosen = static_cast<int>(GetMenuItemID(menu, i));
-  }
-  return chosen;
-}
 
 // A right click on row `row` of the module list, choosing `entry` from its menu.
 void ChooseFromModuleMenu(HWND manager, int row, const wchar_t* entry) {
-  HWND modules = GetDlgItem(manager, IDC_MODULE_LIST);
-  SendMessageW(modules, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-  RECT item{LVIR_BOUNDS, 0, 0, 0};
-  SendMessageW(modules, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  POINT at{item.left + 20, (item.top + item.bottom) / 2};
-  ClientToScreen(modules, &at);
-  chosen_entry = entry;
-  SendMessageW(manager, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(modules), MAKELPARAM(at.x, at.y));
+  offered_entries = ChooseFromRowMenu(GetDlgItem(manager, IDC_MODULE_LIST), row, entry);
 }
 
 int RowOfProcess(HWND list, DWORD id) {
@@ -180,12 +160,7 @@ Rows RowsOfFile(const std::vector<uint8_t>& bytes, List list) {
 
 class TaskManagerMemoryImageTest : public WindowTest {
  protected:
-  void SetUp() override {
-    WindowTest::SetUp();
-    ChooseFromMenu = ChooseEntry;
-  }
   void TearDown() override {
-    ChooseFromMenu = ChooseMenuCommand;
     CurrentProcess.Reset();
     WindowTest::TearDown();
   }
@@ -220,6 +195,9 @@ TEST_F(TaskManagerMemoryImageTest, ViewCompareAndSaveTheLibraryOfARunningProgram
           comparison_title = WindowText(window);
           comparison = ListRows(GetDlgItem(window, IDC_TABLE_LIST));
           counts = ItemText(window, IDC_COMPARISON_COUNTS);
+          // Escape closes it, as every window that a button or a row opens.
+          PressInDialog(window, GetDlgItem(window, IDC_TABLE_LIST), VK_ESCAPE);
+          EXPECT_FALSE(IsOpen(window));
         });
         ChooseFromModuleMenu(manager, row, L"与文件比较");
         // After the entries of every list, and a separator.
@@ -233,7 +211,7 @@ TEST_F(TaskManagerMemoryImageTest, ViewCompareAndSaveTheLibraryOfARunningProgram
       },
       target.Id());
 
-  EXPECT_EQ(comparison_title, L"与文件比较 - 进程 " + pid + L" - " + library);
+  EXPECT_EQ(comparison_title, L"与文件比较 — 进程 " + pid + L" 的内存映像 - " + library);
   ASSERT_GE(comparison.size(), 3u);
   const std::wstring patched = Wide(target.values.at("library_patched"));
   const std::wstring patched_rva = std::wstring(8 - patched.size(), L'0') + patched;

@@ -184,6 +184,12 @@ TEST_F(TaskManagerTest, ClickOnAProcessListsItsModulesAndOtherClicksChangeNothin
                  reinterpret_cast<LPARAM>(&selected));
     EXPECT_EQ(ListRows(modules), listed);
     EXPECT_EQ(ListRows(processes), process_rows);
+    // Enter on a row opens nothing; Escape closes the window, as every one that a button
+    // opens.
+    PressInDialog(manager, processes, VK_RETURN);
+    EXPECT_TRUE(IsOpen(manager));
+    PressInDialog(manager, processes, VK_ESCAPE);
+    EXPECT_FALSE(IsOpen(manager));
   });
   EXPECT_TRUE(MessageBoxes().empty());
 }

@@ -152,7 +152,12 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
   return path;
 }
 
-::testing::AssertionResult CellsFitTheirColumns(HWND list) {
+namespace {
+
+// Calls `cut(row, column, text, needed, width)` for each cell of `list` that its column
+// cuts, and gives its first failure.
+template <typename Cut>
+::testing::AssertionResult CheckCutCells(HWND list, Cut cut) {
   const std::vector<Column> columns = ListColumns(list);
   for (int row = 0; row < ListRowCount(list); ++row) {
     for (size_t column = 0; column < columns.size(); ++column) {
@@ -160,13 +165,59 @@ std::wstring WindowTest::PlaceFile(const std::wstring& path) {
       // The list pads a cell's text on both sides; a narrower column cuts it off with "...".
       const auto needed =
           SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())) + 12;
-      if (!text.empty() && needed > columns[column].width) {
-        return ::testing::AssertionFailure()
-               << Narrow(text) << " needs " << needed << " of " << columns[column].width;
-      }
+      if (text.empty() || needed <= columns[column].width) continue;
+      ::testing::AssertionResult result =
+          cut(row, static_cast<int>(column), text, needed, columns[column].width);
+      if (!result) return result;
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult CellsFitTheirColumns(HWND list) {
+  return CheckCutCells(list, [](int, int, const std::wstring& text, LRESULT needed, int width) {
+    return ::testing::AssertionFailure() << Narrow(text) << " needs " << needed << " of " << width;
+  });
+}
+
+::testing::AssertionResult CellsReadableWhole(HWND list) {
+  return CheckCutCells(
+      list, [list](int row, int column, const std::wstring& text, LRESULT, int width) {
+        SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+        const std::wstring tip = TipAt(list, row, column);
+        if (tip == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << Narrow(text) << " is cut at " << width
+                                             << " and its tooltip shows " << Narrow(tip);
+      });
+}
+
+std::wstring TitleOf(const std::wstring& table, const std::wstring& path) {
+  return table + L" — " + path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+std::wstring SelectionOf(const orv::ByteTarget& target) {
+  wchar_t numbers[96];
+  swprintf(numbers, 96, L"  起始 %08llX  大小 %08llX (%llu 字节)",
+           static_cast<unsigned long long>(target.offset),
+           static_cast<unsigned long long>(target.length),
+           static_cast<unsigned long long>(target.length));
+  return std::wstring(target.name.begin(), target.name.end()) + numbers;
+}
+
+void ExpectHexViewAt(const std::optional<orv::ByteTarget>& target) {
+  ASSERT_TRUE(target.has_value());
+  ExpectDialog([bytes = *target](HWND viewer) {
+    EXPECT_EQ(ItemText(viewer, IDC_HEX_SELECTION), SelectionOf(bytes));
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_POS;
+    GetScrollInfo(GetDlgItem(viewer, IDC_HEX_VIEW), SB_VERT, &bar);
+    EXPECT_EQ(static_cast<uint64_t>(bar.nPos), bytes.offset / 16) << "its first line at the top";
+    PressInDialog(viewer, GetDlgItem(viewer, IDC_HEX_VIEW), VK_ESCAPE);
+    EXPECT_FALSE(IsOpen(viewer));
+  });
 }
 
 RECT PlaceOf(HWND control) {

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/address_conversion.h"
+#include "listings/file_map/byte_targets.h"
 #include "tests/win32/harness.h"
 
 namespace wintest {
@@ -59,9 +61,21 @@ class WindowTest : public ::testing::Test {
 // The temporary folder, with its separator.
 std::wstring TempFolder();
 
+// A table window's title with the file at `path` open: "区段表 — name.exe".
+std::wstring TitleOf(const std::wstring& table, const std::wstring& path);
+
+// What the hex view's line under its status says of the structure it opened at.
+std::wstring SelectionOf(const orv::ByteTarget& target);
+// Expects the next window to be the hex view, opened at `target` with its first line at
+// the top, and closes it with Escape.
+void ExpectHexViewAt(const std::optional<orv::ByteTarget>& target);
+
 // Whether every cell of `list` shows whole: its text and the list's padding fit the width
 // of its column.
 ::testing::AssertionResult CellsFitTheirColumns(HWND list);
+// Whether every cell of `list` is readable whole: it fits its column, or, scrolled into
+// view, its tooltip shows it.
+::testing::AssertionResult CellsReadableWhole(HWND list);
 
 // A control's place on the screen.
 RECT PlaceOf(HWND control);
