@@ -34,8 +34,9 @@ constexpr size_t kShownBytes = 16;
 constexpr uint32_t kMaxDescriptors = 1u << 16;
 constexpr uint32_t kMaxThunks = 1u << 20;
 
-// The relocation types that the loader applies here, by their width.
-constexpr uint8_t kHigh = 1, kLow = 2, kHighLow = 3, kDir64 = 10;
+// HIGH, which adds the delta's high half; the widths of the others are the relocation
+// listing's.
+constexpr uint8_t kHigh = 1;
 // The header's ImageBase, which the loader sets to the base it chose.
 constexpr uint8_t kImageBaseField = 0xFF;
 
