@@ -61,7 +61,7 @@ struct HexWindow {
   HexViewContent content;
   // The structure the window was opened at, while it is still the selection.
   std::u16string name;
-  orv::ByteRange named;
+  orv::ByteRun named;
   bool read_error_shown = false;
 };
 
@@ -82,13 +82,13 @@ void ShowWhere(HWND window) {
   const uint64_t caret = content.view.Caret();
   const orv::FileMapRow* holder = shown->map.Holder(caret);
   content.highlight =
-      holder != nullptr ? orv::ByteRange{holder->start, holder->Size()} : orv::ByteRange{};
+      holder != nullptr ? orv::ByteRun{holder->start, holder->Size()} : orv::ByteRun{};
   if (content.view.FileSize() == 0) {
     SetText(window, IDC_HEX_STATUS, u"");
     SetText(window, IDC_HEX_SELECTION, u"");
   } else {
     SetText(window, IDC_HEX_STATUS, orv::CaretStatusText(shown->map, shown->image.Map(), caret));
-    const orv::ByteRange selection = content.view.Selection();
+    const orv::ByteRun selection = content.view.Selection();
     const bool named = selection.start == shown->named.start &&
                        selection.length == shown->named.length && !shown->name.empty();
     SetText(window, IDC_HEX_SELECTION, orv::SelectionText(selection, named ? shown->name : u""));
@@ -136,7 +136,7 @@ void FocusAddress(HWND window) {
 
 void Copy(HWND window) {
   if (!shown || shown->content.view.FileSize() == 0) return;
-  const orv::ByteRange selection = shown->content.view.Selection();
+  const orv::ByteRun selection = shown->content.view.Selection();
   if (selection.length > kMaxCopiedBytes) {
     MessageBoxW(window, L"选中的字节超过 1 MiB，不能复制为文本，请用“另存为...”保存",
                 ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
@@ -166,7 +166,7 @@ void SaveSelection(HWND window) {
   if (!GetSaveFileNameW(&dialog)) return;
   UniqueHandle out(
       CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  const orv::ByteRange selection = shown->content.view.Selection();
+  const orv::ByteRun selection = shown->content.view.Selection();
   bool written = out.Valid();
   if (written) {
     // A block at a time, so that a selection of any size takes the same memory.
@@ -206,7 +206,7 @@ void Open(HWND window, const Opening* opening) {
   }
   if (opening != nullptr) {
     shown->content.view.Select({opening->offset, opening->length});
-    const orv::ByteRange selection = shown->content.view.Selection();
+    const orv::ByteRun selection = shown->content.view.Selection();
     if (selection.start == opening->offset) {
       shown->name = opening->name;
       shown->named = selection;

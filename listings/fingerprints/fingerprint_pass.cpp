@@ -172,20 +172,8 @@ void Reading::Run() {
     spans.push_back({0, size});
   } else {
     if (linear_) spans = RangesBeside(authenticode_.excluded, size);
-    for (const Tally& tally : tallies_) {
-      if (tally.start < tally.end) spans.push_back({tally.start, tally.end});
-    }
-    std::sort(spans.begin(), spans.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
-    std::vector<ByteRange> merged;
-    for (const ByteRange& span : spans) {
-      if (!merged.empty() && span.start <= merged.back().end) {
-        merged.back().end = std::max(merged.back().end, span.end);
-      } else {
-        merged.push_back(span);
-      }
-    }
-    spans.swap(merged);
+    for (const Tally& tally : tallies_) spans.push_back({tally.start, tally.end});
+    spans = MergeRanges(std::move(spans));
   }
   order_.resize(tallies_.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
@@ -302,14 +290,7 @@ void Reading::FinishAuthenticode() {
   } else if (authenticode_.document_bytes <= 2 * size + kHashBudgetFloor) {
     // It goes back through the file: its ranges are read again, in its order.
     FormDigests digests(authenticode_.excluded);
-    for (const ByteRange& range : authenticode_.document) {
-      uint64_t at = range.start;
-      ReadInBlocks(file_, range.start, range.end - range.start,
-                   [&](const uint8_t* data, size_t length) {
-                     digests.Add(at, data, length);
-                     at += length;
-                   });
-    }
+    digests.AddRanges(file_, authenticode_.document);
     figures_.document = digests.Finish();
   } else {
     figures_.document_cut = true;
