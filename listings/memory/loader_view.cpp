@@ -8,13 +8,11 @@
 
 namespace orv {
 
-namespace {
-
-uint64_t RoundUp(uint64_t value, uint64_t alignment) {
-  return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
+uint64_t MappedSectionSize(uint32_t virtual_size, uint32_t raw_size, uint32_t section_alignment) {
+  const uint64_t size = virtual_size != 0 ? virtual_size : raw_size;
+  if (section_alignment == 0) return size;
+  return (size + section_alignment - 1) / section_alignment * section_alignment;
 }
-
-}  // namespace
 
 LoaderView::LoaderView(ImageContext& file) : file_(file.File()) {
   const NtHeaders& nt = file.Nt();
@@ -41,9 +39,8 @@ LoaderView::LoaderView(ImageContext& file) : file_(file.File()) {
   uint64_t first_section = size_of_image_;
   std::vector<Stretch> sections;
   while (walk.NextSectionHeader(header)) {
-    const uint64_t mapped = header.VirtualSize != 0
-                                ? RoundUp(header.VirtualSize, section_alignment)
-                                : RoundUp(header.SizeOfRawData, section_alignment);
+    const uint64_t mapped =
+        MappedSectionSize(header.VirtualSize, header.SizeOfRawData, section_alignment);
     if (mapped == 0) continue;
     first_section = std::min<uint64_t>(first_section, header.VirtualAddress);
     sections.push_back({header.VirtualAddress, header.PointerToRawData & raw_mask,
