@@ -197,11 +197,11 @@ std::optional<ByteTarget> DebugDataBytes(ImageContext& image, uint64_t row) {
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryDebug, failures);
   if (!span.present || row >= span.Records(kDebugDirectoryEntrySize, image.Mapped()))
     return std::nullopt;
-  uint8_t b[kDebugDirectoryEntrySize] = {};
-  image.Mapped().ReadAt(span.RecordRva(kDebugDirectoryEntrySize, row), b, sizeof b);
-  const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), pointer = LoadU32(b + 24);
-  if (pointer == 0) return std::nullopt;
-  return InFile(image, pointer, size, u"调试数据 " + DebugTypeName(type));
+  const DebugEntry entry =
+      ReadDebugEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, row));
+  if (entry.PointerToRawData == 0) return std::nullopt;
+  return InFile(image, entry.PointerToRawData, entry.SizeOfData,
+                u"调试数据 " + DebugTypeName(entry.Type));
 }
 
 std::optional<ByteTarget> ExceptionFunctionBytes(ImageContext& image, uint64_t row) {

@@ -16,13 +16,13 @@
 #include "listings/format_notice.h"
 #include "listings/header_listing.h"
 #include "listings/resources/resource_tree.h"
+#include "listings/symbol_listing.h"
 
 namespace orv {
 
 namespace {
 
 constexpr uint32_t kNone = UINT32_MAX;
-constexpr uint32_t kSymbolSize = 18;  // one COFF symbol record
 // The fixed part of the optional header, before its data directory array.
 constexpr uint32_t kOptionalFields32 = 96;
 constexpr uint32_t kOptionalFields64 = 112;
@@ -116,14 +116,13 @@ void AddDebugData(ImageContext& image, Ranges& ranges, uint32_t& notices) {
   // The entries as the debug table reads them, where the loader maps them.
   const uint64_t count = span.Records(kDebugDirectoryEntrySize, image.Mapped());
   for (uint64_t i = 0; i < count; ++i) {
-    uint8_t b[kDebugDirectoryEntrySize] = {};
-    image.Mapped().ReadAt(span.RecordRva(kDebugDirectoryEntrySize, i), b, sizeof b);
-    const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), rva = LoadU32(b + 20),
-                   pointer = LoadU32(b + 24);
-    if (pointer == 0 || size == 0) continue;
+    const DebugEntry entry =
+        ReadDebugEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, i));
+    if (entry.PointerToRawData == 0 || entry.SizeOfData == 0) continue;
     if (!ranges.TakeEntry(notices)) return;
-    ranges.Add(pointer, size, u"调试数据 " + DebugTypeName(type),
-               rva != 0 ? std::optional<uint32_t>(rva) : std::nullopt);
+    ranges.Add(entry.PointerToRawData, entry.SizeOfData, u"调试数据 " + DebugTypeName(entry.Type),
+               entry.AddressOfRawData != 0 ? std::optional<uint32_t>(entry.AddressOfRawData)
+                                           : std::nullopt);
   }
 }
 
@@ -148,7 +147,7 @@ class ResourceRanges final : public ResourceVisitor {
 void AddSymbols(ImageContext& image, Ranges& ranges) {
   const IMAGE_FILE_HEADER& header = image.Nt().FileHeader();
   if (header.PointerToSymbolTable == 0 || header.NumberOfSymbols == 0) return;
-  const uint64_t symbols = uint64_t{kSymbolSize} * header.NumberOfSymbols;
+  const uint64_t symbols = uint64_t{kSymbolRecordSize} * header.NumberOfSymbols;
   ranges.Add(header.PointerToSymbolTable, symbols, u"COFF 符号表");
   // The string table follows the symbols, its length (itself included) first.
   const uint64_t strings = header.PointerToSymbolTable + symbols;
