@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/win32_output_file.h"
 #include "image/block_read.h"
 #include "image/hex_lines.h"
 #include "image/image_context.h"
@@ -147,11 +148,6 @@ void Copy(HWND window) {
   CopyTextToClipboard(window, ToWide(orv::HexBytes(bytes.data(), bytes.size(), u' ')));
 }
 
-bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
-  DWORD written = 0;
-  return WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
-}
-
 void SaveSelection(HWND window) {
   if (!shown || shown->content.view.FileSize() == 0) return;
   wchar_t path[MAX_PATH] = L"";
@@ -164,20 +160,22 @@ void SaveSelection(HWND window) {
   dialog.lpstrDefExt = L"bin";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
-  UniqueHandle out(
-      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   const orv::ByteRun selection = shown->content.view.Selection();
-  bool written = out.Valid();
-  if (written) {
+  // The bytes go to a file beside the chosen one, which takes its name once they are all
+  // written: a save that fails leaves no half file, and the file it would replace as it was.
+  Win32OutputFile out;
+  orv::FileError error;
+  if (out.Create(path, error)) {
     // A block at a time, so that a selection of any size takes the same memory.
     orv::ReadInBlocks(shown->file, selection.start, selection.length,
                       [&](const uint8_t* data, size_t size) {
-                        written = written && WriteAll(out.Get(), data, size);
+                        if (!error.Failed()) out.Write(data, size, error);
                       });
+    if (!error.Failed()) out.Commit(error);
   }
-  out.Reset();
-  if (!written) {
-    MessageBoxW(MainWindow, L"无法写入选定的文件！", ToWide(orv::kNoticeCaption).c_str(),
+  if (error.Failed()) {
+    const std::wstring text = L"无法写入选定的文件！(" + ToWide(error.system_reason) + L")";
+    MessageBoxW(MainWindow, text.c_str(), ToWide(orv::kNoticeCaption).c_str(),
                 MB_ICONWARNING | MB_OK);
   }
   ShowWhere(window);
