@@ -71,8 +71,6 @@ INT_PTR CALLBACK ModuleComparisonProc(HWND window, UINT message, WPARAM, LPARAM 
   switch (message) {
     case WM_INITDIALOG:
       return OnInitComparison(window, *reinterpret_cast<const ModuleTarget*>(lparam));
-    case WM_NOTIFY:
-      return comparison_list.OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
       comparison_list.Clear();
       EndDialog(window, 0);

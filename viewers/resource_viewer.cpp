@@ -410,7 +410,7 @@ INT_PTR OnNotify(HWND window, const NMHDR& header) {
         return FALSE;
     }
   }
-  return field_list.OnNotify(header) || row_list.OnNotify(header);
+  return FALSE;
 }
 
 void OnClose(HWND window) {
