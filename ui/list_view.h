@@ -157,8 +157,7 @@ class VirtualList {
   HWND count_ = nullptr;
   HWND tip_ = nullptr;
   int bar_height_ = 0;
-  std::vector<std::wstring> headers_;
-  std::vector<std::u16string> saved_headers_;
+  std::vector<std::u16string> headers_;
   size_t kept_cells_ = 0;
   std::unique_ptr<orv::CellTable> table_;
   orv::RowOrder order_;
