@@ -219,8 +219,8 @@ void FillModuleList(uint32_t process_id) {
   DWORD error = 0;
   if (!ListProcessModules(process_id, modules, error)) {
     if (IsSixtyFourBitSeenFromThirtyTwo(process_id)) {
-      ShowMessage(module_list.Window(), L"这是64位进程，请使用64位版本的Orvaldin查看其模块", L"Tip",
-                  MB_ICONERROR);
+      ShowProcessOpenFailure(module_list.Window(), process_id,
+                             {ProcessOpenFailure::Kind::kSixtyFourBit});
       return;
     }
     wchar_t text[64];
