@@ -21,8 +21,7 @@ std::optional<uint64_t> OverlayStart(ImageContext& image) {
   // A section table that the end of the file cuts leaves no room for an overlay.
   end =
       std::max(end, std::min(size, place.offset + uint64_t{kSectionHeaderSize} * walk.Cut().read));
-  consider(0, nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.SizeOfHeaders
-                              : nt.pe32.OptionalHeader.SizeOfHeaders);
+  consider(0, nt.SizeOfHeaders());
   const uint32_t directories = std::min<uint32_t>(nt.NumberOfRvaAndSizes(), kDataDirectoryCount);
   for (uint32_t i = 0; i < directories; ++i) {
     const auto index = static_cast<int>(i);

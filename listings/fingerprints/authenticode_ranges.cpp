@@ -52,8 +52,7 @@ AuthenticodeLayout LayOutAuthenticode(ImageContext& image,
   layout.signed_image = image.Directory(kDirectorySecurity).has_value();
 
   // The headers, the sections by PointerToRawData, the rest.
-  const uint32_t size_of_headers = nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.SizeOfHeaders
-                                                   : nt.pe32.OptionalHeader.SizeOfHeaders;
+  const uint32_t size_of_headers = nt.SizeOfHeaders();
   std::vector<ByteRange> sections;
   for (const IMAGE_SECTION_HEADER& header : headers) {
     if (header.SizeOfRawData == 0) continue;

@@ -49,10 +49,6 @@ struct Tally {
   }
 };
 
-uint32_t StoredChecksum(const NtHeaders& nt) {
-  return nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.CheckSum : nt.pe32.OptionalHeader.CheckSum;
-}
-
 class Reading {
  public:
   Reading(ImageContext& image, uint32_t needs, FingerprintFigures& figures)
@@ -149,7 +145,7 @@ void Reading::Run() {
     sha256_.emplace(DigestKind::kSha256);
     whole = true;
   }
-  const uint32_t stored = StoredChecksum(image_.Nt());
+  const uint32_t stored = image_.Nt().CheckSum();
   if ((needs_ & kNeedChecksum) || ((needs_ & kNeedAnomalies) && stored != 0)) {
     // CheckSum lies 64 bytes into the optional header in both layouts.
     checksum_.emplace(uint64_t{image_.Dos().e_lfanew} + 24 + 64);

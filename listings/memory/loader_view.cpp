@@ -16,16 +16,8 @@ uint64_t MappedSectionSize(uint32_t virtual_size, uint32_t raw_size, uint32_t se
 
 LoaderView::LoaderView(ImageContext& file) : file_(file.File()) {
   const NtHeaders& nt = file.Nt();
-  uint32_t section_alignment = 0, size_of_headers = 0;
-  if (nt.IsPe32Plus()) {
-    size_of_image_ = nt.pe32_plus.OptionalHeader.SizeOfImage;
-    section_alignment = nt.pe32_plus.OptionalHeader.SectionAlignment;
-    size_of_headers = nt.pe32_plus.OptionalHeader.SizeOfHeaders;
-  } else {
-    size_of_image_ = nt.pe32.OptionalHeader.SizeOfImage;
-    section_alignment = nt.pe32.OptionalHeader.SectionAlignment;
-    size_of_headers = nt.pe32.OptionalHeader.SizeOfHeaders;
-  }
+  size_of_image_ = nt.SizeOfImage();
+  const uint32_t section_alignment = nt.SectionAlignment(), size_of_headers = nt.SizeOfHeaders();
   // Below a page the loader maps the file as it lies, every RVA its own offset.
   if (section_alignment < kPageSize) {
     stretches_.push_back({0, 0, size_of_image_});
