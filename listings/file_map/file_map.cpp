@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <queue>
 #include <utility>
 
 #include "image/layout.h"
@@ -22,7 +21,6 @@ namespace orv {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
 // The fixed part of the optional header, before its data directory array.
 constexpr uint32_t kOptionalFields32 = 96;
 constexpr uint32_t kOptionalFields64 = 112;
@@ -239,38 +237,21 @@ FileMap BuildFileMap(ImageContext& image, size_t max_entries) {
   map.rows_ = WithGaps(std::move(rows), ranges.FileSize());
   TranslateStarts(image, map.rows_);
 
-  // The holder of every stretch between two ends of rows: of the rows open there, the
-  // deepest, then the one that starts last.
-  std::vector<uint64_t> points;
-  points.reserve(2 * map.rows_.size());
-  for (const FileMapRow& row : map.rows_) {
-    points.push_back(row.start);
-    points.push_back(row.end);
-  }
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  const auto shallower = [&map](uint32_t a, uint32_t b) {
+  // The holder of every byte: of the rows that hold it, the deepest, then the one that
+  // starts last.
+  std::vector<HolderIndex::Range> held;
+  held.reserve(map.rows_.size());
+  for (const FileMapRow& row : map.rows_) held.push_back({row.start, row.end});
+  map.holders_.Build(held, [&map](uint32_t a, uint32_t b) {
     const FileMapRow &x = map.rows_[a], &y = map.rows_[b];
-    return x.depth != y.depth ? x.depth < y.depth : a < b;
-  };
-  std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(shallower)> open(shallower);
-  uint32_t next = 0;
-  for (uint64_t at : points) {
-    while (next < map.rows_.size() && map.rows_[next].start == at) open.push(next++);
-    while (!open.empty() && map.rows_[open.top()].end <= at) open.pop();
-    const uint32_t holder = open.empty() ? kNone : open.top();
-    if (!map.holders_.empty() && map.holders_.back() == holder) continue;
-    map.starts_.push_back(at);
-    map.holders_.push_back(holder);
-  }
+    return x.depth != y.depth ? x.depth > y.depth : a > b;
+  });
   return map;
 }
 
 const FileMapRow* FileMap::Holder(uint64_t offset) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  if (after == starts_.begin()) return nullptr;
-  const uint32_t holder = holders_[static_cast<size_t>(after - starts_.begin()) - 1];
-  return holder == kNone ? nullptr : &rows_[holder];
+  const uint32_t holder = holders_.Find(offset);
+  return holder == HolderIndex::kNone ? nullptr : &rows_[holder];
 }
 
 }  // namespace orv
