@@ -125,14 +125,15 @@ void Reading::Run() {
   // One walk of the section table for all that read it here.
   std::vector<IMAGE_SECTION_HEADER> headers;
   const SectionTablePlace place = SectionTableOf(image_.Dos(), image_.Nt());
-  if (needs_ & (kNeedEntropy | kNeedAnomalies | kNeedAuthenticode)) {
+  if (needs_ & (kNeedEntropy | kNeedAnomalies | kNeedAuthenticode | kNeedOverlay)) {
     SectionWalk walk(file_, place);
     IMAGE_SECTION_HEADER header{};
     while (walk.NextSectionHeader(header)) headers.push_back(header);
     figures_.section_table = walk.Cut();
   }
   if (needs_ & (kNeedEntropy | kNeedAnomalies)) PlanSections(headers, place.file_alignment);
-  if (needs_ & (kNeedOverlay | kNeedAnomalies)) figures_.overlay_start = OverlayStart(image_);
+  if (needs_ & (kNeedOverlay | kNeedAnomalies))
+    figures_.overlay_start = OverlayStart(image_, headers, figures_.section_table.read);
   std::optional<size_t> file_tally, overlay_tally;
   if (needs_ & kNeedEntropy) file_tally = AddTally(0, size, false);
   if ((needs_ & kNeedOverlay) && figures_.overlay_start)
