@@ -12,12 +12,12 @@
 #include "image/header_summary.h"
 #include "image/image_context.h"
 #include "image/messages.h"
-#include "image/module_memory.h"
 #include "image/win32_file_reader.h"
 #include "image/win32_process.h"
 #include "image/window_titles.h"
 #include "listings/summary_notes.h"
 #include "res/resource.h"
+#include "ui/current_image.h"
 #include "ui/fill_guard.h"
 #include "ui/process_messages.h"
 #include "ui/shared_state.h"
@@ -93,8 +93,7 @@ namespace {
 
 // The memory image's failures: the process that could not be read.
 void ShowModuleFailure(const orv::FileError& error) {
-  const std::wstring text = L"无法读取进程 " + std::to_wstring(CurrentProcessId) + L" 的内存！(" +
-                            ToWide(orv::ReasonText(error)) + L")";
+  const std::wstring text = ProcessReadFailureText(CurrentProcessId, error);
   MessageBoxW(MainWindow, text.c_str(), ToWide(orv::kNoticeCaption).c_str(), MB_ICONERROR | MB_OK);
 }
 
@@ -152,19 +151,13 @@ void ShowSummaryOf(orv::FileReader& file, orv::ImageLayout layout) {
 
 void ShowHeaderSummary() {
   // The path goes into the title before any check, so a rejected file is named too.
-  if (ModuleIsOpen()) {
-    const std::wstring title = ToWide(orv::kTitle) + L" - " +
-                               ToWide(orv::ModuleImageName(CurrentProcessId, CurrentModule.path));
-    SetWindowTextW(MainWindow, title.c_str());
-    Win32ProcessMemory memory(CurrentProcess.Get());
-    orv::ModuleMemoryReader module(memory, CurrentModule.base, CurrentModule.size);
-    ShowSummaryOf(module, orv::ImageLayout::kMapped);
-    return;
-  }
-  std::wstring title = ToWide(orv::kTitle) + L" - " + CurrentPath;
+  const std::wstring title =
+      ToWide(orv::kTitle) + L" - " +
+      (ModuleIsOpen() ? ToWide(orv::ModuleImageName(CurrentProcessId, CurrentModule.path))
+                      : std::wstring(CurrentPath));
   SetWindowTextW(MainWindow, title.c_str());
-  Win32FileReader file(CurrentFile.Get());
-  ShowSummaryOf(file, orv::ImageLayout::kFile);
+  CurrentImageReader image;
+  ShowSummaryOf(image.Reader(), image.Layout());
 }
 
 void OpenModuleImage(uint32_t process_id, const orv::LoadedModule& module) {

@@ -7,8 +7,6 @@
 
 namespace orv {
 
-namespace {
-
 bool ParseCount(std::string_view text, uint64_t& value) {
   if (text.empty() || text.size() > 19) return false;
   value = 0;
@@ -18,6 +16,8 @@ bool ParseCount(std::string_view text, uint64_t& value) {
   }
   return true;
 }
+
+namespace {
 
 // For an option that takes a value, as "--name=value" or as "--name value": whether
 // args[i] is that option, with the value in `value` (`missing` set when there is none).

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dump/dump.h"
@@ -54,5 +56,9 @@ struct DumpArguments {
 // no --max-rows. The conversion's value is read by the run, which refuses one that is not
 // hexadecimal with its own status.
 DumpArguments ParseDumpArguments(const std::vector<std::string>& args);
+
+// A count on the command line: decimal digits alone, at most 19 of them, so that it cannot
+// overflow.
+bool ParseCount(std::string_view text, uint64_t& value);
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/exit_status.h"
+#include "dump/arguments.h"
 #include "dump/dump.h"
 #include "dump/text_table.h"
 #include "image/block_read.h"
@@ -30,13 +31,8 @@ std::optional<uint64_t> ParseLength(std::string_view text) {
     if (!hex || hex->value > kMaxLength) return std::nullopt;
     return hex->value;
   }
-  if (text.empty() || text.size() > 19) return std::nullopt;
   uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  if (value > kMaxLength) return std::nullopt;
+  if (!ParseCount(text, value) || value > kMaxLength) return std::nullopt;
   return value;
 }
 

@@ -1,7 +1,6 @@
 #include "address_map.h"
 
 #include <algorithm>
-#include <queue>
 
 #include "messages.h"
 
@@ -44,50 +43,10 @@ uint64_t AddressMap::ImageBase() {
   return image_base_;
 }
 
-void AddressMap::FirstHolderIndex::Build(const std::vector<Range>& ranges) {
-  std::vector<uint32_t> order;
-  order.reserve(ranges.size());
-  for (uint32_t i = 0; i < ranges.size(); ++i) {
-    if (ranges[i].lo < ranges[i].hi) order.push_back(i);  // a wrapped bound holds nothing
-  }
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return ranges[a].lo < ranges[b].lo; });
-  starts_.clear();
-  holder_.clear();
-  for (uint32_t i : order) {
-    starts_.push_back(ranges[i].lo);
-    // A range that reaches the top of the 32-bit values never closes.
-    if (ranges[i].hi <= UINT32_MAX) starts_.push_back(static_cast<uint32_t>(ranges[i].hi));
-  }
-  std::sort(starts_.begin(), starts_.end());
-  starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
-
-  // Sweep the breakpoints; the heap holds the open ranges, smallest index on top.
-  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> open;
-  size_t next = 0;
-  holder_.reserve(starts_.size());
-  for (uint32_t at : starts_) {
-    while (next < order.size() && ranges[order[next]].lo == at) open.push(order[next++]);
-    while (!open.empty() && ranges[open.top()].hi <= at) open.pop();
-    holder_.push_back(open.empty() ? kNone : open.top());
-  }
-}
-
-uint32_t AddressMap::FirstHolderIndex::Find(uint32_t value) const {
-  auto after = std::upper_bound(starts_.begin(), starts_.end(), value);
-  if (after == starts_.begin()) return kNone;
-  return holder_[static_cast<size_t>(after - starts_.begin()) - 1];
-}
-
-uint64_t AddressMap::FirstHolderIndex::NextBreak(uint32_t value) const {
-  auto after = std::upper_bound(starts_.begin(), starts_.end(), value);
-  return after == starts_.end() ? uint64_t{1} << 32 : *after;
-}
-
 void AddressMap::BuildIndex(Kind kind) {
   if (built_[kind]) return;
   built_[kind] = true;
-  std::vector<FirstHolderIndex::Range> ranges;
+  std::vector<HolderIndex::Range> ranges;
   ranges.reserve(sections_.size());
   for (const Section& s : sections_) {
     switch (kind) {
@@ -122,7 +81,7 @@ Translated<uint64_t> AddressMap::OffsetToVa(uint32_t offset) {
     // below the first section's raw data.
     BuildIndex(kRaw);
     const uint32_t i = indexes_[kRaw].Find(offset);
-    if (i != FirstHolderIndex::kNone) {
+    if (i != HolderIndex::kNone) {
       const Section& s = sections_[i];
       rva = offset - s.RawStart + s.VirtualAddress;
     } else if (offset >= table_offset_ && offset >= first_raw_start_) {
@@ -156,7 +115,7 @@ Translated<uint32_t> AddressMap::VaToOffset(uint64_t va) {
   BuildIndex(kVa);
   // A PE32 section's bounds are compared with the VA itself, modulo 2^32.
   const uint32_t i = indexes_[kVa].Find(Wide() ? rva : static_cast<uint32_t>(va));
-  if (i == FirstHolderIndex::kNone) return Fail();
+  if (i == HolderIndex::kNone) return Fail();
   const Section& s = sections_[i];
   return {rva - s.VirtualAddress + s.RawStart, true};
 }
@@ -185,17 +144,18 @@ MappedPlace AddressMap::Place(uint32_t rva) {
   BuildIndex(kVa);
   // A PE32 section's raw range is looked up by the VA, modulo 2^32, as VaToOffset does.
   const uint32_t key = Wide() ? rva : static_cast<uint32_t>(image_base_) + rva;
-  uint64_t run = std::min(indexes_[kVa].NextBreak(key) - key, to_top);
+  // Past the last break of the 32-bit keys, up to where they wrap.
+  uint64_t run = std::min(std::min(indexes_[kVa].NextBreak(key), kTop) - key, to_top);
   const uint32_t i = indexes_[kVa].Find(key);
-  if (i != FirstHolderIndex::kNone) {
+  if (i != HolderIndex::kNone) {
     const Section& s = sections_[i];
     const uint32_t offset = rva - s.VirtualAddress + s.RawStart;
     // The offset is 32-bit like every translation's: where it would pass 4 GiB it wraps.
     return {MappedPlace::kFile, offset, std::min(run, kTop - offset)};
   }
   BuildIndex(kVirtual);
-  run = std::min(run, indexes_[kVirtual].NextBreak(rva) - rva);
-  const bool tail = indexes_[kVirtual].Find(rva) != FirstHolderIndex::kNone;
+  run = std::min(run, std::min(indexes_[kVirtual].NextBreak(rva), kTop) - rva);
+  const bool tail = indexes_[kVirtual].Find(rva) != HolderIndex::kNone;
   return {tail ? MappedPlace::kZeros : MappedPlace::kNone, 0, run};
 }
 
@@ -206,7 +166,7 @@ std::u16string AddressMap::DescribeLocation(uint32_t rva) {
   if (rva < table_offset_) return u"IMAGE_NT_HEADERS";
   BuildIndex(kVirtual);
   const uint32_t i = indexes_[kVirtual].Find(rva);
-  if (i == FirstHolderIndex::kNone) return kNoLocationText;
+  if (i == HolderIndex::kNone) return kNoLocationText;
   return ReadSectionName(sections_[i].Name);
 }
 
@@ -214,7 +174,7 @@ std::optional<uint32_t> AddressMap::SectionHoldingOffset(uint32_t offset) {
   Load();
   BuildIndex(kRaw);
   const uint32_t i = indexes_[kRaw].Find(offset);
-  if (i == FirstHolderIndex::kNone) return std::nullopt;
+  if (i == HolderIndex::kNone) return std::nullopt;
   return i;
 }
 

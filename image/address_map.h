@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_reader.h"
+#include "holder_index.h"
 #include "layout.h"
 #include "pe_format.h"
 
@@ -99,26 +100,6 @@ class AddressMap {
     uint32_t SizeOfRawData;
     uint32_t RawStart;
   };
-  // First-in-table-order lookup over half-open ranges [lo, hi) of 32-bit values; a hi
-  // of 2^32 or more reaches the top.
-  class FirstHolderIndex {
-   public:
-    struct Range {
-      uint32_t lo;
-      uint64_t hi;
-    };
-    void Build(const std::vector<Range>& ranges);
-    // The smallest index whose range holds `value`, or kNone.
-    uint32_t Find(uint32_t value) const;
-    // The first breakpoint above `value`, up to which Find gives the same; 2^32 past the
-    // last.
-    uint64_t NextBreak(uint32_t value) const;
-    static constexpr uint32_t kNone = UINT32_MAX;
-
-   private:
-    std::vector<uint32_t> starts_;  // sorted breakpoints
-    std::vector<uint32_t> holder_;  // holder from starts_[i] up to starts_[i + 1]
-  };
   // kRaw: RawStart up to + SizeOfRawData; kVa: for PE32, ImageBase +
   // VirtualAddress up to + SizeOfRawData, modulo 2^32, and for PE32+ the same range as
   // RVAs, VirtualAddress up to + SizeOfRawData; kVirtual: VirtualAddress up to +
@@ -147,7 +128,8 @@ class AddressMap {
   uint32_t first_virtual_address_ = 0;
   std::vector<Section> sections_;
   SectionTableCut table_cut_;
-  FirstHolderIndex indexes_[3];
+  // Sections by their ranges of each kind, the first in table order holding.
+  HolderIndex indexes_[3];
   bool built_[3] = {false, false, false};
 };
 

@@ -34,8 +34,7 @@ SectionTablePlace SectionTableOf(const IMAGE_DOS_HEADER& dos, const NtHeaders& n
   place.format = nt.format;
   place.offset = SectionTableOffset(dos, nt);
   place.count = nt.FileHeader().NumberOfSections;
-  place.file_alignment = nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.FileAlignment
-                                         : nt.pe32.OptionalHeader.FileAlignment;
+  place.file_alignment = nt.FileAlignment();
   return place;
 }
 

@@ -7,22 +7,27 @@
 namespace orv {
 
 std::optional<uint64_t> OverlayStart(ImageContext& image) {
-  FileReader& file = image.File();
-  const uint64_t size = file.Size();
+  SectionWalk walk(image.File(), SectionTableOf(image.Dos(), image.Nt()));
+  std::vector<IMAGE_SECTION_HEADER> headers;
+  IMAGE_SECTION_HEADER header{};
+  while (walk.NextSectionHeader(header)) headers.push_back(header);
+  return OverlayStart(image, headers, walk.Cut().read);
+}
+
+std::optional<uint64_t> OverlayStart(ImageContext& image,
+                                     const std::vector<IMAGE_SECTION_HEADER>& headers,
+                                     uint64_t headers_read) {
+  const uint64_t size = image.File().Size();
   uint64_t end = 0;
   const auto consider = [&](uint64_t offset, uint64_t length) {
     if (offset + length <= size) end = std::max(end, offset + length);
   };
   const NtHeaders& nt = image.Nt();
   const SectionTablePlace place = SectionTableOf(image.Dos(), nt);
-  SectionWalk walk(file, place);
-  IMAGE_SECTION_HEADER header{};
-  while (walk.NextSectionHeader(header)) consider(header.PointerToRawData, header.SizeOfRawData);
+  for (const IMAGE_SECTION_HEADER& h : headers) consider(h.PointerToRawData, h.SizeOfRawData);
   // A section table that the end of the file cuts leaves no room for an overlay.
-  end =
-      std::max(end, std::min(size, place.offset + uint64_t{kSectionHeaderSize} * walk.Cut().read));
-  consider(0, nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.SizeOfHeaders
-                              : nt.pe32.OptionalHeader.SizeOfHeaders);
+  end = std::max(end, std::min(size, place.offset + uint64_t{kSectionHeaderSize} * headers_read));
+  consider(0, nt.SizeOfHeaders());
   const uint32_t directories = std::min<uint32_t>(nt.NumberOfRvaAndSizes(), kDataDirectoryCount);
   for (uint32_t i = 0; i < directories; ++i) {
     const auto index = static_cast<int>(i);

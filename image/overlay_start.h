@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "image/image_context.h"
 
@@ -17,5 +18,10 @@ namespace orv {
 // counts for nothing; an end past the file's end counts for nothing either. There is an
 // overlay when the file is longer; nothing otherwise.
 std::optional<uint64_t> OverlayStart(ImageContext& image);
+// The same from the section headers that a walk of the table gave, and how many headers
+// it read (fewer than NumberOfSections where the end of the file cuts the table).
+std::optional<uint64_t> OverlayStart(ImageContext& image,
+                                     const std::vector<IMAGE_SECTION_HEADER>& headers,
+                                     uint64_t headers_read);
 
 }  // namespace orv

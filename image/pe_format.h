@@ -211,6 +211,25 @@ struct NtHeaders {
   uint64_t ImageBase() const {
     return IsPe32Plus() ? pe32_plus.OptionalHeader.ImageBase : pe32.OptionalHeader.ImageBase;
   }
+  // The fields that both layouts hold, each at its own offset.
+  uint32_t SectionAlignment() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.SectionAlignment
+                        : pe32.OptionalHeader.SectionAlignment;
+  }
+  uint32_t FileAlignment() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.FileAlignment
+                        : pe32.OptionalHeader.FileAlignment;
+  }
+  uint32_t SizeOfImage() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.SizeOfImage : pe32.OptionalHeader.SizeOfImage;
+  }
+  uint32_t SizeOfHeaders() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.SizeOfHeaders
+                        : pe32.OptionalHeader.SizeOfHeaders;
+  }
+  uint32_t CheckSum() const {
+    return IsPe32Plus() ? pe32_plus.OptionalHeader.CheckSum : pe32.OptionalHeader.CheckSum;
+  }
   uint32_t NumberOfRvaAndSizes() const {
     return IsPe32Plus() ? pe32_plus.OptionalHeader.NumberOfRvaAndSizes
                         : pe32.OptionalHeader.NumberOfRvaAndSizes;

@@ -78,4 +78,10 @@ std::u16string Decimal(uint32_t value) {
   return Ascii(text);
 }
 
+std::u16string Decimal64(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+  return Ascii(text);
+}
+
 }  // namespace orv

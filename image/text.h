@@ -47,7 +47,8 @@ inline HexText Hex4Text(uint32_t value) {
 inline HexText Hex16Text(uint64_t value) {
   return HexText(value, 16, 16);
 }
-std::u16string Decimal(int32_t value);   // "%d"
-std::u16string Decimal(uint32_t value);  // "%u"
+std::u16string Decimal(int32_t value);     // "%d"
+std::u16string Decimal(uint32_t value);    // "%u"
+std::u16string Decimal64(uint64_t value);  // "%llu"
 
 }  // namespace orv

@@ -39,7 +39,6 @@ constexpr int16_t kSymUndefined = 0;
 constexpr int16_t kSymAbsolute = -1;
 constexpr int16_t kSymDebug = -2;
 constexpr uint16_t kComplexFunction = 2;
-constexpr uint32_t kSectionHeaderSize = 40;
 
 const ValueName kStorageClasses[] = {
     {0xFF, u"END_OF_FUNCTION"},

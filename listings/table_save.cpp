@@ -60,7 +60,7 @@ class TextLines {
       }
       size_t end = i;
       while (end < text.size() && text[end] >= 0x80) ++end;
-      buffer_ += ToUtf8(text.substr(i, end - i));
+      AppendUtf8(text.substr(i, end - i), buffer_);
       i = end;
     }
   }

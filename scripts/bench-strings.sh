@@ -36,12 +36,9 @@ cleanup() {
 trap cleanup EXIT
 cat /usr/lib/i386-linux-gnu/wine/i386-windows/*.dll | head -c 1073741824 >"$work/large.bin"
 if [ -z "${DISPLAY:-}" ]; then
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$display_file")"
-  rm -f "$display_file"
+  # shellcheck source=scripts/xvfb.sh
+  source scripts/xvfb.sh
+  start_xvfb
 fi
 source scripts/wine-prefix.sh
 echo

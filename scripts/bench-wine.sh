@@ -30,13 +30,10 @@ cmake --build "$mingw" -j"$(scripts/build-jobs.sh)" --target orvaldin-window-ben
 
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$display_file")"
-  rm -f "$display_file"
   trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  # shellcheck source=scripts/xvfb.sh
+  source scripts/xvfb.sh
+  start_xvfb
 fi
 source scripts/wine-prefix.sh
 

@@ -40,6 +40,9 @@ option_sets=(
   "--resources --string-table --max-rows 40"
   # The overlay with the tables that read its start, and the descriptors at a limit.
   "--overlay --anomalies --imphash" "--json --imports --delay-imports --max-rows 2000"
+  # The tables on request that read the whole file or its map.
+  "--layout" "--json --layout" "--symbols" "--json --symbols" "--strings"
+  "--json --strings --strings-unicode --min-length 8"
 )
 
 runs=0

@@ -21,16 +21,12 @@ cmake --build "$build" --target Orvaldin -j "$(scripts/build-jobs.sh)"
 
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-  DISPLAY=":$(cat "$display_file")"
-  export DISPLAY
-  rm -f "$display_file"
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  # shellcheck source=scripts/xvfb.sh
+  source scripts/xvfb.sh
+  start_xvfb
   echo "run: no DISPLAY was set, so Orvaldin runs in Xvfb on $DISPLAY" \
     "(scripts/screenshot.sh takes a picture of it)"
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
 fi
 
 source scripts/wine-prefix.sh

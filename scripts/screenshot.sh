@@ -260,19 +260,16 @@ for path in sys.argv[1:]:
         f.write(struct.pack("<I", 0x5F3E2A10))
 PY
 
-display_file=$(mktemp)
-Xvfb -displayfd 3 3>"$display_file" -screen 0 1280x1024x24 >/dev/null 2>&1 &
-xvfb_pid=$!
+xvfb_pid=
 wine_pid=
 cleanup() {
   if [ -n "$wine_pid" ]; then kill "$wine_pid" 2>/dev/null || true; fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  rm -f "$display_file"
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$display_file" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$display_file")"
-export DISPLAY
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+start_xvfb
 
 source scripts/wine-prefix.sh
 export LANG=zh_CN.UTF-8

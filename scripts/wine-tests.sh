@@ -34,7 +34,6 @@ fi
 export LANG=zh_CN.UTF-8
 
 xvfb_pid=
-display_file=$(mktemp)
 ready_file=$(mktemp)
 # shellcheck disable=SC2317  # run by the trap
 cleanup() {
@@ -42,23 +41,13 @@ cleanup() {
     [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
   done
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -f "$display_file" "$ready_file"
+  rm -f "$ready_file"
 }
 trap cleanup EXIT
 
-# The X server picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$display_file" ] && break
-  sleep 0.1
-done
-if [ ! -s "$display_file" ]; then
-  echo "wine-tests: Xvfb did not start" >&2
-  exit 1
-fi
-DISPLAY=":$(head -n 1 "$display_file")"
-export DISPLAY
+# shellcheck source=scripts/xvfb.sh
+source scripts/xvfb.sh
+start_xvfb
 
 # Makes the prefix of one architecture ready and current, with one server and one
 # desktop for all its tests. $1 win32 or win64, $2 the prefix, $3 the build whose

@@ -17,6 +17,7 @@
 #include "ui/fill_guard.h"
 #include "ui/list_view.h"
 #include "ui/modal_window.h"
+#include "ui/process_messages.h"
 #include "ui/shared_state.h"
 #include "ui/wide.h"
 #include "ui/window_layout.h"
@@ -25,10 +26,6 @@ namespace {
 
 // The comparison window's list (1057).
 VirtualList comparison_list;
-
-std::wstring ProcessText(const ModuleTarget& target) {
-  return L"进程 " + std::to_wstring(target.process_id);
-}
 
 INT_PTR OnInitComparison(HWND window, const ModuleTarget& target) {
   // Named as the main window names a module's memory image.
@@ -71,8 +68,6 @@ INT_PTR CALLBACK ModuleComparisonProc(HWND window, UINT message, WPARAM, LPARAM 
   switch (message) {
     case WM_INITDIALOG:
       return OnInitComparison(window, *reinterpret_cast<const ModuleTarget*>(lparam));
-    case WM_NOTIFY:
-      return comparison_list.OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
     case WM_CLOSE:
       comparison_list.Clear();
       EndDialog(window, 0);
@@ -114,10 +109,7 @@ void SaveModuleImage(HWND owner, const ModuleTarget& target) {
     }) && file.Commit(error);
   }
   if (module.ReadError().Failed()) {
-    ShowNotice(owner,
-               L"无法读取" + ProcessText(target) + L" 的内存！(" +
-                   ToWide(orv::ReasonText(module.ReadError())) + L")",
-               MB_ICONERROR);
+    ShowNotice(owner, ProcessReadFailureText(target.process_id, module.ReadError()), MB_ICONERROR);
     return;
   }
   if (!saved) {

@@ -83,14 +83,10 @@ BOOL OnInitDialog(HWND window) {
   };
   AnchorControls(window, anchors);
   // A module's row offers 查看, 与文件比较 and 转储... after the list's own entries.
+  // The list runs a chosen entry as a fill of this window.
   module_list.SetRowCommands([](uint64_t row) {
-    std::vector<VirtualList::RowCommand> commands;
-    if (row >= listed_modules.size()) return commands;
-    for (ModuleCommand& command : ModuleRowCommands(row)) {
-      commands.push_back(
-          {std::move(command.text), [run = std::move(command.run)] { RunFill(manager, run); }});
-    }
-    return commands;
+    return row < listed_modules.size() ? ModuleRowCommands(row)
+                                       : std::vector<VirtualList::RowCommand>{};
   });
   RunFill(window, FillProcessList);
   return TRUE;
@@ -138,7 +134,7 @@ bool TargetOfRow(uint64_t row, UniqueHandle& process, ModuleTarget& target) {
 
 }  // namespace
 
-std::vector<ModuleCommand> ModuleRowCommands(uint64_t row) {
+std::vector<VirtualList::RowCommand> ModuleRowCommands(uint64_t row) {
   return {
       {L"查看",
        [row] {
@@ -223,8 +219,8 @@ void FillModuleList(uint32_t process_id) {
   DWORD error = 0;
   if (!ListProcessModules(process_id, modules, error)) {
     if (IsSixtyFourBitSeenFromThirtyTwo(process_id)) {
-      ShowMessage(module_list.Window(), L"这是64位进程，请使用64位版本的Orvaldin查看其模块", L"Tip",
-                  MB_ICONERROR);
+      ShowProcessOpenFailure(module_list.Window(), process_id,
+                             {ProcessOpenFailure::Kind::kSixtyFourBit});
       return;
     }
     wchar_t text[64];

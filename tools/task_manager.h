@@ -7,7 +7,6 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,14 +24,9 @@ void FillProcessList();
 // One row per module of the process `process_id`; empty for process 0.
 void FillModuleList(uint32_t process_id);
 
-// An entry of the module list's context menu: its text and what it does.
-struct ModuleCommand {
-  std::wstring text;
-  std::function<void()> run;
-};
-// The entries for row `row` of the module list: 查看 (ends the task manager, and the
-// main window shows the module's memory image), 与文件比较 and 转储....
-std::vector<ModuleCommand> ModuleRowCommands(uint64_t row);
+// The entries of the module list's context menu for row `row`: 查看 (ends the task
+// manager, and the main window shows the module's memory image), 与文件比较 and 转储....
+std::vector<VirtualList::RowCommand> ModuleRowCommands(uint64_t row);
 
 // What the task manager ends with when 查看 chose a module, and that module.
 inline constexpr INT_PTR kTaskManagerViewsModule = 2;

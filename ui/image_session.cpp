@@ -11,6 +11,7 @@
 #include "listings/export_listing.h"
 #include "listings/format_notice.h"
 #include "ui/fill_guard.h"
+#include "ui/process_messages.h"
 #include "ui/wide.h"
 
 struct ImageSession::Impl {
@@ -128,8 +129,7 @@ void ImageSession::ReportReadError() {
                 MB_ICONERROR);
   }
   if (module.Memory().ReadError().Failed()) {
-    impl_->Tell(L"无法读取进程 " + std::to_wstring(module.ProcessId()) + L" 的内存！(" +
-                    ToWide(orv::ReasonText(module.Memory().ReadError())) + L")",
+    impl_->Tell(ProcessReadFailureText(module.ProcessId(), module.Memory().ReadError()),
                 MB_ICONERROR);
   } else if (!module.Memory().UnreadablePages().empty()) {
     impl_->Tell(ToWide(orv::UnreadablePagesText(module.Memory().UnreadablePages())),

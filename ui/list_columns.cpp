@@ -18,7 +18,7 @@ constexpr int kHeaderPadding = 16;
 int CellPadding(int column) {
   return column == 0 ? kFirstCellPadding : kCellPadding;
 }
-constexpr wchar_t kArrowRoom[] = L" ▼";
+constexpr char16_t kArrowRoom[] = u" ▼";
 
 // Text widths in a list's font, on one device context for all the cells of a fit: the
 // list's own measure takes a context for each text, which cost more than the fill.
@@ -73,8 +73,7 @@ void VirtualList::FitColumns(int only) const {
   bool redraw_held = false;
   for (int column = 0; column < static_cast<int>(headers_.size()); ++column) {
     if (only >= 0 && column != only) continue;
-    const std::wstring header = headers_[static_cast<size_t>(column)] + kArrowRoom;
-    int width = measure.Width(std::u16string(header.begin(), header.end())) + kHeaderPadding;
+    int width = measure.Width(headers_[static_cast<size_t>(column)] + kArrowRoom) + kHeaderPadding;
     const auto fit = [&](uint64_t index) {
       if (width >= kMaxFittedWidth) return;
       const orv::CellView cell = table_->Cell(order_.RowAt(index), static_cast<size_t>(column));

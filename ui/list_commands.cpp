@@ -109,7 +109,7 @@ void VirtualList::CopySelectedRows() const {
     }
     text += L"\r\n";
   };
-  add_line([this](size_t column) -> const std::wstring& { return headers_[column]; },
+  add_line([this](size_t column) -> const std::u16string& { return headers_[column]; },
            headers_.size());
   for (LRESULT index = SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
        index >= 0;
@@ -226,7 +226,7 @@ void VirtualList::Save() {
   if (file.Create(path, error)) {
     OutputFileBuffer buffer(file, error);
     std::ostream out(&buffer);
-    orv::SaveRows(format, *table_, order_, {&saved_headers_, kept_cells_}, out);
+    orv::SaveRows(format, *table_, order_, {&headers_, kept_cells_}, out);
     out.flush();
     if (out && !error.Failed()) file.Commit(error);
   }

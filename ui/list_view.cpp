@@ -87,12 +87,7 @@ bool SetUpReportList(HWND list, const orv::ColumnSpec* columns, size_t count) {
 
 void VirtualList::TakeColumns(const orv::ColumnSpec* columns, size_t count) {
   headers_.clear();
-  saved_headers_.clear();
-  for (size_t i = 0; i < count; ++i) {
-    const std::u16string_view header = columns[i].header;
-    headers_.emplace_back(header.begin(), header.end());
-    saved_headers_.emplace_back(header);
-  }
+  for (size_t i = 0; i < count; ++i) headers_.emplace_back(columns[i].header);
   sort_column_ = -1;
   ascending_ = true;
   order_.Reset(0);
@@ -276,9 +271,9 @@ void VirtualList::ShowSortInHeader(int previous) const {
                  reinterpret_cast<LPARAM>(&item));
   };
   if (previous >= 0 && previous != sort_column_)
-    set_header(previous, headers_[static_cast<size_t>(previous)]);
+    set_header(previous, ToWide(headers_[static_cast<size_t>(previous)]));
   set_header(sort_column_,
-             headers_[static_cast<size_t>(sort_column_)] + (ascending_ ? L" ▲" : L" ▼"));
+             ToWide(headers_[static_cast<size_t>(sort_column_)]) + (ascending_ ? L" ▲" : L" ▼"));
 }
 
 void VirtualList::PlaceFilterBar() const {

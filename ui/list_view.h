@@ -61,7 +61,7 @@ int RowCountId(int list_id);
 //   a bound, and a double-click on a divider fits that column; a cell cut at its
 //   column's width shows whole in a tooltip.
 // It sees its list's messages and its window's through subclasses of both; the window's
-// procedure need not hand it anything, and OnNotify answers false when it does.
+// procedure need not hand it anything.
 class VirtualList {
  public:
   // An entry that a window adds to a row's context menu: its text and what it does.
@@ -110,10 +110,6 @@ class VirtualList {
   orv::CellTable& Rows() { return *table_; }
   void Grown();
 
-  // Answers `header` when it comes from this list: the text of a cell it asks for, a
-  // header click and, with an opener, a double-click. False for any other notification.
-  bool OnNotify(const NMHDR& header);
-
   // What the header, the keys and the menu do.
   void SortBy(int column);
   void CopySelectedRows() const;
@@ -137,6 +133,9 @@ class VirtualList {
   // The order or the filter changed: the list's count, its selection, the row count.
   void Reshow(uint64_t focused_row);
   void ShowSortInHeader(int previous) const;
+  // Answers `header` when it comes from this list: the text of a cell it asks for, a
+  // header click and, with an opener, a double-click. False for any other notification.
+  bool OnNotify(const NMHDR& header);
   // "N / M 行" beside the filter box.
   void ShowCount() const;
   void ShowMenu(LPARAM where);
@@ -158,8 +157,7 @@ class VirtualList {
   HWND count_ = nullptr;
   HWND tip_ = nullptr;
   int bar_height_ = 0;
-  std::vector<std::wstring> headers_;
-  std::vector<std::u16string> saved_headers_;
+  std::vector<std::u16string> headers_;
   size_t kept_cells_ = 0;
   std::unique_ptr<orv::CellTable> table_;
   orv::RowOrder order_;

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "image/file_reader.h"
+#include "ui/wide.h"
+
 void ShowProcessOpenFailure(HWND owner, uint32_t process_id, const ProcessOpenFailure& failure) {
   std::wstring text;
   switch (failure.kind) {
@@ -16,4 +19,9 @@ void ShowProcessOpenFailure(HWND owner, uint32_t process_id, const ProcessOpenFa
       break;
   }
   MessageBoxW(owner, text.c_str(), L"Tip", MB_OK | MB_ICONERROR);
+}
+
+std::wstring ProcessReadFailureText(uint32_t process_id, const orv::FileError& error) {
+  return L"无法读取进程 " + std::to_wstring(process_id) + L" 的内存！(" +
+         ToWide(orv::ReasonText(error)) + L")";
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using orv::ByteRange;
+using orv::ByteRun;
 using orv::HexViewModel;
 using orv::kHexLineBytes;
 using Step = HexViewModel::Step;
@@ -158,7 +158,7 @@ void PaintLines(HWND window, HDC dc, Control& control, const RECT& client) {
                  MAKEWPARAM(GetDlgCtrlID(window), kHexViewReadFailed),
                  reinterpret_cast<LPARAM>(window));
   }
-  const ByteRange selection = view.Selection();
+  const ByteRun selection = view.Selection();
   HGDIOBJ before = SelectObject(dc, control.font);
   for (size_t line = 0; line * kHexLineBytes < got; ++line) {
     const int y = static_cast<int>(line) * control.line_height;

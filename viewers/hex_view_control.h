@@ -21,7 +21,7 @@ inline constexpr WORD kHexViewReadFailed = 4;  // a read of the lines failed, on
 struct HexViewContent {
   orv::HexViewModel view;
   orv::FileReader* file = nullptr;
-  orv::ByteRange highlight;
+  orv::ByteRun highlight;
 };
 
 // Once, before a template that holds the control is created.

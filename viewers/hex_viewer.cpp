@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/win32_output_file.h"
 #include "image/block_read.h"
 #include "image/hex_lines.h"
 #include "image/image_context.h"
@@ -61,7 +62,7 @@ struct HexWindow {
   HexViewContent content;
   // The structure the window was opened at, while it is still the selection.
   std::u16string name;
-  orv::ByteRange named;
+  orv::ByteRun named;
   bool read_error_shown = false;
 };
 
@@ -82,13 +83,13 @@ void ShowWhere(HWND window) {
   const uint64_t caret = content.view.Caret();
   const orv::FileMapRow* holder = shown->map.Holder(caret);
   content.highlight =
-      holder != nullptr ? orv::ByteRange{holder->start, holder->Size()} : orv::ByteRange{};
+      holder != nullptr ? orv::ByteRun{holder->start, holder->Size()} : orv::ByteRun{};
   if (content.view.FileSize() == 0) {
     SetText(window, IDC_HEX_STATUS, u"");
     SetText(window, IDC_HEX_SELECTION, u"");
   } else {
     SetText(window, IDC_HEX_STATUS, orv::CaretStatusText(shown->map, shown->image.Map(), caret));
-    const orv::ByteRange selection = content.view.Selection();
+    const orv::ByteRun selection = content.view.Selection();
     const bool named = selection.start == shown->named.start &&
                        selection.length == shown->named.length && !shown->name.empty();
     SetText(window, IDC_HEX_SELECTION, orv::SelectionText(selection, named ? shown->name : u""));
@@ -136,7 +137,7 @@ void FocusAddress(HWND window) {
 
 void Copy(HWND window) {
   if (!shown || shown->content.view.FileSize() == 0) return;
-  const orv::ByteRange selection = shown->content.view.Selection();
+  const orv::ByteRun selection = shown->content.view.Selection();
   if (selection.length > kMaxCopiedBytes) {
     MessageBoxW(window, L"选中的字节超过 1 MiB，不能复制为文本，请用“另存为...”保存",
                 ToWide(orv::kNoticeCaption).c_str(), MB_ICONWARNING | MB_OK);
@@ -145,11 +146,6 @@ void Copy(HWND window) {
   std::vector<uint8_t> bytes(static_cast<size_t>(selection.length));
   bytes.resize(shown->file.ReadAt(selection.start, bytes.data(), bytes.size()));
   CopyTextToClipboard(window, ToWide(orv::HexBytes(bytes.data(), bytes.size(), u' ')));
-}
-
-bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
-  DWORD written = 0;
-  return WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size;
 }
 
 void SaveSelection(HWND window) {
@@ -164,20 +160,22 @@ void SaveSelection(HWND window) {
   dialog.lpstrDefExt = L"bin";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
-  UniqueHandle out(
-      CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  const orv::ByteRange selection = shown->content.view.Selection();
-  bool written = out.Valid();
-  if (written) {
+  const orv::ByteRun selection = shown->content.view.Selection();
+  // The bytes go to a file beside the chosen one, which takes its name once they are all
+  // written: a save that fails leaves no half file, and the file it would replace as it was.
+  Win32OutputFile out;
+  orv::FileError error;
+  if (out.Create(path, error)) {
     // A block at a time, so that a selection of any size takes the same memory.
     orv::ReadInBlocks(shown->file, selection.start, selection.length,
                       [&](const uint8_t* data, size_t size) {
-                        written = written && WriteAll(out.Get(), data, size);
+                        if (!error.Failed()) out.Write(data, size, error);
                       });
+    if (!error.Failed()) out.Commit(error);
   }
-  out.Reset();
-  if (!written) {
-    MessageBoxW(MainWindow, L"无法写入选定的文件！", ToWide(orv::kNoticeCaption).c_str(),
+  if (error.Failed()) {
+    const std::wstring text = L"无法写入选定的文件！(" + ToWide(error.system_reason) + L")";
+    MessageBoxW(MainWindow, text.c_str(), ToWide(orv::kNoticeCaption).c_str(),
                 MB_ICONWARNING | MB_OK);
   }
   ShowWhere(window);
@@ -206,7 +204,7 @@ void Open(HWND window, const Opening* opening) {
   }
   if (opening != nullptr) {
     shown->content.view.Select({opening->offset, opening->length});
-    const orv::ByteRange selection = shown->content.view.Selection();
+    const orv::ByteRun selection = shown->content.view.Selection();
     if (selection.start == opening->offset) {
       shown->name = opening->name;
       shown->named = selection;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/win32_handle.h"
+#include "base/win32_output_file.h"
 #include "image/messages.h"
 #include "listings/cell_table.h"
 #include "listings/file_map/byte_targets.h"
@@ -271,50 +271,17 @@ void OnSelectionChanged(HWND window) {
   if (FileIsOpen()) RunFill(window, [window, leaf] { ShowEntry(window, *leaf); });
 }
 
-void WarnCannotWrite() {
-  MessageBoxW(MainWindow, L"无法写入选定的文件！", ToWide(orv::kNoticeCaption).c_str(),
-              MB_ICONWARNING | MB_OK);
-}
-
-// Writes to a file beside the chosen one, made at the first byte, which takes the
-// chosen name only once every byte is written: a save that fails or is refused leaves
-// nothing half written under it.
+// The entry's bytes go to a file beside the chosen one, which takes the chosen name only
+// once every byte is written: a save that fails or is refused leaves nothing half written
+// under it, and the file it would replace as it was.
 class SaveFile final : public orv::ByteSink {
  public:
-  explicit SaveFile(std::wstring path) : path_(std::move(path)), part_(path_ + L".part") {}
-  ~SaveFile() override {
-    if (!file_.Valid()) return;
-    file_.Reset();
-    DeleteFileW(part_.c_str());
-  }
-  bool Write(const uint8_t* data, size_t size) override {
-    DWORD written = 0;
-    return Open() && WriteFile(file_.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
-           written == size;
-  }
-  // Gives the bytes written the chosen name; false when it could not.
-  bool Finish() {
-    if (!Open()) return false;
-    file_.Reset();
-    if (MoveFileExW(part_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileW(part_.c_str());
-    return false;
-  }
+  SaveFile(Win32OutputFile& file, orv::FileError& error) : file_(file), error_(error) {}
+  bool Write(const uint8_t* data, size_t size) override { return file_.Write(data, size, error_); }
 
  private:
-  bool Open() {
-    if (!tried_) {
-      tried_ = true;
-      file_.Reset(CreateFileW(part_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
-    return file_.Valid();
-  }
-
-  std::wstring path_;
-  std::wstring part_;
-  UniqueHandle file_;
-  bool tried_ = false;
+  Win32OutputFile& file_;
+  orv::FileError& error_;
 };
 
 void Save(HWND window) {
@@ -351,13 +318,21 @@ void Save(HWND window) {
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetSaveFileNameW(&dialog)) return;
   orv::SaveOutcome outcome;
+  orv::FileError error;
   {
-    SaveFile file(path);
-    outcome = orv::SaveResourceEntry(session.Image(), entry.Entry(), file);
-    if (outcome.result == orv::SaveOutcome::kSaved && !file.Finish())
-      outcome.result = orv::SaveOutcome::kWriteFailed;
+    Win32OutputFile file;
+    if (file.Create(path, error)) {
+      SaveFile sink(file, error);
+      outcome = orv::SaveResourceEntry(session.Image(), entry.Entry(), sink);
+      if (outcome.result == orv::SaveOutcome::kSaved) file.Commit(error);
+    }
+    if (error.Failed()) outcome.result = orv::SaveOutcome::kWriteFailed;
   }
-  if (outcome.result == orv::SaveOutcome::kWriteFailed) WarnCannotWrite();
+  if (outcome.result == orv::SaveOutcome::kWriteFailed) {
+    const std::wstring text = L"无法写入选定的文件！(" + ToWide(error.system_reason) + L")";
+    MessageBoxW(MainWindow, text.c_str(), ToWide(orv::kNoticeCaption).c_str(),
+                MB_ICONWARNING | MB_OK);
+  }
   if (outcome.result == orv::SaveOutcome::kRefused)
     MessageBoxW(MainWindow, ToWide(outcome.reason).c_str(), ToWide(orv::kNoticeCaption).c_str(),
                 MB_ICONWARNING | MB_OK);
@@ -410,7 +385,7 @@ INT_PTR OnNotify(HWND window, const NMHDR& header) {
         return FALSE;
     }
   }
-  return field_list.OnNotify(header) || row_list.OnNotify(header);
+  return FALSE;
 }
 
 void OnClose(HWND window) {

@@ -16,6 +16,7 @@
 
 #include "base/utf.h"
 #include "base/win32_handle.h"
+#include "image/hex.h"
 #include "image/win32_file_reader.h"
 #include "listings/strings/strings_listing.h"
 #include "res/resource.h"
@@ -334,8 +335,8 @@ struct RowBytes {
 RowBytes BytesOfRow(uint64_t row) {
   const orv::CellTable& table = strings.list.Table();
   RowBytes bytes;
-  for (char16_t digit : table.Cell(row, 0))
-    bytes.offset = bytes.offset * 16 + (digit <= u'9' ? digit - u'0' : digit - u'A' + 10);
+  // The offset cell holds at most sixteen upper-case digits.
+  bytes.offset = orv::ParseHexLenient64(table.Cell(row, 0));
   const orv::CellView encoding = table.Cell(row, 3), text = table.Cell(row, 5);
   if (encoding == orv::EncodingText(orv::StringEncoding::kAscii))
     bytes.size = text.size();

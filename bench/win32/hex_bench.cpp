@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/open_image.h"
-#include "image/win32_file_reader.h"
+#include "bench/win32/bench_support.h"
 #include "res/resource.h"
 #include "ui/shared_state.h"
 #include "viewers/hex_viewer.h"
@@ -29,7 +27,6 @@
 
 namespace {
 
-LARGE_INTEGER frequency;
 LARGE_INTEGER start;
 WNDPROC main_window_proc = nullptr;
 HWND viewer = nullptr;
@@ -42,13 +39,6 @@ bool opening = false;
 bool steps = false;
 double open_ms = 0;
 std::vector<double> page_ms, jump_ms;
-
-double MillisecondsSince(const LARGE_INTEGER& from) {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart - from.QuadPart) * 1000.0 /
-         static_cast<double>(frequency.QuadPart);
-}
 
 // One step, timed until the window has drawn what it changed.
 template <typename Step>
@@ -134,22 +124,16 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const uint64_t offset = std::wcstoull(rest[1], nullptr, 16);
-  QueryPerformanceFrequency(&frequency);
-  Instance = GetModuleHandleW(nullptr);
-  RegisterControlClasses();
-  HWND main = CreateDialogParamW(Instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainWindowProc, 0);
+  HWND main = StartMainWindow();
   if (!main) return 1;
   main_window_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindowSubclass)));
   ShowWindow(main, SW_SHOW);
   UpdateWindow(main);
-  std::wcsncpy(CurrentPath, rest[0], MAX_PATH - 1);
-  CurrentFile.Reset(OpenFileForReading(CurrentPath));
-  if (!FileIsOpen()) {
+  if (!OpenBenchImage(rest[0])) {
     std::fprintf(stderr, "orvaldin-hex-bench: cannot open the file\n");
     return 1;
   }
-  ShowHeaderSummary();
   LARGE_INTEGER size{};
   GetFileSizeEx(CurrentFile.Get(), &size);
   file_size = static_cast<uint64_t>(size.QuadPart);

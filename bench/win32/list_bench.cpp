@@ -19,16 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/open_image.h"
-#include "image/win32_file_reader.h"
+#include "bench/win32/bench_support.h"
 #include "res/resource.h"
 #include "ui/list_view.h"
 #include "ui/shared_state.h"
 
 namespace {
 
-LARGE_INTEGER frequency;
 WNDPROC main_window_proc = nullptr;
 HHOOK cbt_hook = nullptr;
 HWND bench_window = nullptr;
@@ -38,13 +35,6 @@ bool opening = false;
 std::wstring save_path;
 constexpr UINT kAnswerSave = WM_APP + 1;
 LARGE_INTEGER save_start{};
-
-double MillisecondsSince(const LARGE_INTEGER& from) {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart - from.QuadPart) * 1000.0 /
-         static_cast<double>(frequency.QuadPart);
-}
 
 // One step, timed until `list` has drawn what it changed.
 template <typename Step>
@@ -181,15 +171,6 @@ LRESULT CALLBACK MainWindowSubclass(HWND window, UINT message, WPARAM wparam, LP
   return CallWindowProcW(main_window_proc, window, message, wparam, lparam);
 }
 
-bool OpenImage(const wchar_t* path) {
-  CurrentFile.Reset();
-  std::wcsncpy(CurrentPath, path, MAX_PATH - 1);
-  CurrentFile.Reset(OpenFileForReading(CurrentPath));
-  if (!FileIsOpen()) return false;
-  ShowHeaderSummary();
-  return true;
-}
-
 void Press(int button) {
   opening = true;
   SendMessageW(MainWindow, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
@@ -203,30 +184,21 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: orvaldin-list-bench EXPORTS_FILE IMPORTS_FILE\n");
     return 1;
   }
-  QueryPerformanceFrequency(&frequency);
-  Instance = GetModuleHandleW(nullptr);
-  RegisterControlClasses();
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = BenchWindowProc;
-  window_class.hInstance = Instance;
-  window_class.lpszClassName = L"OrvaldinListBench";
-  RegisterClassW(&window_class);
-  bench_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                 nullptr, Instance, nullptr);
+  HWND main = StartMainWindow();
+  bench_window = CreateMessageWindow(L"OrvaldinListBench", BenchWindowProc);
   cbt_hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-  HWND main = CreateDialogParamW(Instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainWindowProc, 0);
   if (!main || !bench_window || !cbt_hook) return 1;
   main_window_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindowSubclass)));
   ShowWindow(main, SW_SHOW);
   UpdateWindow(main);
 
-  if (!OpenImage(argv[1])) return 1;
+  if (!OpenBenchImage(argv[1])) return 1;
   std::printf("The export viewer, the row bound's export table:\n");
   steps = [](HWND viewer) { TimeList(viewer, IDC_EXPORT_LIST, 0, 3, {L"F", L"4", L"2", L"4"}); };
   Press(IDC_MAIN_EXPORTS);
 
-  if (!OpenImage(argv[2])) return 1;
+  if (!OpenBenchImage(argv[2])) return 1;
   std::printf("The import viewer, a library of 500,000 functions, clicked:\n");
   steps = [](HWND viewer) {
     NMITEMACTIVATE click{};

@@ -11,26 +11,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
 
-#include "app/main_window.h"
-#include "app/open_image.h"
-#include "image/win32_file_reader.h"
+#include "bench/win32/bench_support.h"
 #include "res/resource.h"
 #include "ui/shared_state.h"
 
 namespace {
 
-LARGE_INTEGER frequency;
 HHOOK cbt_hook = nullptr;
 HWND viewer = nullptr;
-
-double MillisecondsSince(const LARGE_INTEGER& start) {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
-         static_cast<double>(frequency.QuadPart);
-}
 
 // The first top-level dialog made after the press is the window; a notice after it is
 // closed as soon as it shows.
@@ -38,9 +27,7 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wparam, LPARAM lparam) {
   const auto window = reinterpret_cast<HWND>(wparam);
   if (code == HCBT_CREATEWND) {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lparam);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (!(create->lpcs->style & WS_CHILD) && std::wcscmp(name, L"#32770") == 0) {
+    if (IsTopLevelDialog(window, *create)) {
       if (viewer == nullptr)
         viewer = window;
       else
@@ -110,15 +97,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: orvaldin-strings-window-bench FILE\n");
     return 2;
   }
-  QueryPerformanceFrequency(&frequency);
-  Instance = GetModuleHandleW(nullptr);
-  RegisterControlClasses();
-  HWND main = CreateDialogParamW(Instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainWindowProc, 0);
-  if (main == nullptr) return 1;
-  std::wcsncpy(CurrentPath, argv[1], MAX_PATH - 1);
-  CurrentFile.Reset(OpenFileForReading(CurrentPath));
-  if (!FileIsOpen()) return 1;
-  ShowHeaderSummary();
+  if (StartMainWindow() == nullptr || !OpenBenchImage(argv[1])) return 1;
   cbt_hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
   const Run whole = Measure(false);
   std::printf(

@@ -22,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/open_image.h"
+#include "bench/win32/bench_support.h"
 #include "image/file_reader.h"
 #include "image/image_context.h"
 #include "image/win32_file_reader.h"
@@ -57,24 +56,10 @@ struct Measurement {
 };
 
 Measurement current;
-LARGE_INTEGER frequency;
 HHOOK cbt_hook = nullptr;
 WNDPROC main_window_proc = nullptr;
 HWND bench_window = nullptr;
 std::vector<HWND> notice_boxes;
-
-double MillisecondsSince(const LARGE_INTEGER& start) {
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 /
-         static_cast<double>(frequency.QuadPart);
-}
-
-bool IsDialogClass(HWND window) {
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  return std::wcscmp(name, L"#32770") == 0;
-}
 
 // The first dialog made after the press is the viewer; a notice can only come from a
 // fill, so every later one is a message box, closed as soon as it is activated.
@@ -82,7 +67,7 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wparam, LPARAM lparam) {
   const auto window = reinterpret_cast<HWND>(wparam);
   if (code == HCBT_CREATEWND && current.phase != Phase::kOff) {
     const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lparam);
-    if (!(create->lpcs->style & WS_CHILD) && IsDialogClass(window)) {
+    if (IsTopLevelDialog(window, *create)) {
       if (!current.viewer) {
         current.viewer = window;
       } else {
@@ -233,16 +218,6 @@ int LargestLibraryRow() {
   return best;
 }
 
-bool OpenImage(const wchar_t* path) {
-  CurrentFile.Reset();
-  std::wcsncpy(CurrentPath, path, MAX_PATH - 1);
-  CurrentPath[MAX_PATH - 1] = L'\0';
-  CurrentFile.Reset(OpenFileForReading(CurrentPath));
-  if (!FileIsOpen()) return false;
-  ShowHeaderSummary();
-  return true;
-}
-
 std::string Utf8(const wchar_t* text) {
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(std::max(size, 1)), '\0');
@@ -286,19 +261,9 @@ void PrintRow(const std::string& name, const std::string& window, int rows, int 
 }
 
 bool SetUp() {
-  QueryPerformanceFrequency(&frequency);
-  Instance = GetModuleHandleW(nullptr);
-  RegisterControlClasses();
-  WNDCLASSW window_class{};
-  window_class.lpfnWndProc = BenchWindowProc;
-  window_class.hInstance = Instance;
-  window_class.lpszClassName = L"OrvaldinWindowBench";
-  RegisterClassW(&window_class);
-  bench_window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                 nullptr, Instance, nullptr);
+  HWND main = StartMainWindow();
+  bench_window = CreateMessageWindow(L"OrvaldinWindowBench", BenchWindowProc);
   cbt_hook = SetWindowsHookExW(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-  // The main window runs modeless here, so that the benchmark can press its buttons.
-  HWND main = CreateDialogParamW(Instance, MAKEINTRESOURCEW(IDD_MAIN), nullptr, MainWindowProc, 0);
   if (!bench_window || !cbt_hook || !main) return false;
   main_window_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&MainWindowSubclass)));
@@ -332,7 +297,7 @@ int wmain(int argc, wchar_t** argv) {
   int status = 0;
   for (const wchar_t* path : files) {
     const std::string name = BaseName(path);
-    if (!OpenImage(path)) {
+    if (!OpenBenchImage(path)) {
       std::fprintf(stderr, "orvaldin-window-bench: cannot open %s\n", Utf8(path).c_str());
       status = 1;
       continue;

@@ -63,20 +63,6 @@ constexpr uint64_t kPogoCountBudget = uint64_t{1} << 20;
 // little to count again.
 constexpr uint64_t kPogoRemembered = 64;
 
-struct DebugEntry {
-  uint32_t Characteristics, TimeDateStamp;
-  uint16_t MajorVersion, MinorVersion;
-  uint32_t Type, SizeOfData, AddressOfRawData, PointerToRawData;
-};
-
-// The entry at `rva`, where the loader maps it; its data lies at a file offset.
-DebugEntry ReadEntry(MappedReader& mapped, uint64_t rva) {
-  uint8_t b[kDebugDirectoryEntrySize] = {};
-  mapped.ReadAt(rva, b, sizeof b);
-  return {LoadU32(b),      LoadU32(b + 4),  LoadU16(b + 8),  LoadU16(b + 10),
-          LoadU32(b + 12), LoadU32(b + 16), LoadU32(b + 20), LoadU32(b + 24)};
-}
-
 // The entries of the directory, as many as Size and the file hold. `visit` says whether
 // the entry gave a row (kRow), gave none (kPassed), or ends the walk (kStop); past
 // kMaxDebugEntriesPassed entries that gave no row the walk ends with its notice.
@@ -94,7 +80,8 @@ ListingResult WalkEntries(ImageContext& image, Visit visit) {
       result.notices |= kNoticeDebugEntriesPassed;
       break;
     }
-    const DebugEntry entry = ReadEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, i));
+    const DebugEntry entry =
+        ReadDebugEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, i));
     const Visited visited = visit(entry, failures, result);
     if (visited == Visited::kStop) break;
     if (visited == Visited::kPassed) ++passed;
@@ -296,6 +283,13 @@ std::u16string Contents(FileReader& file, const DebugEntry& entry, PogoCounter& 
 }
 
 }  // namespace
+
+DebugEntry ReadDebugEntry(MappedReader& mapped, uint64_t rva) {
+  uint8_t b[kDebugDirectoryEntrySize] = {};
+  mapped.ReadAt(rva, b, sizeof b);
+  return {LoadU32(b),      LoadU32(b + 4),  LoadU16(b + 8),  LoadU16(b + 10),
+          LoadU32(b + 12), LoadU32(b + 16), LoadU32(b + 20), LoadU32(b + 24)};
+}
 
 std::u16string DebugTypeName(uint32_t type) {
   static constexpr const char16_t* kNames[] = {

@@ -55,6 +55,15 @@ bool HasReproEntry(ImageContext& image);
 // What the file header says of such a TimeDateStamp.
 inline constexpr char16_t kReproStampText[] = u"REPRO 哈希，不是时间";
 
+// One entry of the debug directory.
+struct DebugEntry {
+  uint32_t Characteristics, TimeDateStamp;
+  uint16_t MajorVersion, MinorVersion;
+  uint32_t Type, SizeOfData, AddressOfRawData, PointerToRawData;
+};
+// The entry at `rva`, where the loader maps it; its data lies at a file offset.
+DebugEntry ReadDebugEntry(MappedReader& mapped, uint64_t rva);
+
 // The name of a debug type ("CODEVIEW"), or its number in decimal.
 std::u16string DebugTypeName(uint32_t type);
 // The extended DLL characteristics by name, joined by " | "; an unnamed bit as 0x...

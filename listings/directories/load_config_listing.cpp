@@ -166,15 +166,6 @@ LoadConfig ReadLoadConfig(ImageContext& image, FailureCount& failures) {
   return config;
 }
 
-std::u16string DecimalText(uint64_t value) {
-  std::u16string text;
-  do {
-    text.insert(text.begin(), static_cast<char16_t>(u'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return text;
-}
-
 std::u16string ValueText(Kind kind, bool wide, uint64_t value) {
   const uint32_t width = Width(kind, wide);
   if (width == 2) return Hex4(static_cast<uint32_t>(value));
@@ -198,10 +189,10 @@ std::u16string Meaning(ImageContext& image, const LoadConfig& config, size_t i,
   const uint64_t value = config.values[i];
   const std::u16string_view name = field.name;
   if (name == u"MajorVersion") {
-    return DecimalText(value) + u"." + DecimalText(config.Value(u"MinorVersion"));
+    return Decimal64(value) + u"." + Decimal64(config.Value(u"MinorVersion"));
   }
   if (name == u"GuardFlags") return GuardFlagsText(static_cast<uint32_t>(value));
-  if (field.kind == Kind::kCount) return DecimalText(value);
+  if (field.kind == Kind::kCount) return Decimal64(value);
   if (field.kind != Kind::kVa || value == 0) return {};
   std::u16string meaning = DescribeVa(image, value).meaning;
   if (name == u"SecurityCookie") {

@@ -73,6 +73,25 @@ ListingResult WalkBlocks(ImageContext& image, Visit visit) {
   return result;
 }
 
+// Every entry of the blocks, as many as each block's size and the file hold, read where the
+// loader maps it: `visit(block, rva, value, failures, result)` with the entry's own RVA and
+// its 16-bit value; false ends the walk.
+template <typename Visit>
+ListingResult WalkEntries(ImageContext& image, Visit visit) {
+  MappedReader& mapped = image.Mapped();
+  return WalkBlocks(image, [&](const Block& block, FailureCount& failures, ListingResult& result) {
+    const uint64_t first = block.rva + kBlockHeader;
+    const uint64_t count =
+        std::min(block.entries, RecordsWithin(mapped, first, block.entries * 2, 2));
+    for (uint64_t i = 0; i < count; ++i) {
+      uint8_t b[2] = {};
+      ReadZeroFilled(mapped, first + 2 * i, b, sizeof b);
+      if (!visit(block, first + 2 * i, LoadU16(b), failures, result)) return false;
+    }
+    return true;
+  });
+}
+
 bool IsMips(uint16_t machine) {
   return machine == kMachineR4000 || machine == kMachineWceMipsV2 || machine == kMachineMips16 ||
          machine == kMachineMipsFpu || machine == kMachineMipsFpu16;
@@ -150,48 +169,28 @@ ListingResult ListRelocationBlocks(ImageContext& image, RowSink& sink) {
 
 ListingResult ListRelocations(ImageContext& image, RowSink& sink) {
   const uint16_t machine = image.Nt().FileHeader().Machine;
-  MappedReader& mapped = image.Mapped();
-  return WalkBlocks(image, [&](const Block& block, FailureCount& failures, ListingResult& result) {
-    const uint64_t first = block.rva + kBlockHeader;
-    const uint64_t count =
-        std::min(block.entries, RecordsWithin(mapped, first, block.entries * 2, 2));
-    const HexText page = Hex8Text(block.page);
-    for (uint64_t i = 0; i < count; ++i) {
-      uint8_t b[2] = {};
-      ReadZeroFilled(mapped, first + 2 * i, b, sizeof b);
-      const uint16_t value = LoadU16(b);
-      const uint32_t in_page = value & 0x0FFFu, target = block.page + in_page;
-      const std::u16string type = RelocationTypeName(value >> 12, machine),
-                           where = image.Map().DescribeLocation(target);
-      const HexText offset = Hex8Text(OffsetOfRecord(image, first + 2 * i, failures)),
-                    value_text = Hex4Text(value), in_page_text = Hex4Text(in_page),
-                    target_text = Hex8Text(target);
-      if (!failures.Emit(sink,
-                         std::array<CellView, 7>{page, offset, value_text, type, in_page_text,
-                                                 target_text, where},
-                         result)) {
-        return false;
-      }
-    }
-    return true;
+  return WalkEntries(image, [&](const Block& block, uint64_t rva, uint16_t value,
+                                FailureCount& failures, ListingResult& result) {
+    const uint32_t in_page = value & 0x0FFFu, target = block.page + in_page;
+    const std::u16string type = RelocationTypeName(value >> 12, machine),
+                         where = image.Map().DescribeLocation(target);
+    const HexText page = Hex8Text(block.page),
+                  offset = Hex8Text(OffsetOfRecord(image, rva, failures)),
+                  value_text = Hex4Text(value), in_page_text = Hex4Text(in_page),
+                  target_text = Hex8Text(target);
+    return failures.Emit(
+        sink,
+        std::array<CellView, 7>{page, offset, value_text, type, in_page_text, target_text, where},
+        result);
   });
 }
 
 void ForEachRelocation(ImageContext& image,
                        const std::function<bool(uint32_t type, uint32_t rva)>& visit) {
-  MappedReader& mapped = image.Mapped();
-  WalkBlocks(image, [&](const Block& block, FailureCount&, ListingResult&) {
-    const uint64_t first = block.rva + kBlockHeader;
-    const uint64_t count =
-        std::min(block.entries, RecordsWithin(mapped, first, block.entries * 2, 2));
-    for (uint64_t i = 0; i < count; ++i) {
-      uint8_t b[2] = {};
-      ReadZeroFilled(mapped, first + 2 * i, b, sizeof b);
-      const uint16_t value = LoadU16(b);
-      if (!visit(value >> 12u, block.page + (value & 0x0FFFu))) return false;
-    }
-    return true;
-  });
+  WalkEntries(image,
+              [&](const Block& block, uint64_t, uint16_t value, FailureCount&, ListingResult&) {
+                return visit(value >> 12u, block.page + (value & 0x0FFFu));
+              });
 }
 
 }  // namespace orv

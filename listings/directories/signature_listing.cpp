@@ -59,11 +59,6 @@ struct SignedDataBytes {
   std::u16string notice;
 };
 
-std::u16string DecimalText(uint64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 SignedDataBytes ReadSignedData(FileReader& file, const CertificateEntry& entry) {
   SignedDataBytes read;
   // The entry lies within the file: its bytes are no more than the file holds.
@@ -73,7 +68,7 @@ SignedDataBytes ReadSignedData(FileReader& file, const CertificateEntry& entry) 
                                  static_cast<size_t>(std::min<uint64_t>(available, kDerHeader)));
   const std::optional<uint64_t> element = DerElementSize(head, got);
   if (element && *element > kMaxSignedData) {
-    read.notice = u"签名数据长 " + DecimalText(*element) + u" 字节，超过 1 MiB，未解码";
+    read.notice = u"签名数据长 " + Decimal64(*element) + u" 字节，超过 1 MiB，未解码";
     return read;
   }
   if (!element && available > kMaxSignedData) read.notice = u"签名数据超过 1 MiB，只解码前 1 MiB";

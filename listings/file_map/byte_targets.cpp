@@ -26,39 +26,28 @@ std::optional<ByteTarget> InFile(ImageContext& image, uint64_t offset, uint64_t 
   return ByteTarget{offset, std::min(length, size - offset), std::move(name)};
 }
 
-// The offset of data directory `index`'s table, when a section or the headers hold it.
-std::optional<uint32_t> DirectoryOffset(ImageContext& image, int index) {
-  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(index);
-  if (!entry) return std::nullopt;
-  const Translated<uint32_t> offset = image.Map().RvaToOffset(entry->VirtualAddress);
-  if (!offset.found) return std::nullopt;
-  return offset.value;
-}
-
 struct Descriptor {
   IMAGE_IMPORT_DESCRIPTOR fields;
-  uint64_t offset;
+  uint32_t rva;
   std::u16string dll;
 };
 
+// As the import listing reads them: each by its own RVA where the loader maps it, the rows
+// ending at the first all-zero descriptor, so row `row` is one only if none before is.
 std::optional<Descriptor> ReadImportDescriptor(ImageContext& image, uint64_t row) {
-  const std::optional<uint32_t> directory = DirectoryOffset(image, kDirectoryImport);
-  if (!directory) return std::nullopt;
-  // Rows end at the first all-zero descriptor, so row `row` is one only if none before is.
-  uint8_t bytes[kImportDescriptorSize];
+  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryImport);
+  if (!entry) return std::nullopt;
+  uint8_t bytes[kImportDescriptorSize] = {};
   Descriptor d{};
   for (uint64_t i = 0; i <= row; ++i) {
-    d.offset = *directory + uint64_t{kImportDescriptorSize} * i;
-    std::fill(std::begin(bytes), std::end(bytes), 0);
-    image.File().ReadAt(d.offset, bytes, sizeof bytes);
-    if (std::all_of(std::begin(bytes), std::end(bytes), [](uint8_t b) { return b == 0; }))
-      return std::nullopt;
+    const uint64_t rva = entry->VirtualAddress + uint64_t{kImportDescriptorSize} * i;
+    if (rva > UINT32_MAX) return std::nullopt;
+    d.rva = static_cast<uint32_t>(rva);
+    if (!ReadDescriptorBytes(image, d.rva, bytes, sizeof bytes)) return std::nullopt;
   }
   d.fields = ParseImportDescriptor(bytes);
   char16_t name[kMaxNarrowString];
-  const Translated<uint32_t> name_offset = image.Map().RvaToOffset(d.fields.Name);
-  if (name_offset.found)
-    d.dll = std::u16string(ReadNarrowStringAt(image.File(), name_offset.value, name));
+  d.dll = std::u16string(ReadNarrowStringAt(image.Mapped(), d.fields.Name, name));
   return d;
 }
 
@@ -66,18 +55,21 @@ size_t ThunkWidth(ImageContext& image) {
   return image.Format() == ImageFormat::kPe32Plus ? 8 : 4;
 }
 
-// The thunk array at `start`: up to the zero thunk, which ends the array, or the end of the
-// file; as long as a window lists, at most.
-std::optional<ByteTarget> ThunkArrayAt(ImageContext& image, uint64_t start, std::u16string name) {
+// The thunk array at `rva`, as the thunk listing reads it: where the loader maps it, up to
+// the zero thunk, which ends the array (zeros past the raw data end it too); as long as a
+// window lists, at most.
+std::optional<ByteTarget> ThunkArrayAt(ImageContext& image, uint32_t rva, std::u16string name) {
+  const Translated<uint32_t> start = image.Map().RvaToOffset(rva);
+  if (!start.found) return std::nullopt;
   const size_t width = ThunkWidth(image);
   uint64_t count = 0;
   uint8_t thunk[8];
   while (count < kMaxWindowRows) {
-    const size_t got = image.File().ReadAt(start + count * width, thunk, width);
+    ReadZeroFilled(image.Mapped(), rva + count * width, thunk, width);
     ++count;
-    if (got < width || std::all_of(thunk, thunk + width, [](uint8_t b) { return b == 0; })) break;
+    if (std::all_of(thunk, thunk + width, [](uint8_t b) { return b == 0; })) break;
   }
-  return InFile(image, start, count * width, std::move(name));
+  return InFile(image, start.value, count * width, std::move(name));
 }
 
 struct DelayDescriptor {
@@ -132,7 +124,9 @@ std::optional<ByteTarget> SectionBytes(ImageContext& image, uint64_t row) {
 std::optional<ByteTarget> ImportDescriptorBytes(ImageContext& image, uint64_t row) {
   const std::optional<Descriptor> d = ReadImportDescriptor(image, row);
   if (!d) return std::nullopt;
-  return InFile(image, d->offset, kImportDescriptorSize, u"导入描述符 " + d->dll);
+  const Translated<uint32_t> offset = image.Map().RvaToOffset(d->rva);
+  if (!offset.found) return std::nullopt;
+  return InFile(image, offset.value, kImportDescriptorSize, u"导入描述符 " + d->dll);
 }
 
 std::optional<ByteTarget> ImportThunkArrayBytes(ImageContext& image, uint64_t row) {
@@ -140,16 +134,16 @@ std::optional<ByteTarget> ImportThunkArrayBytes(ImageContext& image, uint64_t ro
   if (!d) return std::nullopt;
   const uint32_t names =
       d->fields.OriginalFirstThunk != 0 ? d->fields.OriginalFirstThunk : d->fields.FirstThunk;
-  const Translated<uint32_t> start = image.Map().RvaToOffset(names);
-  if (names == 0 || !start.found) return std::nullopt;
-  return ThunkArrayAt(image, start.value, u"thunk 数组 " + d->dll);
+  if (names == 0) return std::nullopt;
+  return ThunkArrayAt(image, names, u"thunk 数组 " + d->dll);
 }
 
 std::optional<ByteTarget> ExportAddressBytes(ImageContext& image, uint64_t row) {
-  const std::optional<uint32_t> directory = DirectoryOffset(image, kDirectoryExport);
-  if (!directory) return std::nullopt;
+  const std::optional<IMAGE_DATA_DIRECTORY> entry = image.Directory(kDirectoryExport);
+  if (!entry) return std::nullopt;
+  // Where the loader maps it, as the export listing reads it.
   uint8_t bytes[kExportDirectorySize] = {};
-  image.File().ReadAt(*directory, bytes, sizeof bytes);
+  ReadZeroFilled(image.Mapped(), entry->VirtualAddress, bytes, sizeof bytes);
   const IMAGE_EXPORT_DIRECTORY e = ParseExportDirectory(bytes);
   if (row >= e.NumberOfFunctions) return std::nullopt;
   const Translated<uint32_t> functions = image.Map().RvaToOffset(e.AddressOfFunctions);
@@ -181,7 +175,7 @@ std::optional<ByteTarget> DelayImportNameTableBytes(ImageContext& image, uint64_
   const std::optional<DelayDescriptor> d = ReadDelayDescriptor(image, row);
   if (!d || d->fields.ImportNameTableRVA == 0) return std::nullopt;
   const Translated<uint32_t> start =
-      AddressToOffset(image.Map(), d->addressing, d->fields.ImportNameTableRVA);
+      AddressToRva(image.Map(), d->addressing, d->fields.ImportNameTableRVA);
   if (!start.found) return std::nullopt;
   return ThunkArrayAt(image, start.value, u"thunk 数组 " + d->dll);
 }
@@ -197,11 +191,11 @@ std::optional<ByteTarget> DebugDataBytes(ImageContext& image, uint64_t row) {
   const DirectorySpan span = FindDirectorySpan(image, kDirectoryDebug, failures);
   if (!span.present || row >= span.Records(kDebugDirectoryEntrySize, image.Mapped()))
     return std::nullopt;
-  uint8_t b[kDebugDirectoryEntrySize] = {};
-  image.Mapped().ReadAt(span.RecordRva(kDebugDirectoryEntrySize, row), b, sizeof b);
-  const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), pointer = LoadU32(b + 24);
-  if (pointer == 0) return std::nullopt;
-  return InFile(image, pointer, size, u"调试数据 " + DebugTypeName(type));
+  const DebugEntry entry =
+      ReadDebugEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, row));
+  if (entry.PointerToRawData == 0) return std::nullopt;
+  return InFile(image, entry.PointerToRawData, entry.SizeOfData,
+                u"调试数据 " + DebugTypeName(entry.Type));
 }
 
 std::optional<ByteTarget> ExceptionFunctionBytes(ImageContext& image, uint64_t row) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <queue>
 #include <utility>
 
 #include "image/layout.h"
@@ -16,13 +15,12 @@
 #include "listings/format_notice.h"
 #include "listings/header_listing.h"
 #include "listings/resources/resource_tree.h"
+#include "listings/symbol_listing.h"
 
 namespace orv {
 
 namespace {
 
-constexpr uint32_t kNone = UINT32_MAX;
-constexpr uint32_t kSymbolSize = 18;  // one COFF symbol record
 // The fixed part of the optional header, before its data directory array.
 constexpr uint32_t kOptionalFields32 = 96;
 constexpr uint32_t kOptionalFields64 = 112;
@@ -116,14 +114,13 @@ void AddDebugData(ImageContext& image, Ranges& ranges, uint32_t& notices) {
   // The entries as the debug table reads them, where the loader maps them.
   const uint64_t count = span.Records(kDebugDirectoryEntrySize, image.Mapped());
   for (uint64_t i = 0; i < count; ++i) {
-    uint8_t b[kDebugDirectoryEntrySize] = {};
-    image.Mapped().ReadAt(span.RecordRva(kDebugDirectoryEntrySize, i), b, sizeof b);
-    const uint32_t type = LoadU32(b + 12), size = LoadU32(b + 16), rva = LoadU32(b + 20),
-                   pointer = LoadU32(b + 24);
-    if (pointer == 0 || size == 0) continue;
+    const DebugEntry entry =
+        ReadDebugEntry(image.Mapped(), span.RecordRva(kDebugDirectoryEntrySize, i));
+    if (entry.PointerToRawData == 0 || entry.SizeOfData == 0) continue;
     if (!ranges.TakeEntry(notices)) return;
-    ranges.Add(pointer, size, u"调试数据 " + DebugTypeName(type),
-               rva != 0 ? std::optional<uint32_t>(rva) : std::nullopt);
+    ranges.Add(entry.PointerToRawData, entry.SizeOfData, u"调试数据 " + DebugTypeName(entry.Type),
+               entry.AddressOfRawData != 0 ? std::optional<uint32_t>(entry.AddressOfRawData)
+                                           : std::nullopt);
   }
 }
 
@@ -148,7 +145,7 @@ class ResourceRanges final : public ResourceVisitor {
 void AddSymbols(ImageContext& image, Ranges& ranges) {
   const IMAGE_FILE_HEADER& header = image.Nt().FileHeader();
   if (header.PointerToSymbolTable == 0 || header.NumberOfSymbols == 0) return;
-  const uint64_t symbols = uint64_t{kSymbolSize} * header.NumberOfSymbols;
+  const uint64_t symbols = uint64_t{kSymbolRecordSize} * header.NumberOfSymbols;
   ranges.Add(header.PointerToSymbolTable, symbols, u"COFF 符号表");
   // The string table follows the symbols, its length (itself included) first.
   const uint64_t strings = header.PointerToSymbolTable + symbols;
@@ -240,38 +237,21 @@ FileMap BuildFileMap(ImageContext& image, size_t max_entries) {
   map.rows_ = WithGaps(std::move(rows), ranges.FileSize());
   TranslateStarts(image, map.rows_);
 
-  // The holder of every stretch between two ends of rows: of the rows open there, the
-  // deepest, then the one that starts last.
-  std::vector<uint64_t> points;
-  points.reserve(2 * map.rows_.size());
-  for (const FileMapRow& row : map.rows_) {
-    points.push_back(row.start);
-    points.push_back(row.end);
-  }
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  const auto shallower = [&map](uint32_t a, uint32_t b) {
+  // The holder of every byte: of the rows that hold it, the deepest, then the one that
+  // starts last.
+  std::vector<HolderIndex::Range> held;
+  held.reserve(map.rows_.size());
+  for (const FileMapRow& row : map.rows_) held.push_back({row.start, row.end});
+  map.holders_.Build(held, [&map](uint32_t a, uint32_t b) {
     const FileMapRow &x = map.rows_[a], &y = map.rows_[b];
-    return x.depth != y.depth ? x.depth < y.depth : a < b;
-  };
-  std::priority_queue<uint32_t, std::vector<uint32_t>, decltype(shallower)> open(shallower);
-  uint32_t next = 0;
-  for (uint64_t at : points) {
-    while (next < map.rows_.size() && map.rows_[next].start == at) open.push(next++);
-    while (!open.empty() && map.rows_[open.top()].end <= at) open.pop();
-    const uint32_t holder = open.empty() ? kNone : open.top();
-    if (!map.holders_.empty() && map.holders_.back() == holder) continue;
-    map.starts_.push_back(at);
-    map.holders_.push_back(holder);
-  }
+    return x.depth != y.depth ? x.depth > y.depth : a > b;
+  });
   return map;
 }
 
 const FileMapRow* FileMap::Holder(uint64_t offset) const {
-  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
-  if (after == starts_.begin()) return nullptr;
-  const uint32_t holder = holders_[static_cast<size_t>(after - starts_.begin()) - 1];
-  return holder == kNone ? nullptr : &rows_[holder];
+  const uint32_t holder = holders_.Find(offset);
+  return holder == HolderIndex::kNone ? nullptr : &rows_[holder];
 }
 
 }  // namespace orv

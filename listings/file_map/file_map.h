@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/holder_index.h"
 #include "image/image_context.h"
 
 namespace orv {
@@ -44,9 +45,8 @@ class FileMap {
  private:
   friend FileMap BuildFileMap(ImageContext& image, size_t max_entries);
   std::vector<FileMapRow> rows_;
-  // Where the holder changes, and the row that holds from there to the next change.
-  std::vector<uint64_t> starts_;
-  std::vector<uint32_t> holders_;
+  // Which row holds each byte.
+  HolderIndex holders_;
   uint32_t notices_ = 0;
 };
 

@@ -23,7 +23,7 @@ uint64_t HexViewModel::LastTopLine() const {
   return Lines() > page_ ? Lines() - page_ : 0;
 }
 
-ByteRange HexViewModel::Selection() const {
+ByteRun HexViewModel::Selection() const {
   if (size_ == 0) return {};
   const uint64_t low = std::min(caret_, anchor_), high = std::max(caret_, anchor_);
   return {low, high - low + 1};
@@ -87,7 +87,7 @@ void HexViewModel::Move(Step step, bool extend) {
   SetCaret(to, extend);
 }
 
-void HexViewModel::Select(ByteRange range) {
+void HexViewModel::Select(ByteRun range) {
   const uint64_t start = std::min(range.start, LastByte());
   const uint64_t last = range.length == 0 ? start : std::min(range.End() - 1, LastByte());
   anchor_ = last;
@@ -157,7 +157,7 @@ std::u16string CaretStatusText(const FileMap& map, AddressMap& addresses, uint64
   return text;
 }
 
-std::u16string SelectionText(ByteRange selection, std::u16string_view name) {
+std::u16string SelectionText(ByteRun selection, std::u16string_view name) {
   std::u16string text = name.empty() ? std::u16string(u"选中") : std::u16string(name);
   text += u"  起始 " + OffsetText(selection.start) + u"  大小 " + OffsetText(selection.length) +
           u" (" + FromUtf8(std::to_string(selection.length)) + u" 字节)";

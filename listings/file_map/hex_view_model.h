@@ -15,7 +15,7 @@
 namespace orv {
 
 // A run of bytes of the file.
-struct ByteRange {
+struct ByteRun {
   uint64_t start = 0;
   uint64_t length = 0;
   uint64_t End() const { return start + length; }
@@ -42,7 +42,7 @@ class HexViewModel {
   // The byte under the caret, and the bytes from it to the anchor, both ends included:
   // one byte without a selection, none in an empty file.
   uint64_t Caret() const { return caret_; }
-  ByteRange Selection() const;
+  ByteRun Selection() const;
 
   enum class Step {
     kLeft,
@@ -63,7 +63,7 @@ class HexViewModel {
   void SetCaret(uint64_t offset, bool extend);
   // 转到 and the opening at a range: the caret on its first byte, the range selected, and
   // its first line at the top of the view.
-  void Select(ByteRange range);
+  void Select(ByteRun range);
   void ScrollTo(uint64_t line);
   void ScrollBy(int64_t lines);
 
@@ -93,7 +93,7 @@ std::u16string CaretStatusText(const FileMap& map, AddressMap& addresses, uint64
 // The line of the selection: what it is when the window was opened at a structure and the
 // selection is still that one, else "选中", then its start and size in hexadecimal and its
 // bytes in decimal.
-std::u16string SelectionText(ByteRange selection, std::u16string_view name);
+std::u16string SelectionText(ByteRun selection, std::u16string_view name);
 
 // What is typed into 转到: 1 to 16 hexadecimal digits of either case, after an optional 0x,
 // with spaces around; nothing for any other text.

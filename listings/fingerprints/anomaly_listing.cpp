@@ -24,10 +24,6 @@ namespace {
 
 constexpr uint64_t kMebibyte = 1024 * 1024;
 
-std::u16string Number(uint64_t value) {
-  return FromUtf8(std::to_string(value));
-}
-
 // The fields of the optional header that both layouts have.
 struct OptionalFields {
   uint32_t entry_point, size_of_image, section_alignment, checksum;
@@ -75,7 +71,7 @@ bool SectionRows(const FingerprintFigures& figures, const SectionFigures& sectio
   if (header.SizeOfRawData != 0 && raw_end > figures.size &&
       !rows.Add(u"区段的原始数据超出文件末尾",
                 u"区段 " + name + u" 原始数据 " + Hex8(header.PointerToRawData) + u"–" +
-                    OffsetText(raw_end) + u" 文件大小 " + Number(figures.size))) {
+                    OffsetText(raw_end) + u" 文件大小 " + Decimal64(figures.size))) {
     return false;
   }
   // A section past the budget of the figures has no entropy to tell.
@@ -169,7 +165,7 @@ ListingResult ListAnomalies(ImageContext& image, const FingerprintFigures& figur
   const SectionTableCut cut = figures.section_table;
   if (cut.left_out > 0 &&
       !rows.Add(u"NumberOfSections 多于文件里的区段头",
-                u"NumberOfSections " + Number(place.count) + u" 读到 " + Number(cut.read))) {
+                u"NumberOfSections " + Decimal64(place.count) + u" 读到 " + Decimal64(cut.read))) {
     return rows.Result();
   }
   if (any && fields.section_alignment != 0) {
@@ -215,7 +211,7 @@ ListingResult ListAnomalies(ImageContext& image, const FingerprintFigures& figur
   const std::optional<uint64_t> overlay = figures.overlay_start;
   if (overlay) {
     rows.Add(u"有附加数据 (overlay)",
-             u"偏移 " + OffsetText(*overlay) + u" 大小 " + Number(figures.size - *overlay));
+             u"偏移 " + OffsetText(*overlay) + u" 大小 " + Decimal64(figures.size - *overlay));
   }
   return rows.Result();
 }

@@ -1,6 +1,5 @@
 #include "listings/fingerprints/authenticode_listing.h"
 
-#include "image/block_read.h"
 #include "image/digest.h"
 #include "listings/fingerprints/authenticode_ranges.h"
 #include "listings/format_notice.h"
@@ -25,14 +24,7 @@ std::array<std::u16string, 2> LinearAuthenticode(ImageContext& image) {
   const std::vector<ByteRange> excluded = AuthenticodeExclusions(image);
   FormDigests linear(excluded);
   // What is left out is not read: a certificate table may be as long as the file allows.
-  for (const ByteRange& range : RangesBeside(excluded, image.File().Size())) {
-    uint64_t at = range.start;
-    ReadInBlocks(image.File(), range.start, range.end - range.start,
-                 [&](const uint8_t* data, size_t size) {
-                   linear.Add(at, data, size);
-                   at += size;
-                 });
-  }
+  linear.AddRanges(image.File(), RangesBeside(excluded, image.File().Size()));
   return Texts(linear.Finish());
 }
 

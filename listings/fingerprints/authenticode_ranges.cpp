@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "image/block_read.h"
+
 namespace orv {
 
 namespace {
@@ -28,16 +30,8 @@ uint64_t ExcludedRanges(ImageContext& image, std::vector<ByteRange>& out) {
     table_size = end - security->VirtualAddress;
     excluded.push_back({security->VirtualAddress, end});
   }
-  std::sort(excluded.begin(), excluded.end(),
-            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
   // Ranges that overlap (a certificate table over the headers) are merged.
-  for (const ByteRange& range : excluded) {
-    if (!out.empty() && range.start <= out.back().end) {
-      out.back().end = std::max(out.back().end, range.end);
-    } else {
-      out.push_back(range);
-    }
-  }
+  out = MergeRanges(std::move(excluded));
   return table_size;
 }
 
@@ -58,8 +52,7 @@ AuthenticodeLayout LayOutAuthenticode(ImageContext& image,
   layout.signed_image = image.Directory(kDirectorySecurity).has_value();
 
   // The headers, the sections by PointerToRawData, the rest.
-  const uint32_t size_of_headers = nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.SizeOfHeaders
-                                                   : nt.pe32.OptionalHeader.SizeOfHeaders;
+  const uint32_t size_of_headers = nt.SizeOfHeaders();
   std::vector<ByteRange> sections;
   for (const IMAGE_SECTION_HEADER& header : headers) {
     if (header.SizeOfRawData == 0) continue;
@@ -108,6 +101,16 @@ std::vector<ByteRange> RangesBeside(const std::vector<ByteRange>& excluded, uint
   }
   if (at < size) kept.push_back({at, size});
   return kept;
+}
+
+void FormDigests::AddRanges(FileReader& file, const std::vector<ByteRange>& ranges) {
+  for (const ByteRange& range : ranges) {
+    uint64_t at = range.start;
+    ReadInBlocks(file, range.start, range.end - range.start, [&](const uint8_t* data, size_t size) {
+      Add(at, data, size);
+      at += size;
+    });
+  }
 }
 
 void FormDigests::Add(uint64_t offset, const uint8_t* data, size_t size) {

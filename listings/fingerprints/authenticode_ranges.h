@@ -9,13 +9,9 @@
 
 #include "image/digest.h"
 #include "image/image_context.h"
+#include "listings/byte_ranges.h"
 
 namespace orv {
-
-struct ByteRange {
-  uint64_t start;
-  uint64_t end;
-};
 
 struct AuthenticodeLayout {
   // Left out of every form, in file order and apart: the CheckSum field, the certificate
@@ -51,6 +47,8 @@ class FormDigests {
   explicit FormDigests(const std::vector<ByteRange>& excluded) : excluded_(excluded) {}
   // The `size` bytes at `offset`.
   void Add(uint64_t offset, const uint8_t* data, size_t size);
+  // The bytes of `ranges` of `file`, read in their order.
+  void AddRanges(FileReader& file, const std::vector<ByteRange>& ranges);
   void AddZeros(size_t count);
   std::array<DigestValue, 2> Peek() const { return {sha256_.Peek(), sha1_.Peek()}; }
   std::array<DigestValue, 2> Finish() { return {sha256_.Finish(), sha1_.Finish()}; }

@@ -80,8 +80,7 @@ uint32_t ComputeImageChecksum(FileReader& file, uint64_t checksum_offset) {
 }
 
 ListingResult ListChecksum(ImageContext& image, const FingerprintFigures& figures, RowSink& sink) {
-  const uint32_t stored = image.Nt().IsPe32Plus() ? image.Nt().pe32_plus.OptionalHeader.CheckSum
-                                                  : image.Nt().pe32.OptionalHeader.CheckSum;
+  const uint32_t stored = image.Nt().CheckSum();
   const uint32_t computed = figures.checksum;
   const HexText stored_text = Hex8Text(stored), computed_text = Hex8Text(computed);
   const char16_t* verdict = stored == 0 ? u"未设置" : stored == computed ? u"一致" : u"不一致";

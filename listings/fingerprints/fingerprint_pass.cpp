@@ -49,10 +49,6 @@ struct Tally {
   }
 };
 
-uint32_t StoredChecksum(const NtHeaders& nt) {
-  return nt.IsPe32Plus() ? nt.pe32_plus.OptionalHeader.CheckSum : nt.pe32.OptionalHeader.CheckSum;
-}
-
 class Reading {
  public:
   Reading(ImageContext& image, uint32_t needs, FingerprintFigures& figures)
@@ -129,14 +125,15 @@ void Reading::Run() {
   // One walk of the section table for all that read it here.
   std::vector<IMAGE_SECTION_HEADER> headers;
   const SectionTablePlace place = SectionTableOf(image_.Dos(), image_.Nt());
-  if (needs_ & (kNeedEntropy | kNeedAnomalies | kNeedAuthenticode)) {
+  if (needs_ & (kNeedEntropy | kNeedAnomalies | kNeedAuthenticode | kNeedOverlay)) {
     SectionWalk walk(file_, place);
     IMAGE_SECTION_HEADER header{};
     while (walk.NextSectionHeader(header)) headers.push_back(header);
     figures_.section_table = walk.Cut();
   }
   if (needs_ & (kNeedEntropy | kNeedAnomalies)) PlanSections(headers, place.file_alignment);
-  if (needs_ & (kNeedOverlay | kNeedAnomalies)) figures_.overlay_start = OverlayStart(image_);
+  if (needs_ & (kNeedOverlay | kNeedAnomalies))
+    figures_.overlay_start = OverlayStart(image_, headers, figures_.section_table.read);
   std::optional<size_t> file_tally, overlay_tally;
   if (needs_ & kNeedEntropy) file_tally = AddTally(0, size, false);
   if ((needs_ & kNeedOverlay) && figures_.overlay_start)
@@ -149,7 +146,7 @@ void Reading::Run() {
     sha256_.emplace(DigestKind::kSha256);
     whole = true;
   }
-  const uint32_t stored = StoredChecksum(image_.Nt());
+  const uint32_t stored = image_.Nt().CheckSum();
   if ((needs_ & kNeedChecksum) || ((needs_ & kNeedAnomalies) && stored != 0)) {
     // CheckSum lies 64 bytes into the optional header in both layouts.
     checksum_.emplace(uint64_t{image_.Dos().e_lfanew} + 24 + 64);
@@ -172,20 +169,8 @@ void Reading::Run() {
     spans.push_back({0, size});
   } else {
     if (linear_) spans = RangesBeside(authenticode_.excluded, size);
-    for (const Tally& tally : tallies_) {
-      if (tally.start < tally.end) spans.push_back({tally.start, tally.end});
-    }
-    std::sort(spans.begin(), spans.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
-    std::vector<ByteRange> merged;
-    for (const ByteRange& span : spans) {
-      if (!merged.empty() && span.start <= merged.back().end) {
-        merged.back().end = std::max(merged.back().end, span.end);
-      } else {
-        merged.push_back(span);
-      }
-    }
-    spans.swap(merged);
+    for (const Tally& tally : tallies_) spans.push_back({tally.start, tally.end});
+    spans = MergeRanges(std::move(spans));
   }
   order_.resize(tallies_.size());
   for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
@@ -302,14 +287,7 @@ void Reading::FinishAuthenticode() {
   } else if (authenticode_.document_bytes <= 2 * size + kHashBudgetFloor) {
     // It goes back through the file: its ranges are read again, in its order.
     FormDigests digests(authenticode_.excluded);
-    for (const ByteRange& range : authenticode_.document) {
-      uint64_t at = range.start;
-      ReadInBlocks(file_, range.start, range.end - range.start,
-                   [&](const uint8_t* data, size_t length) {
-                     digests.Add(at, data, length);
-                     at += length;
-                   });
-    }
+    digests.AddRanges(file_, authenticode_.document);
     figures_.document = digests.Finish();
   } else {
     figures_.document_cut = true;

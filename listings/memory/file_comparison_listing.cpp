@@ -7,6 +7,7 @@
 #include "image/module_memory.h"
 #include "image/running_module.h"
 #include "image/text.h"
+#include "listings/byte_ranges.h"
 #include "listings/directories/relocation_listing.h"
 #include "listings/memory/export_names.h"
 #include "listings/memory/loader_view.h"
@@ -91,12 +92,6 @@ std::vector<Slot> MovedSlots(ImageContext& file, uint32_t pointer) {
   return slots;
 }
 
-// An import address table: [start, end).
-struct Range {
-  uint64_t start;
-  uint64_t end;
-};
-
 bool AllZero(const uint8_t* bytes, size_t size) {
   return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
 }
@@ -115,8 +110,8 @@ uint32_t CountThunks(LoaderView& view, uint64_t rva, uint32_t pointer) {
 
 // The import address tables of the file: each descriptor's FirstThunk array (as long as
 // its name table), each delay-load descriptor's, and data directory entry 12's range.
-std::vector<Range> ImportTables(ImageContext& file, LoaderView& view, uint32_t pointer) {
-  std::vector<Range> tables;
+std::vector<ByteRange> ImportTables(ImageContext& file, LoaderView& view, uint32_t pointer) {
+  std::vector<ByteRange> tables;
   if (const auto entry = file.Directory(kDirectoryImport)) {
     uint8_t d[kImportDescriptorSize];
     for (uint32_t i = 0; i < kMaxDescriptors; ++i) {
@@ -141,19 +136,8 @@ std::vector<Range> ImportTables(ImageContext& file, LoaderView& view, uint32_t p
   }
   if (const auto entry = file.Directory(kDirectoryIat))
     tables.push_back({entry->VirtualAddress, uint64_t{entry->VirtualAddress} + entry->Size});
-  std::sort(tables.begin(), tables.end(),
-            [](const Range& a, const Range& b) { return a.start < b.start; });
   // Entry 12 covers the descriptors' tables: one range where they meet.
-  std::vector<Range> merged;
-  for (const Range& table : tables) {
-    if (table.start >= table.end) continue;
-    if (!merged.empty() && table.start <= merged.back().end) {
-      merged.back().end = std::max(merged.back().end, table.end);
-    } else {
-      merged.push_back(table);
-    }
-  }
-  return merged;
+  return MergeRanges(std::move(tables));
 }
 
 enum class Kind { kSame, kRelocated, kImport, kUnexplained, kUnreadable };
@@ -215,7 +199,7 @@ class Comparison {
       } else if (slot >= 0 && window_slots_[static_cast<size_t>(slot)].moved) {
         kind = m != f ? Kind::kRelocated : Kind::kSame;
         key = window_slots_[static_cast<size_t>(slot)].type;
-      } else if (const Range* table = ImportTableOf(rva)) {
+      } else if (const ByteRange* table = ImportTableOf(rva)) {
         // A slot of an import address table is one row, whole, when any byte of it differs.
         key = rva - (rva - table->start) % pointer_;
         if (key != import_slot_) {
@@ -266,9 +250,10 @@ class Comparison {
     return std::memcmp(memory, file, pointer_) != 0;
   }
 
-  const Range* ImportTableOf(uint64_t rva) const {
-    auto after = std::upper_bound(imports_.begin(), imports_.end(), rva,
-                                  [](uint64_t value, const Range& r) { return value < r.start; });
+  const ByteRange* ImportTableOf(uint64_t rva) const {
+    auto after =
+        std::upper_bound(imports_.begin(), imports_.end(), rva,
+                         [](uint64_t value, const ByteRange& r) { return value < r.start; });
     if (after == imports_.begin() || rva >= (after - 1)->end) return nullptr;
     return &*(after - 1);
   }
@@ -356,7 +341,7 @@ class Comparison {
   const uint64_t base_;
   const uint64_t delta_;
   const std::vector<Slot> slots_;
-  const std::vector<Range> imports_;
+  const std::vector<ByteRange> imports_;
   std::vector<uint8_t> memory_bytes_, file_bytes_, expected_;
   // The slots that reach into the window, and which of them slot_at_ each byte lies in.
   struct WindowSlot {

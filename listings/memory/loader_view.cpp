@@ -8,26 +8,16 @@
 
 namespace orv {
 
-namespace {
-
-uint64_t RoundUp(uint64_t value, uint64_t alignment) {
-  return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
+uint64_t MappedSectionSize(uint32_t virtual_size, uint32_t raw_size, uint32_t section_alignment) {
+  const uint64_t size = virtual_size != 0 ? virtual_size : raw_size;
+  if (section_alignment == 0) return size;
+  return (size + section_alignment - 1) / section_alignment * section_alignment;
 }
-
-}  // namespace
 
 LoaderView::LoaderView(ImageContext& file) : file_(file.File()) {
   const NtHeaders& nt = file.Nt();
-  uint32_t section_alignment = 0, size_of_headers = 0;
-  if (nt.IsPe32Plus()) {
-    size_of_image_ = nt.pe32_plus.OptionalHeader.SizeOfImage;
-    section_alignment = nt.pe32_plus.OptionalHeader.SectionAlignment;
-    size_of_headers = nt.pe32_plus.OptionalHeader.SizeOfHeaders;
-  } else {
-    size_of_image_ = nt.pe32.OptionalHeader.SizeOfImage;
-    section_alignment = nt.pe32.OptionalHeader.SectionAlignment;
-    size_of_headers = nt.pe32.OptionalHeader.SizeOfHeaders;
-  }
+  size_of_image_ = nt.SizeOfImage();
+  const uint32_t section_alignment = nt.SectionAlignment(), size_of_headers = nt.SizeOfHeaders();
   // Below a page the loader maps the file as it lies, every RVA its own offset.
   if (section_alignment < kPageSize) {
     stretches_.push_back({0, 0, size_of_image_});
@@ -41,9 +31,8 @@ LoaderView::LoaderView(ImageContext& file) : file_(file.File()) {
   uint64_t first_section = size_of_image_;
   std::vector<Stretch> sections;
   while (walk.NextSectionHeader(header)) {
-    const uint64_t mapped = header.VirtualSize != 0
-                                ? RoundUp(header.VirtualSize, section_alignment)
-                                : RoundUp(header.SizeOfRawData, section_alignment);
+    const uint64_t mapped =
+        MappedSectionSize(header.VirtualSize, header.SizeOfRawData, section_alignment);
     if (mapped == 0) continue;
     first_section = std::min<uint64_t>(first_section, header.VirtualAddress);
     sections.push_back({header.VirtualAddress, header.PointerToRawData & raw_mask,

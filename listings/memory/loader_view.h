@@ -12,6 +12,10 @@
 
 namespace orv {
 
+// How much of the image a section takes: its VirtualSize, or its SizeOfRawData where
+// VirtualSize is 0, as the loader maps it, rounded up to `section_alignment`.
+uint64_t MappedSectionSize(uint32_t virtual_size, uint32_t raw_size, uint32_t section_alignment);
+
 class LoaderView {
  public:
   // `file` is read in the file layout.

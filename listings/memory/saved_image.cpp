@@ -7,6 +7,7 @@
 #include "image/module_memory.h"
 #include "image/pe_format.h"
 #include "listings/fingerprints/checksum_listing.h"
+#include "listings/memory/loader_view.h"
 
 namespace orv {
 
@@ -18,10 +19,6 @@ constexpr uint32_t kImageBase32 = 28, kImageBase64 = 24, kSectionAlignment = 32,
 // From a section header's start.
 constexpr uint32_t kVirtualSize = 8, kVirtualAddress = 12, kSizeOfRawData = 16,
                    kPointerToRawData = 20;
-
-uint64_t RoundUp(uint64_t value, uint64_t alignment) {
-  return alignment == 0 ? value : (value + alignment - 1) / alignment * alignment;
-}
 
 void Put32(std::vector<uint8_t>& bytes, uint64_t at, uint32_t value) {
   for (uint64_t i = 0; i < 4 && at + i < bytes.size(); ++i, value >>= 8)
@@ -84,14 +81,13 @@ SavedImage::SavedImage(FileReader& memory, uint64_t base) : memory_(memory), siz
   for (uint64_t at = table; at < table_end && at < headers_.size(); at += kSectionHeaderSize) {
     const uint32_t virtual_size = Get32(headers_, at + kVirtualSize);
     const uint32_t address = Get32(headers_, at + kVirtualAddress);
-    // A section of VirtualSize 0 is mapped as long as its raw data, as the loader does.
     const uint64_t mapped =
-        RoundUp(virtual_size != 0 ? virtual_size : Get32(headers_, at + kSizeOfRawData), alignment);
+        MappedSectionSize(virtual_size, Get32(headers_, at + kSizeOfRawData), alignment);
     const uint64_t held = address < size_ ? std::min(mapped, size_ - address) : 0;
     Put32(headers_, at + kPointerToRawData, address);
     Put32(headers_, at + kSizeOfRawData, static_cast<uint32_t>(held));
   }
-  Put32(headers_, optional + kCheckSum, 0);
+  // The sum leaves the field's own bytes out, whatever they hold.
   Reader reader(*this);
   Put32(headers_, optional + kCheckSum, ComputeImageChecksum(reader, optional + kCheckSum));
 }

@@ -13,9 +13,6 @@ namespace orv {
 
 extern const std::array<ColumnSpec, 9> kIconGroupColumns;
 
-// The columns from 宽度 on: those of one member, without the group that holds it.
-inline constexpr size_t kIconGroupMemberColumn = 2;
-
 // The cells of one member from 宽度 on: width, height, colours, planes, bit count, bytes
 // and id.
 struct GroupMemberCells {

@@ -10,6 +10,7 @@
 #include "listings/resources/manifest_listing.h"
 #include "listings/resources/resource_data.h"
 #include "listings/resources/resource_listing.h"
+#include "listings/resources/resource_rows.h"
 #include "listings/resources/string_block.h"
 #include "listings/resources/string_table_listing.h"
 #include "listings/resources/version_info.h"
@@ -62,15 +63,9 @@ std::vector<uint8_t> ReadHeld(ImageContext& image, const ResourceEntry& entry, s
     ++result.failed_translations;
     return {};
   }
-  const uint64_t file_size = image.File().Size();
-  size_t size = std::min<size_t>(entry.size, limit);
-  if (uint64_t{offset.value} + entry.size > file_size) {
-    result.notices |= kNoticeResourceDataPastEnd;
-    size = static_cast<size_t>(
-        std::min<uint64_t>(size, file_size > offset.value ? file_size - offset.value : 0));
-  }
-  std::vector<uint8_t> bytes(size);
-  ReadZeroFilled(image.File(), offset.value, bytes.data(), size);
+  std::vector<uint8_t> bytes(
+      HeldResourceBytes(entry, offset.value, limit, image.File().Size(), result.notices));
+  ReadZeroFilled(image.File(), offset.value, bytes.data(), bytes.size());
   return bytes;
 }
 

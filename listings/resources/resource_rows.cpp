@@ -31,17 +31,19 @@ Translated<uint64_t> ResourceRowVisitor::DataOffset(const ResourceEntry& entry) 
   return {failures_.Take(offset), offset.found};
 }
 
+size_t HeldResourceBytes(const ResourceEntry& entry, uint64_t offset, size_t limit,
+                         uint64_t file_size, uint32_t& notices) {
+  const size_t size = std::min<size_t>(entry.size, limit);
+  if (offset + entry.size <= file_size) return size;
+  notices |= kNoticeResourceDataPastEnd;
+  return static_cast<size_t>(std::min<uint64_t>(size, file_size > offset ? file_size - offset : 0));
+}
+
 bool ResourceRowVisitor::ReadData(const ResourceEntry& entry, Translated<uint64_t> at,
                                   size_t limit) {
   const uint64_t offset = at.value;
-  size_t size = at.found ? std::min<size_t>(entry.size, limit) : 0;
-  if (at.found && offset + entry.size > file_size_) {
-    rows_.notices |= kNoticeResourceDataPastEnd;
-    // What the file does not hold is not shown: a size read from the file must not make
-    // a few bytes of it into rows of zeros, once for every entry that names them.
-    size = static_cast<size_t>(
-        std::min<uint64_t>(size, file_size_ > offset ? file_size_ - offset : 0));
-  }
+  const size_t size =
+      at.found ? HeldResourceBytes(entry, offset, limit, file_size_, rows_.notices) : 0;
   if (read_ + size > 2 * file_size_ + kFreeReads + 8 * emitted_) {
     rows_.notices |= kNoticeResourceReadsCut;
     bytes_.clear();

@@ -15,6 +15,13 @@
 
 namespace orv {
 
+// How many of the first `limit` bytes of `entry`, whose data lies at file offset `offset`,
+// the file holds. What the file does not hold is not read: a size read from the file must
+// not make a few bytes of it into rows of zeros, once for every entry that names them. An
+// entry that runs past the end sets kNoticeResourceDataPastEnd in `notices`.
+size_t HeldResourceBytes(const ResourceEntry& entry, uint64_t offset, size_t limit,
+                         uint64_t file_size, uint32_t& notices);
+
 // The content of the last few ranges of data (file offset and size) read.
 template <typename Content>
 class RangeCache {

@@ -88,12 +88,9 @@ class Walker {
     if (visitor_.ReadsNames()) {
       key.name = names_.Text(key, SIZE_MAX, &cut);
     } else {
-      // Only the name's length, to tell whether it runs past the tree.
+      // None of its text, only whether it runs past the tree.
       key.name.clear();
-      uint8_t length[2];
-      const uint64_t at = field & ~kHighBit;
-      ReadZeroFilled(file_, place_.base + at, length, sizeof length);
-      cut = at + 2 + 2 * uint64_t{LoadU16(length)} > place_.limit;
+      names_.Text(key, 0, &cut);
     }
     if (cut) notices_ |= kNoticeResourceNameCut;
   }

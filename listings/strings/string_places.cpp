@@ -1,7 +1,6 @@
 #include "listings/strings/string_places.h"
 
 #include <algorithm>
-#include <queue>
 
 #include "image/pe_format.h"
 #include "listings/fingerprints/overlay_listing.h"
@@ -52,38 +51,15 @@ StringPlaces::StringPlaces(ImageContext& image) : map_(image.Map()) {
 }
 
 void StringPlaces::Index(const std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
-  std::vector<uint64_t> bounds;
-  for (const auto& [start, end] : ranges) {
-    if (start >= end) continue;
-    bounds.push_back(start);
-    bounds.push_back(end);
-  }
-  std::sort(bounds.begin(), bounds.end());
-  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-  std::vector<uint32_t> by_start(ranges.size());
-  for (uint32_t i = 0; i < by_start.size(); ++i) by_start[i] = i;
-  std::stable_sort(by_start.begin(), by_start.end(),
-                   [&](uint32_t a, uint32_t b) { return ranges[a].first < ranges[b].first; });
-  // From bound to bound, the lowest index among the ranges open there.
-  std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> open;
-  size_t next = 0;
-  for (uint64_t bound : bounds) {
-    for (; next < by_start.size() && ranges[by_start[next]].first <= bound; ++next) {
-      const auto& [start, end] = ranges[by_start[next]];
-      if (start < end) open.push(by_start[next]);
-    }
-    while (!open.empty() && ranges[open.top()].second <= bound) open.pop();
-    const uint32_t holder = open.empty() ? kNone : open.top();
-    if (stretches_.empty() || stretches_.back().holder != holder)
-      stretches_.push_back({bound, holder});
-  }
+  std::vector<HolderIndex::Range> held;
+  held.reserve(ranges.size());
+  for (const auto& [start, end] : ranges) held.push_back({start, end});
+  holders_.Build(held);
 }
 
 CellView StringPlaces::At(uint64_t offset, bool mapped) {
-  auto after = std::upper_bound(stretches_.begin(), stretches_.end(), offset,
-                                [](uint64_t value, const Stretch& s) { return value < s.start; });
-  if (after != stretches_.begin() && (after - 1)->holder != kNone)
-    return names_[(after - 1)->holder];
+  const uint32_t holder = holders_.Find(offset);
+  if (holder != HolderIndex::kNone) return names_[holder];
   if (offset <= UINT32_MAX && mapped) {
     const std::optional<uint32_t> section =
         map_.SectionHoldingOffset(static_cast<uint32_t>(offset));

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "image/holder_index.h"
 #include "image/image_context.h"
 #include "listings/row_sink.h"
 
@@ -30,19 +31,12 @@ class StringPlaces {
   CellView At(uint64_t offset, bool mapped);
 
  private:
-  // Stretches of the file from `start` on, up to the next one's start, held by
-  // names_[holder], or by none of them.
-  struct Stretch {
-    uint64_t start;
-    uint32_t holder;
-  };
-  static constexpr uint32_t kNone = UINT32_MAX;
-  // The first of the ranges [start, end) (by index) that holds each byte, as stretches.
+  // The first of the ranges [start, end) (by index) that holds each byte.
   void Index(const std::vector<std::pair<uint64_t, uint64_t>>& ranges);
 
   AddressMap& map_;
   std::vector<std::u16string> names_;  // of the resources, then the certificate table
-  std::vector<Stretch> stretches_;
+  HolderIndex holders_;                // by names_' index
   std::vector<std::optional<std::u16string>> section_names_;
   std::optional<uint64_t> overlay_;
 };

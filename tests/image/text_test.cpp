@@ -61,6 +61,8 @@ TEST(NumberTextTest, FormatsFixedAndMinimumWidths) {
   EXPECT_EQ(Hex4(0x7FFFFFFF), u"7FFFFFFF");
   EXPECT_EQ(Decimal(int32_t{-1}), u"-1");
   EXPECT_EQ(Decimal(uint32_t{4294967295u}), u"4294967295");
+  EXPECT_EQ(Decimal64(0), u"0");
+  EXPECT_EQ(Decimal64(UINT64_MAX), u"18446744073709551615");
 }
 
 // Every text that the windows and the dump show survives UTF-16 -> UTF-8 -> UTF-16.

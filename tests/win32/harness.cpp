@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <set>
@@ -358,6 +359,19 @@ std::wstring TipAt(HWND list, int row, int column) {
   info.hdr.code = TTN_GETDISPINFOW;
   SendMessageW(list, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
   return info.lpszText != nullptr ? info.lpszText : L"(none)";
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string ReadFileBytes(const std::wstring& path) {

@@ -112,6 +112,9 @@ void CancelChoice(HWND dialog);
 
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
+// The names of the files in `folder` (which ends with its separator), sorted: what a save
+// left there, temporary files included.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 
 // UTF-8 of a wide text, for messages in test output.
 std::string Narrow(const std::wstring& text);

@@ -236,10 +236,8 @@ TEST_F(ListBehaviourTest, SortsFiltersCopiesAndSavesTheRowsShown) {
   EXPECT_EQ(failure.icon, BoxIcon::kWarning);
   EXPECT_EQ(ReadFileBytes(refused), "old") << "the file is as it was";
   // Nothing is left under a temporary name beside the files either.
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"*.tmp").c_str(), &found);
-  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << Narrow(found.cFileName);
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::wstring>{L"打开的.tsv", L"输出表.csv",
+                                                        L"输出表.json", L"输出表.tsv"}));
   for (const std::wstring& path : {json, tsv, csv}) DeleteFileW(path.c_str());
 
   // The windows without a list keep their fixed frames, as their templates say (the

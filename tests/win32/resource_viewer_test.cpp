@@ -163,10 +163,6 @@ Bytes ReadAll(const std::wstring& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::vector<std::wstring> Headers(HWND list) {
   std::vector<std::wstring> headers;
   for (const Column& column : ListColumns(list)) headers.push_back(column.header);
@@ -356,9 +352,8 @@ TEST_F(ResourceViewerTest, SavesTheSelectedEntryThroughTheDialog) {
   orv::SaveResource(context, {u"GROUP_ICON", u"1", u"0804"}, ico);
   EXPECT_EQ(ico.bytes.size(), 6u + 32u + IconImage(200, 100).size() + IconImage().size());
   EXPECT_EQ(ReadAll(icon_path), ico.bytes);
-  // Nothing is left beside them.
-  EXPECT_FALSE(Exists(data_path + L".part"));
-  EXPECT_FALSE(Exists(icon_path + L".part"));
+  // Nothing is left beside them, under a temporary name or the refused group's.
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::wstring>{L"图标.ico", L"数据.bin"}));
   DeleteFileW(data_path.c_str());
   DeleteFileW(icon_path.c_str());
 }

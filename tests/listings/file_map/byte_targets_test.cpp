@@ -99,6 +99,49 @@ TEST(ByteTargets, ExceptionFunctionsAndRelocationSlots) {
   for (uint64_t row : {2, 3, 4, 6}) EXPECT_FALSE(RelocationTargetBytes(x64_image, row)) << row;
 }
 
+// The import rows' bytes are those the import table lists, read where the loader maps
+// them: a table that ends with its section's raw data ends there, though the file goes on
+// with another section's bytes, and one that goes on into the next section of the image
+// is found where the file keeps that section.
+TEST(ByteTargets, ImportRowsAreTheDescriptorsTheLoaderSees) {
+  // .idata at 0x2000 (raw 0x600..0x800, no virtual tail), then .data's bytes, never zero;
+  // the one descriptor fills .idata's last 20 bytes, its one thunk .text's last 4.
+  PeBuilder b(0xA00);
+  b.AddSection(".text", 0x200, 0x1000, 0x200, 0x400);
+  b.AddSection(".idata", 0x200, 0x2000, 0x200, 0x600);
+  b.AddSection(".data", 0x200, 0x8000, 0x200, 0x800);
+  for (uint32_t at = 0x800; at < 0xA00; ++at) b.PutU8(at, static_cast<uint8_t>('A' + at % 26));
+  b.PutString(0x600, "ONE.dll");
+  b.PutU32(0x5FC, 0x80000001);
+  const uint32_t descriptor = 0x800 - 20;
+  b.PutU32(descriptor, 0x11FC);
+  b.PutU32(descriptor + 12, 0x2000);
+  b.PutU32(descriptor + 16, 0x11FC);
+  b.SetDirectory(1, 0x2000 + descriptor - 0x600, 20);
+  {
+    MemoryReader reader(b.Bytes());
+    ImageContext image(reader);
+    const Case cases[] = {
+        {"descriptor", ImportDescriptorBytes(image, 0), descriptor, 20, "导入描述符 ONE.dll"},
+        // The thunk and the zero that the loader maps past .text's raw data.
+        {"thunks", ImportThunkArrayBytes(image, 0), 0x5FC, 8, "thunk 数组 ONE.dll"},
+    };
+    ExpectTargets(cases, std::size(cases));
+    EXPECT_FALSE(ImportDescriptorBytes(image, 1)) << "the bytes of .data are no descriptor";
+  }
+  // The next section of the image starts where .idata's raw data ends: its first bytes,
+  // kept at the end of the file, are the second descriptor.
+  b.AddSection(".idata2", 0x200, 0x2200, 0x200, 0xA00);
+  b.PutString(0xB00, "TWO.dll");
+  b.PutU32(0xA00, 0x11FC);
+  b.PutU32(0xA00 + 12, 0x2300);
+  MemoryReader reader(b.Bytes());
+  ImageContext image(reader);
+  const Case second[] = {
+      {"second descriptor", ImportDescriptorBytes(image, 1), 0xA00, 20, "导入描述符 TWO.dll"}};
+  ExpectTargets(second, std::size(second));
+}
+
 TEST(ByteTargets, DelayLoadDescriptorsOfEitherAddressingAndOneThunk) {
   for (const auto addressing : {test::DelayAddressing::kRva, test::DelayAddressing::kVa}) {
     for (bool wide : {false, true}) {
